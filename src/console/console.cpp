@@ -1,0 +1,460 @@
+#include "console/console.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "console/program_end.h"
+#include "console/splash_image.h"
+
+namespace jotbox {
+
+namespace {
+
+std::uint8_t LowByte(std::int16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
+
+bool KeepsAttributes(std::int16_t attribute) { return LowByte(attribute) == 255; }
+
+struct BoxCharacters {
+  std::uint8_t horizontal, vertical, top_left, top_right, bottom_left, bottom_right;
+};
+
+BoxCharacters BoxStyle(std::int16_t style) {
+  switch (LowByte(style)) {
+    case 1: return {196, 179, 218, 191, 192, 217};
+    case 2: return {205, 186, 201, 187, 200, 188};
+    case 3: return {205, 179, 213, 184, 212, 190};
+    case 4: return {196, 186, 214, 183, 211, 189};
+    default: {
+      const std::uint8_t v = LowByte(style);
+      return {v, v, v, v, v, v};
+    }
+  }
+}
+
+std::uint8_t SplashAttribute(std::uint8_t stored, std::int16_t mode) {
+  const int a = stored;
+  const int f = a & 7;
+  switch (mode) {
+    case 1: return static_cast<std::uint8_t>((a & 0x8F) | 0x07);
+    case 2: return static_cast<std::uint8_t>((a | 0x70) & 0xF8);
+    case 3: return static_cast<std::uint8_t>(f != 0 ? ((a & 0x8F) | 0x07) : (a | 0x70));
+    case 4: return static_cast<std::uint8_t>(f == 7 ? (a & 0x8F) : ((a | 0x70) & 0xF8));
+    default: return stored;
+  }
+}
+
+std::string TwoDigits(int value) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "%02d", value % 100);
+  return buffer;
+}
+
+}  // namespace
+
+// --- Ticks -------------------------------------------------------------------
+
+std::int64_t TickIndexAt(MonoTime time) {
+  const __int128 ns = time.count();
+  return static_cast<std::int64_t>(ns * kTimerHz / (static_cast<__int128>(kTimerPeriodsPerTick) * 1'000'000'000));
+}
+
+MonoTime TickBoundaryTime(std::int64_t tick_index) {
+  const __int128 numerator = static_cast<__int128>(tick_index) * kTimerPeriodsPerTick * 1'000'000'000;
+  const __int128 ns = (numerator + kTimerHz - 1) / kTimerHz;  // first instant of the tick
+  return MonoTime(static_cast<std::int64_t>(ns));
+}
+
+// --- Cell writer ---------------------------------------------------------------
+
+void CellWriter::WriteCell(std::uint8_t character, std::uint8_t attribute) {
+  console_.StoreCell(position_++, character, attribute);
+}
+
+void CellWriter::WriteCharacter(std::uint8_t character) {
+  console_.StoreCell(position_++, character, std::nullopt);
+}
+
+void CellWriter::WriteRun(std::string_view text, int count, std::uint8_t attribute) {
+  for (int i = 0; i < count; ++i) {
+    const auto character = static_cast<std::uint8_t>(text[static_cast<std::size_t>(i) % text.size()]);
+    WriteCell(character, attribute);
+  }
+}
+
+void CellWriter::FillRun(std::uint8_t character, std::uint8_t attribute, int count) {
+  for (int i = 0; i < count; ++i) WriteCell(character, attribute);
+}
+
+// --- Console -----------------------------------------------------------------------
+
+Console::Console(Host& host) : host_(host), display_kind_(host.GetDisplayKind()) {
+  for (Cell& cell : video_) cell = Cell{32, 7};
+}
+
+Cell Console::CellAt(int row, int column) const {
+  const int n = CellNumber(row, column);
+  if (n < 0 || n >= kCellCount) return Cell{};
+  return video_[static_cast<std::size_t>(n)];
+}
+
+void Console::SetUpVideo() { video_set_up_ = true; }
+
+CellWriter Console::WriterAt(int row, int column) {
+  if (!video_set_up_) SetUpVideo();
+  return CellWriter(*this, CellNumber(row, column));
+}
+
+void Console::StoreCell(int cell_number, std::uint8_t character, std::optional<std::uint8_t> attribute) {
+  if (cell_number < 0 || cell_number >= kCellCount) return;  // off the screen: clipped
+  Cell& cell = video_[static_cast<std::size_t>(cell_number)];
+  cell.character = character;
+  if (attribute) cell.attribute = *attribute;
+}
+
+void Console::PrintAt(std::string_view text, std::int16_t row, std::int16_t column, std::int16_t attribute) {
+  if (text.empty()) return;
+  CellWriter writer = WriterAt(row, column);
+  if (KeepsAttributes(attribute)) {
+    for (char c : text) writer.WriteCharacter(static_cast<std::uint8_t>(c));
+  } else {
+    writer.WriteRun(text, static_cast<int>(text.size()), LowByte(attribute));
+  }
+}
+
+void Console::PrintAtCursor(std::string_view text, std::int16_t attribute, std::int16_t /*page*/) {
+  // Every page number means the one screen.
+  PrintAt(text, cursor_.row, cursor_.column, attribute);
+}
+
+void Console::DrawBox(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right,
+                      std::int16_t style, std::int16_t attribute) {
+  const BoxCharacters box = BoxStyle(style);
+  const bool keep = KeepsAttributes(attribute);
+  const std::uint8_t attr = LowByte(attribute);
+  auto put = [&](int row, int column, std::uint8_t character) {
+    CellWriter writer = WriterAt(row, column);
+    if (keep) {
+      writer.WriteCharacter(character);
+    } else {
+      writer.WriteCell(character, attr);
+    }
+  };
+  // A cell outside the screen must not wrap into a neighbouring row.
+  auto put_clipped = [&](int row, int column, std::uint8_t character) {
+    if (row >= 1 && row <= kRows && column >= 1 && column <= kColumns) put(row, column, character);
+  };
+  put_clipped(top, left, box.top_left);
+  for (int c = left + 1; c <= right - 1; ++c) put_clipped(top, c, box.horizontal);
+  put_clipped(top, right, box.top_right);
+  for (int r = top + 1; r <= bottom - 1; ++r) {
+    put_clipped(r, left, box.vertical);
+    put_clipped(r, right, box.vertical);
+  }
+  put_clipped(bottom, left, box.bottom_left);
+  for (int c = left + 1; c <= right - 1; ++c) put_clipped(bottom, c, box.horizontal);
+  put_clipped(bottom, right, box.bottom_right);
+}
+
+void Console::PaintBox(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right,
+                       std::int16_t attribute) {
+  if (!video_set_up_) SetUpVideo();
+  const std::uint8_t attr = LowByte(attribute);
+  for (int r = std::max<int>(top, 1); r <= std::min<int>(bottom, kRows); ++r) {
+    for (int c = std::max<int>(left, 1); c <= std::min<int>(right, kColumns); ++c) {
+      video_[static_cast<std::size_t>(CellNumber(r, c))].attribute = attr;
+    }
+  }
+}
+
+void Console::CopyScreenText(std::int16_t row, std::int16_t column, std::string& text) const {
+  const int start = CellNumber(row, column);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int n = start + static_cast<int>(i);
+    text[i] = (n >= 0 && n < kCellCount) ? static_cast<char>(video_[static_cast<std::size_t>(n)].character) : ' ';
+  }
+}
+
+void Console::DrawSplashScreen(std::int16_t mode) { DrawScreenImage(SplashImage(), mode); }
+
+void Console::DrawScreenImage(std::span<const std::uint8_t> image, std::int16_t mode) {
+  if (!video_set_up_) SetUpVideo();
+  if (image.size() < 4) return;
+  const int top = image[0], left = image[1], bottom = image[2], right = image[3];
+  std::size_t next = 4;
+  int run_left = 0;  // cells still to come from the current run record
+  Cell run_cell{};
+  for (int r = top; r <= bottom; ++r) {
+    CellWriter writer = WriterAt(r, left);
+    for (int c = left; c <= right; ++c) {
+      Cell cell{};
+      if (run_left > 0) {
+        cell = run_cell;
+        --run_left;
+      } else if (next + 1 < image.size() && image[next] == 7 && next + 3 < image.size()) {
+        run_cell = Cell{image[next + 2], image[next + 3]};
+        run_left = image[next + 1];  // count N stands for N + 1 cells; this is the first
+        cell = run_cell;
+        next += 4;
+      } else if (next + 1 < image.size()) {
+        cell = Cell{image[next], image[next + 1]};
+        next += 2;
+      }
+      writer.WriteCell(cell.character, SplashAttribute(cell.attribute, mode));
+    }
+  }
+}
+
+// --- Keyboard and timing -----------------------------------------------------------
+
+void Console::CollectKeys() { host_.CollectKeys(keys_); }
+
+std::size_t Console::KeysWaiting() {
+  CollectKeys();
+  return keys_.size();
+}
+
+void Console::Present() { host_.Present(video_, cursor_); }
+
+void Console::SleepUntil(std::optional<MonoTime> deadline) {
+  CollectKeys();  // what has arrived is in the buffer, so the host sleeps for what is to come
+  Present();
+  host_.SleepUntil(deadline);
+}
+
+std::int16_t Console::PeekKey() {
+  CollectKeys();
+  if (keys_.empty()) return 0;
+  return KeyCodeOf(keys_.front());
+}
+
+void Console::FlushKeyboard() {
+  CollectKeys();
+  keys_.clear();
+  host_.DiscardPendingKeys();
+}
+
+void Console::WaitForKey() {
+  CollectKeys();
+  while (keys_.empty()) {
+    SleepUntil(std::nullopt);
+    CollectKeys();
+  }
+}
+
+bool Console::WaitForKeyFor(std::chrono::nanoseconds timeout) {
+  const MonoTime deadline = host_.Now() + timeout;
+  CollectKeys();
+  while (keys_.empty() && host_.Now() < deadline) {
+    SleepUntil(deadline);
+    CollectKeys();
+  }
+  return !keys_.empty();
+}
+
+KeyEvent Console::ReadKeyEvent() {
+  WaitForKey();
+  const KeyEvent event = keys_.front();
+  keys_.pop_front();
+  return event;
+}
+
+std::int16_t Console::AwaitKey() {
+  CollectKeys();
+  keys_.clear();
+  return KeyCodeOf(ReadKeyEvent());
+}
+
+void Console::WaitTicks(std::int16_t count) {
+  if (count <= 0) return;
+  const std::int64_t target = TickIndexAt(host_.Now()) + count;
+  const MonoTime deadline = TickBoundaryTime(target);
+  while (host_.Now() < deadline) SleepUntil(deadline);
+  CollectKeys();
+}
+
+std::int16_t Console::PeekByte(std::int16_t segment, std::int16_t offset) const {
+  if (segment == 0 && offset == 0x463) return display_kind_ == DisplayKind::Monochrome ? 180 : 212;
+  return 0;
+}
+
+// --- Statements ----------------------------------------------------------------------
+
+void Console::ClearScreen() {
+  for (Cell& cell : video_) cell = Cell{32, 7};
+  cursor_.row = 1;
+  cursor_.column = 1;
+}
+
+void Console::LocateCursor(std::int16_t row, std::int16_t column) {
+  cursor_.row = static_cast<std::int16_t>(std::clamp<int>(row, 1, kRows));
+  cursor_.column = static_cast<std::int16_t>(std::clamp<int>(column, 1, kColumns));
+}
+
+void Console::SetCursorShape(std::uint8_t first_scan_line, std::uint8_t last_scan_line) {
+  cursor_.first_scan_line = first_scan_line;
+  cursor_.last_scan_line = last_scan_line;
+}
+
+void Console::ScrollUpRows1To24() {
+  std::copy(video_.begin() + kColumns, video_.begin() + 24 * kColumns, video_.begin());
+  std::fill(video_.begin() + 23 * kColumns, video_.begin() + 24 * kColumns, Cell{32, 7});
+}
+
+void Console::PrintLine(std::string_view text) {
+  int row = cursor_.row;
+  int column = cursor_.column;
+  auto new_line = [&] {
+    column = 1;
+    if (row >= 24) {
+      ScrollUpRows1To24();
+      row = 24;
+    } else {
+      ++row;
+    }
+  };
+  for (char c : text) {
+    if (column > kColumns) new_line();
+    StoreCell(CellNumber(row, column), static_cast<std::uint8_t>(c), 7);
+    ++column;
+  }
+  new_line();
+  cursor_.row = static_cast<std::int16_t>(row);
+  cursor_.column = static_cast<std::int16_t>(column);
+}
+
+std::string Console::InKey() {
+  CollectKeys();
+  if (keys_.empty()) return {};
+  const KeyEvent event = keys_.front();
+  keys_.pop_front();
+  if (event.character_code != 0) return std::string(1, static_cast<char>(event.character_code));
+  return std::string{'\0', static_cast<char>(event.scan_code)};
+}
+
+void Console::Play(std::string_view music) {
+  const std::vector<Tone> tune = ParseMusicString(music);
+  if (!tune.empty()) host_.Sound(tune);
+}
+
+Console::DateTime Console::ReadDateTime() { return FormatDateTime(host_.GetWallTime()); }
+
+void Console::PrintOnPrinter(std::string_view line) {
+  const std::vector<std::string> lines = PrintedLines(line);
+  const std::string failure = host_.Print(lines);
+  if (!failure.empty()) EndProgram(kExitErrorStop, "Printer failure: " + failure);
+}
+
+void Console::EndProgram(int exit_status, std::string message) {
+  throw ProgramEnd{exit_status, std::move(message)};
+}
+
+// --- Free helpers ------------------------------------------------------------------
+
+Console::DateTime FormatDateTime(const WallTime& time) {
+  // Round to the nearest second, carrying into minutes and hours; the date is
+  // the day of the reading.
+  int second = time.second + (time.hundredths >= 50 ? 1 : 0);
+  int minute = time.minute;
+  int hour = time.hour;
+  if (second >= 60) {
+    second -= 60;
+    if (++minute >= 60) {
+      minute -= 60;
+      if (++hour >= 24) hour -= 24;
+    }
+  }
+  char year[8];
+  std::snprintf(year, sizeof year, "%04d", time.year % 10000);
+  Console::DateTime result;
+  result.date = TwoDigits(time.month) + "-" + TwoDigits(time.day) + "-" + year;
+  result.time = TwoDigits(hour) + ":" + TwoDigits(minute) + ":" + TwoDigits(second);
+  return result;
+}
+
+std::vector<std::string> PrintedLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (text.size() - at >= 80) {
+    lines.emplace_back(text.substr(at, 80));
+    at += 80;
+  }
+  lines.emplace_back(text.substr(at));
+  return lines;
+}
+
+std::vector<Tone> ParseMusicString(std::string_view music) {
+  // Semitones of C D E F G A B from C.
+  static constexpr int kSemitone[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+  std::vector<Tone> tones;
+  int length = 4;
+  int octave = 4;
+  int tempo = 120;
+  std::size_t i = 0;
+  auto read_number = [&](int fallback) {
+    if (i >= music.size() || music[i] < '0' || music[i] > '9') return fallback;
+    int value = 0;
+    while (i < music.size() && music[i] >= '0' && music[i] <= '9' && value < 100000) value = value * 10 + (music[i++] - '0');
+    return value;
+  };
+  auto duration_ms = [&](int note_length, int dots) {
+    double ms = 4.0 * 60000.0 / tempo / note_length;
+    double add = ms;
+    for (int d = 0; d < dots; ++d) {
+      add /= 2;
+      ms += add;
+    }
+    return static_cast<int>(std::lround(ms));
+  };
+  auto frequency = [](int oct, int semitone) {
+    // Octave 3 holds C at 523 Hz and E at 659 Hz.
+    const double hz = 523.2511 * std::pow(2.0, (oct - 3) + semitone / 12.0);
+    return static_cast<int>(std::lround(hz));
+  };
+  while (i < music.size()) {
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(music[i++])));
+    if (c == 'L') {
+      const int v = read_number(length);
+      if (v >= 1 && v <= 64) length = v;
+    } else if (c == 'O') {
+      const int v = read_number(octave);
+      if (v >= 0 && v <= 6) octave = v;
+    } else if (c == 'T') {
+      const int v = read_number(tempo);
+      if (v >= 32 && v <= 255) tempo = v;
+    } else if (c == '>') {
+      if (octave < 6) ++octave;
+    } else if (c == '<') {
+      if (octave > 0) --octave;
+    } else if (c == 'P') {
+      const int v = read_number(length);
+      int dots = 0;
+      while (i < music.size() && music[i] == '.') ++dots, ++i;
+      if (v >= 1 && v <= 64) tones.push_back(Tone{0, duration_ms(v, dots)});
+    } else if (c == 'N') {
+      const int n = read_number(0);
+      if (n == 0) {
+        tones.push_back(Tone{0, duration_ms(length, 0)});
+      } else if (n <= 84) {
+        tones.push_back(Tone{frequency((n - 1) / 12, (n - 1) % 12), duration_ms(length, 0)});
+      }
+    } else if (c >= 'A' && c <= 'G') {
+      int semitone = kSemitone[c - 'A'];
+      if (i < music.size() && (music[i] == '#' || music[i] == '+')) {
+        ++semitone;
+        ++i;
+      } else if (i < music.size() && music[i] == '-') {
+        --semitone;
+        ++i;
+      }
+      const int v = read_number(length);
+      int dots = 0;
+      while (i < music.size() && music[i] == '.') ++dots, ++i;
+      tones.push_back(Tone{frequency(octave, semitone), duration_ms(v >= 1 && v <= 64 ? v : length, dots)});
+    }
+    // Blanks and anything else are skipped.
+  }
+  return tones;
+}
+
+}  // namespace jotbox

@@ -1,0 +1,146 @@
+// The text console: video memory, cursor, keyboard buffer and display kind, with
+// the output primitives, the keyboard and tick operations and the statement-level
+// operations the screens are written in. One instance per run, created by the shell.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <vector>
+#include <string>
+#include <string_view>
+
+#include "console/host.h"
+#include "console/types.h"
+
+namespace jotbox {
+
+// An attribute whose low byte is 255 writes characters only.
+constexpr std::int16_t KeepAttributes = 255;
+
+// The tick: 65536 periods of the 1,193,182 Hz timer, about 54.93 ms.
+constexpr std::int64_t kTimerHz = 1193182;
+constexpr std::int64_t kTimerPeriodsPerTick = 65536;
+std::int64_t TickIndexAt(MonoTime time);
+MonoTime TickBoundaryTime(std::int64_t tick_index);
+
+class Console;
+
+// Writes cells at a position in linear order that advances one cell per cell
+// written. Cells outside the screen are dropped.
+class CellWriter {
+ public:
+  CellWriter(Console& console, int cell_number) : console_(console), position_(cell_number) {}
+  void WriteCell(std::uint8_t character, std::uint8_t attribute);
+  void WriteCharacter(std::uint8_t character);
+  void WriteRun(std::string_view text, int count, std::uint8_t attribute);
+  void FillRun(std::uint8_t character, std::uint8_t attribute, int count);
+  int position() const { return position_; }
+
+ private:
+  Console& console_;
+  int position_;
+};
+
+class Console {
+ public:
+  explicit Console(Host& host);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  Host& host() { return host_; }
+  DisplayKind display_kind() const { return display_kind_; }
+  const VideoMemory& video() const { return video_; }
+  const CursorState& cursor() const { return cursor_; }
+  Cell CellAt(int row, int column) const;
+
+  // --- Output primitives -------------------------------------------------
+  void PrintAt(std::string_view text, std::int16_t row, std::int16_t column, std::int16_t attribute);
+  void PrintAtCursor(std::string_view text, std::int16_t attribute, std::int16_t page);
+  void DrawBox(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right,
+               std::int16_t style, std::int16_t attribute);
+  void PaintBox(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right,
+                std::int16_t attribute);
+  void CopyScreenText(std::int16_t row, std::int16_t column, std::string& text) const;
+  void DrawSplashScreen(std::int16_t mode);
+  // Draws a run-length coded screen image on the screen, attributes by mode.
+  void DrawScreenImage(std::span<const std::uint8_t> image, std::int16_t mode);
+
+  // Internal cell writes: a writer at (row, column) of the one screen.
+  void SetUpVideo();
+  CellWriter WriterAt(int row, int column);
+  void StoreCell(int cell_number, std::uint8_t character, std::optional<std::uint8_t> attribute);
+
+  // --- Keyboard and timing -----------------------------------------------
+  std::int16_t PeekKey();
+  std::int16_t AwaitKey();
+  void FlushKeyboard();
+  KeyEvent ReadKeyEvent();
+  void WaitTicks(std::int16_t count);
+  std::int16_t PeekByte(std::int16_t segment, std::int16_t offset) const;
+
+  // Sleep until a key waits in the buffer (it is not removed).
+  void WaitForKey();
+  // Sleep until a key waits or the timeout has passed; true when a key waits.
+  bool WaitForKeyFor(std::chrono::nanoseconds timeout);
+  std::size_t KeysWaiting();
+
+  // --- Statements --------------------------------------------------------
+  void ClearScreen();
+  void LocateCursor(std::int16_t row, std::int16_t column);
+  std::int16_t CursorRow() const { return cursor_.row; }
+  std::int16_t CursorColumn() const { return cursor_.column; }
+  void ShowCursor() { cursor_.visible = true; }
+  void HideCursor() { cursor_.visible = false; }
+  void SetCursorShape(std::uint8_t first_scan_line, std::uint8_t last_scan_line);
+  // Prints a line at the cursor in attribute 7 and starts a new line: text
+  // past column 80 goes on in the next row, and a new line below row 24
+  // scrolls rows 1 to 24 up by one.
+  void PrintLine(std::string_view text);
+  // Takes the oldest waiting key as text: one character, or 0 and the scan
+  // code; empty when no key waits. Never waits.
+  std::string InKey();
+  // Sounds a music string (L, O, T, P, N, notes A-G with # + - and dots).
+  void Play(std::string_view music);
+  // Date as mm-dd-yyyy and time as hh:mm:ss rounded to the nearest second,
+  // from one reading of the clock.
+  struct DateTime {
+    std::string date;
+    std::string time;
+  };
+  DateTime ReadDateTime();
+  // Sends a line to the printer, 80 characters to a printed line. A failure
+  // ends the program with a message naming it.
+  void PrintOnPrinter(std::string_view line);
+  // Ends the program; the message goes to standard error after the terminal
+  // is restored.
+  [[noreturn]] void EndProgram(int exit_status, std::string message = {});
+
+  // Shows what is on screen now (the terminal host sends only what changed).
+  void Present();
+
+ private:
+  void CollectKeys();
+  void SleepUntil(std::optional<MonoTime> deadline);
+  void ScrollUpRows1To24();
+
+  Host& host_;
+  DisplayKind display_kind_;
+  VideoMemory video_{};
+  CursorState cursor_{};
+  std::deque<KeyEvent> keys_;
+  bool video_set_up_ = false;
+};
+
+// Formats a clock reading as the console shows it.
+Console::DateTime FormatDateTime(const WallTime& time);
+
+// Parses a music string into tones (what the speaker would play).
+std::vector<Tone> ParseMusicString(std::string_view music);
+
+// Breaks a text into printed lines of at most 80 characters: a line end after
+// every 80th character and after the last one.
+std::vector<std::string> PrintedLines(std::string_view text);
+
+}  // namespace jotbox

@@ -1,0 +1,50 @@
+// The seam between the console and the world outside: a real terminal, or the
+// in-memory host of the tests. The console owns all screen and keyboard state;
+// a host only shows it and feeds keys.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "console/types.h"
+
+namespace jotbox {
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Colour or monochrome, fixed for the run.
+  virtual DisplayKind GetDisplayKind() = 0;
+
+  // Show the video memory and the cursor. Called before every wait; a host
+  // sends only what changed since the last call.
+  virtual void Present(const VideoMemory& video, const CursorState& cursor) = 0;
+
+  // Append every key that has arrived to the queue, oldest first; never waits.
+  virtual void CollectKeys(std::deque<KeyEvent>& queue) = 0;
+
+  // Drop keys that have arrived outside but were not collected yet.
+  virtual void DiscardPendingKeys() = 0;
+
+  // The monotonic clock.
+  virtual MonoTime Now() = 0;
+
+  // Sleep until the monotonic clock reaches the deadline (none: no limit) or
+  // until a key may have arrived, whichever is first. May return early.
+  virtual void SleepUntil(std::optional<MonoTime> deadline) = 0;
+
+  // The local date and time.
+  virtual WallTime GetWallTime() = 0;
+
+  // Print a job of printed lines (code page 437, at most 80 characters each).
+  // Returns an empty string on success, else the failure in words.
+  virtual std::string Print(std::span<const std::string> lines) = 0;
+
+  // Sound a tune without waiting for it to end.
+  virtual void Sound(std::span<const Tone> tune) = 0;
+};
+
+}  // namespace jotbox

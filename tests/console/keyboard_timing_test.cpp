@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "console/program_end.h"
+#include "support/test_host.h"
+
+namespace jotbox {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ScriptExhausted;
+using testing::TestHost;
+
+class KeyboardTest : public ::testing::Test {
+ protected:
+  TestHost host;
+  Console console{host};
+};
+
+TEST_F(KeyboardTest, PeekKeyLeavesTheKeyWaiting) {
+  EXPECT_EQ(console.PeekKey(), 0);
+  host.Type("a");
+  EXPECT_EQ(console.PeekKey(), 97);
+  EXPECT_EQ(console.PeekKey(), 97);
+  console.FlushKeyboard();
+  EXPECT_EQ(console.PeekKey(), 0);
+}
+
+TEST_F(KeyboardTest, KeyCodesOfOrdinaryAndExtendedKeys) {
+  host.TypeKeys({key::kF1, key::kEnter, key::kEscape, key::kDown});
+  EXPECT_EQ(console.PeekKey(), -59);
+  EXPECT_EQ(KeyCodeOf(console.ReadKeyEvent()), -59);
+  EXPECT_EQ(console.PeekKey(), 13);
+  console.ReadKeyEvent();
+  EXPECT_EQ(console.PeekKey(), 27);
+  console.ReadKeyEvent();
+  EXPECT_EQ(console.PeekKey(), -80);
+}
+
+TEST_F(KeyboardTest, AnEventWithBothCodesZeroGivesNoKeyAndStays) {
+  host.Type(KeyEvent{0, 0});
+  EXPECT_EQ(console.PeekKey(), 0);
+  EXPECT_EQ(console.KeysWaiting(), 1u);
+}
+
+TEST_F(KeyboardTest, AwaitKeyDropsTypedAheadKeysAndWaitsForANewOne) {
+  host.Type("abc");
+  host.AddKeyAt(host.Now() + 2s, CharacterKey('d'));
+  const MonoTime start = host.Now();
+  EXPECT_EQ(console.AwaitKey(), 'd');
+  EXPECT_EQ(host.Now() - start, 2s);
+  EXPECT_EQ(console.PeekKey(), 0);
+}
+
+TEST_F(KeyboardTest, ReadKeyEventSleepsInsteadOfSpinning) {
+  host.AddKeyAt(host.Now() + 10s, ExtendedKey(scan::kF3));
+  EXPECT_EQ(console.ReadKeyEvent(), ExtendedKey(scan::kF3));
+  EXPECT_LE(host.sleep_count(), 2);
+  EXPECT_GE(host.present_count(), 1);  // the screen is shown before the wait
+}
+
+TEST_F(KeyboardTest, AWaitWithNoKeyEverComingEndsTheScript) {
+  EXPECT_THROW(console.ReadKeyEvent(), ScriptExhausted);
+}
+
+TEST_F(KeyboardTest, InKeyGivesOneOrTwoCharacters) {
+  host.TypeKeys({'x', key::kF4});
+  EXPECT_EQ(console.InKey(), "x");
+  EXPECT_EQ(console.InKey(), std::string("\0>", 2));
+  EXPECT_EQ(console.InKey(), "");
+}
+
+TEST_F(KeyboardTest, WaitTicksOfZeroOrLessReturnsAtOnce) {
+  const MonoTime start = host.Now();
+  console.WaitTicks(0);
+  console.WaitTicks(-5);
+  EXPECT_EQ(host.Now(), start);
+  EXPECT_EQ(host.sleep_count(), 0);
+}
+
+TEST_F(KeyboardTest, WaitTicksEndsAtTheNextTickBoundaries) {
+  const std::int64_t tick = TickIndexAt(host.Now());
+  console.WaitTicks(1);
+  EXPECT_EQ(host.Now(), TickBoundaryTime(tick + 1));
+  console.WaitTicks(3);
+  EXPECT_EQ(host.Now(), TickBoundaryTime(tick + 4));
+  EXPECT_EQ(TickIndexAt(host.Now()), tick + 4);
+  EXPECT_EQ(TickIndexAt(host.Now() - 1ns), tick + 3);
+}
+
+TEST_F(KeyboardTest, AKeyDuringWaitTicksDoesNotEndIt) {
+  const std::int64_t tick = TickIndexAt(host.Now());
+  host.AddKeyAt(host.Now() + 10ms, CharacterKey('k'));
+  console.WaitTicks(3);
+  EXPECT_EQ(host.Now(), TickBoundaryTime(tick + 3));
+  EXPECT_EQ(console.PeekKey(), 'k');
+}
+
+TEST(TickTest, TheTickIsAbout54_93Milliseconds) {
+  const MonoTime period = TickBoundaryTime(1000) - TickBoundaryTime(0);
+  EXPECT_NEAR(static_cast<double>(period.count()) / 1000.0, 65536.0 / 1193182.0 * 1e9, 1.0);
+}
+
+TEST_F(KeyboardTest, WaitForKeyForEndsOnAKeyOrTheTimeout) {
+  EXPECT_FALSE(console.WaitForKeyFor(3200ms));
+  host.AddKeyAt(host.Now() + 1s, CharacterKey('q'));
+  const MonoTime start = host.Now();
+  EXPECT_TRUE(console.WaitForKeyFor(3200ms));
+  EXPECT_EQ(host.Now() - start, 1s);
+}
+
+TEST(PeekByteTest, TellsTheDisplayKindAtSegment0Offset463Only) {
+  TestHost colour(DisplayKind::Colour);
+  TestHost mono(DisplayKind::Monochrome);
+  Console c(colour), m(mono);
+  EXPECT_EQ(c.PeekByte(0, 0x463), 212);
+  EXPECT_EQ(m.PeekByte(0, 0x463), 180);
+  EXPECT_EQ(m.PeekByte(0, 0x46C), 0);
+  EXPECT_EQ(m.PeekByte(0x40, 0x63), 0);
+}
+
+// --- Statements ------------------------------------------------------------------
+
+TEST_F(KeyboardTest, ClearScreenBlanksEveryCellAndHomesTheCursor) {
+  console.PrintAt("junk", 12, 12, 0x4F);
+  console.LocateCursor(12, 12);
+  console.ClearScreen();
+  for (const Cell& cell : console.video()) ASSERT_EQ(cell, (Cell{32, 7}));
+  EXPECT_EQ(console.CursorRow(), 1);
+  EXPECT_EQ(console.CursorColumn(), 1);
+}
+
+TEST_F(KeyboardTest, PrintLineWrapsAndScrollsRows1To24Only) {
+  console.PrintAt("status", 25, 1, 0x70);
+  console.ClearScreen();
+  console.PrintAt("status", 25, 1, 0x70);
+  for (int i = 1; i <= 24; ++i) console.PrintLine("line " + std::to_string(i));
+  EXPECT_EQ(console.CursorRow(), 24);  // the 24th new line scrolled once
+  EXPECT_EQ(testing::RowText(console.video(), 1, 1, 6), "line 2");
+  EXPECT_EQ(testing::RowText(console.video(), 23, 1, 7), "line 24");
+  EXPECT_EQ(testing::RowText(console.video(), 25, 1, 6), "status");
+  console.ClearScreen();
+  console.PrintLine(std::string(1040, 'n'));
+  EXPECT_EQ(testing::RowText(console.video(), 13), std::string(80, 'n'));
+  EXPECT_EQ(testing::RowText(console.video(), 14), std::string(80, ' '));
+  EXPECT_EQ(console.CursorRow(), 14);
+  EXPECT_EQ(console.CursorColumn(), 1);
+}
+
+TEST(DateTimeTest, RoundsToTheNearestSecondWithCarry) {
+  struct Case {
+    WallTime time;
+    const char* date;
+    const char* clock;
+  };
+  const Case cases[] = {
+      {{2026, 12, 21, 16, 59, 7, 50}, "12-21-2026", "16:59:08"},
+      {{2026, 12, 21, 16, 59, 7, 49}, "12-21-2026", "16:59:07"},
+      {{2003, 1, 5, 0, 59, 59, 99}, "01-05-2003", "01:00:00"},
+      {{1999, 7, 31, 23, 59, 59, 50}, "07-31-1999", "00:00:00"},
+  };
+  for (const Case& c : cases) {
+    const Console::DateTime dt = FormatDateTime(c.time);
+    EXPECT_EQ(dt.date, c.date);
+    EXPECT_EQ(dt.time, c.clock);
+  }
+}
+
+TEST(MusicTest, TheRejectionTuneIsEThenCAnEighthOfASecondEach) {
+  EXPECT_EQ(ParseMusicString("L16O3EC"), (std::vector<Tone>{{659, 125}, {523, 125}}));
+  EXPECT_EQ(ParseMusicString("T240L4O2A"), (std::vector<Tone>{{440, 250}}));
+  EXPECT_EQ(ParseMusicString("O3C#8P8"), (std::vector<Tone>{{554, 250}, {0, 250}}));
+  EXPECT_TRUE(ParseMusicString("").empty());
+}
+
+TEST_F(KeyboardTest, PlaySoundsTheTuneThroughTheHost) {
+  console.Play("L16O3EC");
+  ASSERT_EQ(host.tunes().size(), 1u);
+  EXPECT_EQ(host.tunes()[0].size(), 2u);
+}
+
+TEST(PrintedLinesTest, ALineEndAfterEvery80thCharacterAndAfterTheLast) {
+  EXPECT_EQ(PrintedLines(std::string(1040, 'x')).size(), 14u);
+  EXPECT_EQ(PrintedLines(std::string(1040, 'x')).back(), "");
+  EXPECT_EQ(PrintedLines("abc"), (std::vector<std::string>{"abc"}));
+  EXPECT_EQ(PrintedLines(""), (std::vector<std::string>{""}));
+  EXPECT_EQ(PrintedLines(std::string(85, 'y'))[1], "yyyyy");
+}
+
+TEST_F(KeyboardTest, APrinterFailureEndsTheProgramNamingIt) {
+  host.FailPrinter("lp: no default destination");
+  try {
+    console.PrintOnPrinter("text");
+    FAIL() << "no program end";
+  } catch (const ProgramEnd& end) {
+    EXPECT_NE(end.exit_status, 0);
+    EXPECT_NE(end.message.find("no default destination"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace jotbox

@@ -1,0 +1,133 @@
+#include "support/test_host.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "console/cp437.h"
+
+namespace jotbox::testing {
+
+void TestHost::Type(std::string_view characters) {
+  for (char c : characters) Type(CharacterKey(static_cast<std::uint8_t>(c)));
+}
+
+void TestHost::TypeKeys(std::initializer_list<std::int16_t> key_codes) {
+  for (std::int16_t code : key_codes) {
+    if (code < 0) {
+      Type(ExtendedKey(static_cast<std::uint8_t>(-code)));
+    } else {
+      Type(CharacterKey(static_cast<std::uint8_t>(code)));
+    }
+  }
+}
+
+void TestHost::AddKeyAt(MonoTime when, KeyEvent event) {
+  auto it = std::upper_bound(scripted_.begin(), scripted_.end(), when,
+                             [](MonoTime t, const ScriptedKey& k) { return t < k.when; });
+  scripted_.insert(it, ScriptedKey{when, event});
+}
+
+void TestHost::Present(const VideoMemory& video, const CursorState& cursor) {
+  presented_ = video;
+  presented_cursor_ = cursor;
+  ++present_count_;
+}
+
+void TestHost::CollectKeys(std::deque<KeyEvent>& queue) {
+  while (!scripted_.empty() && scripted_.front().when <= now_) {
+    queue.push_back(scripted_.front().event);
+    scripted_.pop_front();
+  }
+}
+
+void TestHost::DiscardPendingKeys() {
+  // Keys of the script that have arrived were collected already; later ones
+  // are still to be typed.
+}
+
+void TestHost::SleepUntil(std::optional<MonoTime> deadline) {
+  ++sleep_count_;
+  std::optional<MonoTime> next_key;
+  for (const ScriptedKey& k : scripted_) {
+    if (k.when > now_) {
+      next_key = k.when;
+      break;
+    }
+  }
+  if (!deadline && !next_key) throw ScriptExhausted();
+  MonoTime wake = deadline ? *deadline : *next_key;
+  if (next_key && *next_key < wake) wake = *next_key;
+  if (wake > now_) now_ = wake;
+}
+
+std::string TestHost::Print(std::span<const std::string> lines) {
+  if (!printer_failure_.empty()) return printer_failure_;
+  print_jobs_.emplace_back(lines.begin(), lines.end());
+  return {};
+}
+
+std::vector<std::string> ScreenText(const VideoMemory& video) {
+  std::vector<std::string> rows;
+  for (int r = 1; r <= kRows; ++r) rows.push_back(RowText(video, r));
+  return rows;
+}
+
+std::string RowText(const VideoMemory& video, int row, int first_column, int last_column) {
+  std::string out;
+  for (int c = first_column; c <= last_column; ++c) {
+    AppendUtf8(out, Cp437ToUnicode(video[static_cast<std::size_t>(CellNumber(row, c))].character));
+  }
+  return out;
+}
+
+std::vector<std::string> ScreenAttributes(const VideoMemory& video) {
+  std::vector<std::string> rows;
+  for (int r = 1; r <= kRows; ++r) {
+    std::string line;
+    for (int c = 1; c <= kColumns; ++c) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%02X", video[static_cast<std::size_t>(CellNumber(r, c))].attribute);
+      line += hex;
+    }
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+std::string ScreenDump(const VideoMemory& video) {
+  std::string out;
+  for (const std::string& row : ScreenText(video)) out += row + "\n";
+  out += "\n";
+  for (const std::string& row : ScreenAttributes(video)) out += row + "\n";
+  return out;
+}
+
+std::string CompareWithGolden(const std::string& dump, const std::string& name) {
+  const std::string path = std::string(JOTBOX_GOLDEN_DIR) + "/" + name;
+  if (std::getenv("JOTBOX_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(path, std::ios::binary) << dump;
+    return {};
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "missing golden file " + path + " (run with JOTBOX_UPDATE_GOLDEN=1 to create it)";
+  std::stringstream expected;
+  expected << in.rdbuf();
+  if (expected.str() == dump) return {};
+  // Name the first differing line to make the failure readable.
+  std::istringstream a(expected.str()), b(dump);
+  std::string la, lb;
+  for (int line = 1;; ++line) {
+    const bool ga = static_cast<bool>(std::getline(a, la));
+    const bool gb = static_cast<bool>(std::getline(b, lb));
+    if (!ga && !gb) break;
+    if (la != lb || ga != gb) {
+      return name + " differs at line " + std::to_string(line) + "\n  golden: " + la + "\n  actual: " + lb;
+    }
+  }
+  return name + " differs";
+}
+
+}  // namespace jotbox::testing

@@ -1,0 +1,84 @@
+// The in-memory host: scripted keys against a virtual clock that jumps forward
+// whenever the program waits, a captured printer and speaker, and screen dumps.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/host.h"
+
+namespace jotbox::testing {
+
+// Thrown when the program waits for a key that the script will never give.
+struct ScriptExhausted : std::runtime_error {
+  ScriptExhausted() : std::runtime_error("the key script is exhausted") {}
+};
+
+class TestHost : public Host {
+ public:
+  explicit TestHost(DisplayKind kind = DisplayKind::Colour) : kind_(kind) {}
+
+  // Keys typed now (they arrive at the current virtual time).
+  void Type(KeyEvent event) { AddKeyAt(now_, event); }
+  void Type(std::string_view characters);  // each byte a character key
+  void TypeKeys(std::initializer_list<std::int16_t> key_codes);  // key codes, extended negative
+  // A key that arrives at a given virtual time.
+  void AddKeyAt(MonoTime when, KeyEvent event);
+
+  void SetWallTime(WallTime time) { wall_time_ = time; }
+  void FailPrinter(std::string reason) { printer_failure_ = std::move(reason); }
+
+  // What the program did.
+  const std::vector<std::vector<std::string>>& print_jobs() const { return print_jobs_; }
+  const std::vector<std::vector<Tone>>& tunes() const { return tunes_; }
+  int present_count() const { return present_count_; }
+  int sleep_count() const { return sleep_count_; }
+  const VideoMemory& presented() const { return presented_; }
+  std::size_t keys_pending() const { return scripted_.size(); }
+
+  // Host
+  DisplayKind GetDisplayKind() override { return kind_; }
+  void Present(const VideoMemory& video, const CursorState& cursor) override;
+  void CollectKeys(std::deque<KeyEvent>& queue) override;
+  void DiscardPendingKeys() override;
+  MonoTime Now() override { return now_; }
+  void SleepUntil(std::optional<MonoTime> deadline) override;
+  WallTime GetWallTime() override { return wall_time_; }
+  std::string Print(std::span<const std::string> lines) override;
+  void Sound(std::span<const Tone> tune) override { tunes_.emplace_back(tune.begin(), tune.end()); }
+
+ private:
+  struct ScriptedKey {
+    MonoTime when;
+    KeyEvent event;
+  };
+  DisplayKind kind_;
+  MonoTime now_{std::chrono::seconds(1)};
+  std::deque<ScriptedKey> scripted_;
+  WallTime wall_time_{2026, 12, 21, 16, 32, 5, 20};
+  std::string printer_failure_;
+  std::vector<std::vector<std::string>> print_jobs_;
+  std::vector<std::vector<Tone>> tunes_;
+  VideoMemory presented_{};
+  CursorState presented_cursor_{};
+  int present_count_ = 0;
+  int sleep_count_ = 0;
+};
+
+// The 25 rows as UTF-8 text, each code page 437 character as its glyph.
+std::vector<std::string> ScreenText(const VideoMemory& video);
+// One row as UTF-8 (1-based), or part of it.
+std::string RowText(const VideoMemory& video, int row, int first_column = 1, int last_column = 80);
+// The 25 rows of attributes, each cell as two hex digits.
+std::vector<std::string> ScreenAttributes(const VideoMemory& video);
+// Text rows, a blank line, then attribute rows: the golden dump format.
+std::string ScreenDump(const VideoMemory& video);
+// Compares a dump with tests/golden/<name>; writes it there when
+// JOTBOX_UPDATE_GOLDEN is set. Returns an empty string when equal.
+std::string CompareWithGolden(const std::string& dump, const std::string& name);
+
+}  // namespace jotbox::testing
