@@ -76,6 +76,7 @@ void CellWriter::WriteCharacter(std::uint8_t character) {
 }
 
 void CellWriter::WriteRun(std::string_view text, int count, std::uint8_t attribute) {
+  if (text.empty()) return;
   for (int i = 0; i < count; ++i) {
     const auto character = static_cast<std::uint8_t>(text[static_cast<std::size_t>(i) % text.size()]);
     WriteCell(character, attribute);

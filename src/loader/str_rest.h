@@ -1,0 +1,19 @@
+// Module STRREST: turns a loaded text buffer into an array of lines.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "console/console.h"
+#include "console/file_error_state.h"
+#include "console/string_array.h"
+
+namespace jotbox {
+
+// Clears the screen, then fills the elements of lines from its lower bound on
+// with the lines of the buffer, each string created once at its length and
+// filled in place. More lines than elements: error number 100 and no element
+// changed.
+void SplitBuffer(Console& console, FileErrorState& errors, StringArray& lines, std::span<const std::uint16_t> buffer);
+
+}  // namespace jotbox

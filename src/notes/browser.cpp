@@ -1,0 +1,288 @@
+#include "notes/browser.h"
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "console/error_messages.h"
+#include "console/file_statements.h"
+#include "console/program_end.h"
+#include "console/string_array.h"
+#include "loader/fast_file.h"
+
+namespace jotbox {
+
+namespace {
+
+constexpr std::string_view kNoteSpecification = "*.jbx";
+constexpr std::string_view kTitle = " JOT-BOX ";
+
+// An entry: the mark, a blank, the listing text with its two blanks, blanks to 42.
+constexpr std::size_t kListedWidth = 39;
+constexpr std::size_t kEntryWidth = 42;
+constexpr std::size_t kNameOffset = 2;  // columns 3-14 hold the name field
+constexpr std::size_t kNameWidth = 12;
+
+constexpr char kNoMark = ' ';
+constexpr char kViewedMark = 'V';
+constexpr char kPrintedMark = 'P';
+constexpr char kDeletionMark = 'D';
+
+constexpr std::int16_t kSingleLine = 1;
+
+// The pick list's place inside the list frame.
+constexpr std::int16_t kListRows = 10;
+constexpr std::int16_t kListColumns = 1;
+constexpr std::int16_t kListGap = 0;
+constexpr std::int16_t kListTopRow = 6;
+constexpr std::int16_t kListLeftColumn = 21;
+
+// The message box shown when a note cannot be loaded: its inside, columns 14-65.
+constexpr std::int16_t kMessageLeft = 14;
+constexpr std::size_t kMessageWidth = 52;
+
+struct Colours {
+  std::int16_t marquee;
+  std::int16_t box;
+  std::int16_t key;
+};
+
+std::string WithoutTrailingBlanks(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string Centred(std::string text, std::size_t width) {
+  if (text.size() >= width) return text.substr(0, width);
+  const std::size_t left = (width - text.size()) / 2;
+  return std::string(left, ' ') + text + std::string(width - text.size() - left, ' ');
+}
+
+class NoteBrowser {
+ public:
+  NoteBrowser(Console& console, FileServices& files, PickListState& pick_list, Colours colours)
+      : console_(console), files_(files), pick_list_(pick_list), colours_(colours) {}
+
+  void Run() {
+    if (!BuildList()) {
+      ShowEmptyScreen();
+      return;
+    }
+    while (true) {
+      DrawListScreen();
+      const std::int16_t k = PickEntry();
+      if (ExitKey == key::kEscape) {
+        CurrentItem = k;
+        break;
+      }
+      if (ExitKey == key::kEnter) {
+        ViewEntry(k);
+      } else {
+        if (ExitKey == key::kSpace) MarkOf(k) = kNoMark;
+        CurrentItem = k;
+      }
+    }
+    LeaveList();
+  }
+
+ private:
+  // Fills NoteList with one 42-character entry per note file; false when
+  // there is none.
+  bool BuildList() {
+    NoteCount = files_.CountMatchingFiles(kNoteSpecification);
+    NoteList = StringArray(0, NoteCount);
+    for (int i = 1; i <= NoteCount; ++i) NoteList[i] = std::string(kListedWidth, ' ');
+    NoteList[0] = std::string(kNoteSpecification);
+    if (NoteCount == 0) return false;
+    files_.ListMatchingFiles(NoteList);
+    for (int i = 1; i <= NoteCount; ++i) {
+      std::string& entry = NoteList[i];
+      entry.insert(0, 2, ' ');
+      if (entry.size() < kEntryWidth) entry.resize(kEntryWidth, ' ');
+    }
+    CurrentItem = 1;
+    return true;
+  }
+
+  char& MarkOf(int item) { return NoteList[item][0]; }
+
+  // The name field of the entry; the file services list a file by its exact
+  // name, so it is opened and deleted as it stands, in the current directory.
+  std::string NoteNameOf(int item) const {
+    return WithoutTrailingBlanks(NoteList[item].substr(kNameOffset, kNameWidth));
+  }
+
+  void DrawTitleBox(std::int16_t top, std::int16_t left) {
+    console_.DrawBox(top, left, static_cast<std::int16_t>(top + 2), static_cast<std::int16_t>(left + 10),
+                     kSingleLine, colours_.box);
+    console_.PrintAt(kTitle, static_cast<std::int16_t>(top + 1), static_cast<std::int16_t>(left + 1),
+                     colours_.key);
+  }
+
+  void DrawListScreen() {
+    console_.ClearScreen();
+    DrawTitleBox(1, 34);
+    console_.DrawBox(5, 18, 16, 63, kSingleLine, colours_.box);
+    console_.PaintBox(6, 19, 15, 21, colours_.marquee);
+    console_.DrawBox(19, 5, 24, 75, kSingleLine, colours_.box);
+    console_.PrintAt(" ESC", 20, 6, colours_.key);
+    console_.PrintAt(" - Done   ", 20, 10, colours_.marquee);
+    console_.PrintAt(" ENTER", 20, 20, colours_.key);
+    console_.PrintAt(" - View Highlighted File  ", 20, 26, colours_.marquee);
+    console_.PrintAt("   SPACE", 20, 52, colours_.key);
+    console_.PrintAt(" - Unmark File ", 20, 60, colours_.marquee);
+    console_.PrintAt("    The Following is the Meaning of Marks next to the Filenames:     ", 22, 6,
+                     colours_.marquee);
+    console_.PrintAt("       P = Print(ed)           D = Delete          V = View(ed)      ", 23, 6,
+                     colours_.marquee);
+    console_.PrintAt("                     Use Arrow keys to HighLight                     ", 21, 6,
+                     colours_.marquee);
+  }
+
+  // Runs the pick list over the entries; returns the item it ended on and
+  // leaves its key in ExitKey for the next pass (3 resumes the same list).
+  std::int16_t PickEntry() {
+    const std::span<const std::string> entries(&NoteList[1], static_cast<std::size_t>(NoteCount));
+    std::int16_t item_count = NoteCount;
+    PickList(console_, pick_list_, entries, CurrentItem, item_count, ExitKey, colours_.marquee, colours_.key,
+             kListRows, kListColumns, kListGap, kListTopRow, kListLeftColumn);
+    return item_count;
+  }
+
+  void ViewEntry(int k) {
+    if (MarkOf(k) == kNoMark) MarkOf(k) = kViewedMark;
+    const std::string name = NoteNameOf(k);
+    if (ShowNote(name)) {
+      ActOnViewKey(k, AwaitViewKey());
+    } else {
+      ShowLoadFailure(name, files_.errors().FileErrorNumber());
+    }
+    MoveToFirstUnmarkedEntry();
+  }
+
+  // Prints the note's lines from the top of the cleared screen and draws the
+  // frames over the places where a composer's note then stands. False when
+  // the note cannot be loaded.
+  bool ShowNote(const std::string& name) {
+    FastFile loader(files_);
+    const std::int16_t n = loader.LoadTextFile(name);
+    if (n < 1) return false;
+    StringArray NoteLines(1, n);
+    loader.FetchLines(console_, NoteLines);
+    for (int i = 1; i <= n; ++i) {
+      console_.PrintLine(NoteLines[i]);
+      LastLine = NoteLines[i];
+    }
+    DrawTitleBox(1, 35);
+    console_.DrawBox(5, 21, 13, 61, kSingleLine, colours_.box);
+    console_.PaintBox(6, 22, 12, 60, colours_.key);
+    console_.DrawBox(19, 18, 21, 64, kSingleLine, colours_.box);
+    console_.PrintAt(" D", 20, 19, colours_.key);
+    console_.PrintAt(" - Mark Note for Deletion  ", 20, 21, colours_.marquee);
+    console_.PrintAt("P", 20, 48, colours_.key);
+    console_.PrintAt(" - Print Note  ", 20, 49, colours_.marquee);
+    return true;
+  }
+
+  // Waits until a character key waits and gives its code, leaving it in the
+  // buffer. Extended keys are taken out and do not end the wait.
+  std::int16_t AwaitViewKey() {
+    while (true) {
+      const std::int16_t code = console_.PeekKey();
+      if (code > 0) return code;
+      if (code < 0) {
+        console_.ReadKeyEvent();
+      } else if (console_.KeysWaiting() > 0) {
+        // A key event with neither code gives no key at all; left waiting it
+        // would keep the wait from ever sleeping.
+        console_.InKey();
+      } else {
+        console_.WaitForKey();
+      }
+    }
+  }
+
+  void ActOnViewKey(int k, std::int16_t code) {
+    switch (code) {
+      case 'P':
+      case 'p':
+        console_.PrintOnPrinter(LastLine);
+        MarkOf(k) = kPrintedMark;
+        break;
+      case 'D':
+      case 'd':
+        MarkOf(k) = kDeletionMark;
+        break;
+      default:
+        console_.FlushKeyboard();
+        break;
+    }
+  }
+
+  // When every entry is marked the highlight stays where it was.
+  void MoveToFirstUnmarkedEntry() {
+    for (int i = 1; i <= NoteCount; ++i) {
+      if (MarkOf(i) == kNoMark) {
+        CurrentItem = static_cast<std::int16_t>(i);
+        return;
+      }
+    }
+  }
+
+  // A note that cannot be loaded: its name and the failure over the cleared
+  // screen until a key is pressed; the key itself is no command for the list.
+  void ShowLoadFailure(const std::string& name, std::int16_t error_number) {
+    console_.ClearScreen();
+    DrawTitleBox(2, 34);
+    console_.DrawBox(7, 13, 10, 66, kSingleLine, colours_.box);
+    console_.PrintAt(Centred("THE NOTE " + name + " CANNOT BE SHOWN:", kMessageWidth), 8, kMessageLeft,
+                     colours_.key);
+    console_.PrintAt(Centred(ErrorMessage(error_number) + ". Press any key...", kMessageWidth), 9, kMessageLeft,
+                     colours_.key);
+    AwaitViewKey();
+    console_.FlushKeyboard();
+  }
+
+  void ShowEmptyScreen() {
+    console_.ClearScreen();
+    DrawTitleBox(2, 34);
+    console_.DrawBox(7, 13, 9, 66, kSingleLine, colours_.box);
+    console_.PrintAt(" THERE ARE NO NOTES TO VIEW/PRINT. Press any key... ", 8, 14, colours_.key);
+    console_.AwaitKey();
+  }
+
+  // Deletes the notes marked for deletion in list order; the first that
+  // cannot be deleted ends the program, and those after it stay.
+  void LeaveList() {
+    console_.FlushKeyboard();
+    for (int i = 1; i <= NoteCount; ++i) {
+      if (MarkOf(i) != kDeletionMark) continue;
+      const std::string name = NoteNameOf(i);
+      const std::int16_t error_number = DeleteNamedFile(name);
+      if (error_number != 0) {
+        console_.EndProgram(kExitErrorStop, ErrorMessage(error_number) + ": cannot delete " + name);
+      }
+    }
+  }
+
+  Console& console_;
+  FileServices& files_;
+  PickListState& pick_list_;
+  const Colours colours_;
+
+  std::int16_t NoteCount = 0;
+  StringArray NoteList;
+  std::int16_t CurrentItem = 1;
+  std::string LastLine;
+  std::int16_t ExitKey = 0;
+};
+
+}  // namespace
+
+void BrowseNotes(Console& console, FileServices& files, PickListState& pick_list,
+                 std::int16_t& MarqueeColor, std::int16_t& BoxColor, std::int16_t& KeyColor) {
+  NoteBrowser(console, files, pick_list, Colours{MarqueeColor, BoxColor, KeyColor}).Run();
+}
+
+}  // namespace jotbox

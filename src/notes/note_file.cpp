@@ -1,0 +1,87 @@
+#include "notes/note_file.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "console/cp437.h"
+#include "console/error_messages.h"
+#include "console/file_statements.h"
+
+namespace jotbox {
+
+namespace {
+
+std::string LowerCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
+}
+
+}  // namespace
+
+std::string NoteFileName(int number) { return "note" + std::to_string(number) + ".jbx"; }
+
+std::string CopyNoteText(const Console& console) {
+  std::string note(kNoteTextLength, ' ');
+  console.CopyScreenText(kNoteFirstRow, kNoteFirstColumn, note);
+  return note;
+}
+
+std::string_view NoteLineText(std::string_view note, int line) {
+  const auto offset = static_cast<std::size_t>(NoteOffset(NoteLineRow(line), kNoteLineColumn));
+  if (offset >= note.size()) return {};
+  return note.substr(offset, kNoteLineLength);
+}
+
+int FirstNoteNumber(FileServices& files) { return files.CountMatchingFiles("*.JBX") + 1; }
+
+std::set<std::string> LowerCaseNamesInCurrentDirectory() {
+  std::set<std::string> names;
+  std::error_code error;
+  std::filesystem::directory_iterator entries(".", error);
+  // An unreadable directory hides nothing that matters: the exclusive create
+  // still refuses every name that exists.
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    names.insert(LowerCase(entries->path().filename().string()));
+  }
+  return names;
+}
+
+NoteSaveResult CreateNoteFile(int first_number, std::string_view note, const std::set<std::string>& taken_lower_case) {
+  for (int number = std::max(first_number, 1); number <= kHighestNoteNumber; ++number) {
+    std::string name = NoteFileName(number);
+    if (taken_lower_case.contains(name)) continue;
+    const std::int16_t error = CreateFileWithLine(name, note);
+    if (error == kFileAlreadyExists) continue;  // taken since the directory was read
+    return NoteSaveResult{error, std::move(name)};
+  }
+  return NoteSaveResult{kTooManyFiles, {}};
+}
+
+NoteSaveResult CreateNoteFile(int first_number, std::string_view note) {
+  return CreateNoteFile(first_number, note, LowerCaseNamesInCurrentDirectory());
+}
+
+std::string UnsavedNoteMessage(const NoteSaveResult& result, std::string_view note) {
+  std::string message = ErrorMessage(result.error) + ": the note could not be saved";
+  if (result.name.empty()) {
+    message += ", every note number up to " + std::to_string(kHighestNoteNumber) + " is taken";
+  } else {
+    message += " as " + result.name;
+  }
+  message += ". Its text:\n";
+  for (int line = 1; line <= kNoteLineCount; ++line) {
+    message += Cp437ToUtf8(WithoutTrailingBlanks(NoteLineText(note, line)));
+    if (line < kNoteLineCount) message += '\n';
+  }
+  return message;
+}
+
+}  // namespace jotbox

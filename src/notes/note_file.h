@@ -1,0 +1,75 @@
+// The note file rules: the name of a new note, its number, and the layout of
+// the 1040 characters it holds (the top of the composer's screen).
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/file_services.h"
+
+namespace jotbox {
+
+// The stored screen cells run from (1, 80) to (14, 79): 1040 characters, one
+// line, then CR LF.
+constexpr std::int16_t kNoteFirstRow = 1;
+constexpr std::int16_t kNoteFirstColumn = 80;
+constexpr int kNoteTextLength = 1040;
+constexpr int kNoteFileSize = kNoteTextLength + 2;
+
+// The five lines of a note, 39 characters each, on rows 9 to 13 from column 21.
+constexpr int kNoteLineCount = 5;
+constexpr int kNoteLineLength = 39;
+constexpr std::int16_t kNoteLineColumn = 21;
+constexpr std::int16_t NoteLineRow(int line) { return static_cast<std::int16_t>(8 + line); }
+
+// The highest note number: note9999.jbx is the longest name that still fits
+// the 8.3 form.
+constexpr int kHighestNoteNumber = 9999;
+
+// Error numbers the note rules give themselves.
+constexpr std::int16_t kFileAlreadyExists = 58;
+constexpr std::int16_t kTooManyFiles = 67;
+
+// "note" + n + ".jbx": no sign, no blank, no leading zeros, no path.
+std::string NoteFileName(int number);
+
+// Offset in the note text of composer screen cell (row, column).
+constexpr int NoteOffset(int row, int column) { return 80 * (row - 1) + column - 80; }
+
+// The note text of the screen as it stands: a text of 1040 blanks filled
+// from cell (1, 80) on. The file holds what the screen shows.
+std::string CopyNoteText(const Console& console);
+
+// Note line 1 to 5 as stored in a note text: its 39 cells, blanks included.
+std::string_view NoteLineText(std::string_view note, int line);
+
+// The number a new note starts from: the count of "*.JBX" files plus 1.
+int FirstNoteNumber(FileServices& files);
+
+struct NoteSaveResult {
+  std::int16_t error = 0;  // 0 when saved
+  std::string name;        // the name saved under or failed with; empty when no number was free
+};
+
+// The names in the current directory, in lower case (empty when it cannot be read).
+std::set<std::string> LowerCaseNamesInCurrentDirectory();
+
+// Writes the note under the first free name from note<first_number>.jbx up to
+// note9999.jbx. Names compare without regard to case, so a name is taken when
+// its lower-case form is in taken_lower_case. The file is created exclusively:
+// a name that someone else takes meanwhile is skipped too, and an existing
+// file is never replaced. No free number gives kTooManyFiles.
+NoteSaveResult CreateNoteFile(int first_number, std::string_view note, const std::set<std::string>& taken_lower_case);
+
+// The same, with the names now in the current directory.
+NoteSaveResult CreateNoteFile(int first_number, std::string_view note);
+
+// The message the program ends with when a note could not be saved: the
+// failure, the name, then the note's five lines without trailing blanks, each
+// character as its glyph so that no byte of the note acts as a control code.
+std::string UnsavedNoteMessage(const NoteSaveResult& result, std::string_view note);
+
+}  // namespace jotbox

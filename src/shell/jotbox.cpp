@@ -1,0 +1,207 @@
+#include "shell/jotbox.h"
+
+#include <chrono>
+
+#include "notes/browser.h"
+#include "notes/composer.h"
+#include "widgets/color_chooser.h"
+#include "widgets/text_field.h"
+
+namespace jotbox {
+
+namespace {
+
+constexpr std::int16_t kSingleLine = 1;
+constexpr std::int16_t kDoubleLine = 2;
+
+// The start pause: at most 32000 polls of the keyboard, 0.1 ms each.
+constexpr auto kStartPause = std::chrono::milliseconds(3200);
+
+constexpr const char* kCreditLine = " - It scrolls across the main screen.        ";
+static_assert(std::char_traits<char>::length(kCreditLine) == 45);
+
+}  // namespace
+
+std::int16_t DeriveKeyColor(std::int16_t m) {
+  if (m < 0 || m > 127) return 15;
+  if (m % 16 == 15) return static_cast<std::int16_t>(m - 1);
+  return static_cast<std::int16_t>((m / 16) * 16 + 15);
+}
+
+std::string MarqueeWindow(const std::string& Text, std::int16_t ScrollPos) {
+  const int L = static_cast<int>(Text.size());
+  const int Adj = (L % 2 == 1) ? 1 : 2;
+  const int tail_count = L - ScrollPos + Adj;
+  std::string D = tail_count > L ? Text : Text.substr(static_cast<std::size_t>(L - tail_count));
+  D += Text.substr(0, static_cast<std::size_t>(ScrollPos - 1));
+  return D;
+}
+
+JotBox::JotBox(Console& console) : console_(console), files_(file_errors_) {}
+
+void JotBox::Run() {
+  StartUp();
+  for (;;) {
+    TitleScreen();
+    if (MainLoop()) return;
+  }
+}
+
+void JotBox::StartUp() {
+  const bool monochrome = console_.PeekByte(0, 0x463) == 180;
+  if (monochrome) {
+    state_.MarqueeColor = 7;
+    state_.BoxColor = 7;
+    state_.KeyColor = 12;
+  } else {
+    state_.MarqueeColor = 63;
+    state_.BoxColor = 30;
+    state_.KeyColor = 62;
+  }
+  console_.DrawSplashScreen(0);
+  // One wait that a key ends at once; the key that ends it is consumed.
+  if (console_.WaitForKeyFor(kStartPause)) console_.InKey();
+}
+
+void JotBox::TitleScreen() {
+  ShellState& s = state_;
+  console_.ClearScreen();
+  console_.DrawBox(8, 7, 10, 72, kSingleLine, s.BoxColor);
+  console_.DrawBox(3, 34, 5, 44, kSingleLine, s.BoxColor);
+  console_.PrintAt(" JOT-BOX ", 4, 35, s.KeyColor);
+  console_.DrawBox(19, 17, 23, 63, kSingleLine, s.BoxColor);
+  console_.PrintAt(" - Type in the Message you want to leave.    ", 20, 18, s.KeyColor);
+  console_.PrintAt(" - Max of 64 characters                      ", 21, 18, s.KeyColor);
+  console_.PrintAt(kCreditLine, 22, 18, s.KeyColor);
+  console_.LocateCursor(9, 8);
+  s.Message.clear();
+  std::int16_t exit_code = 0;
+  // Whichever way the editor is left, its text becomes the message.
+  EditField(console_, s.Message, 64, 0, 0, exit_code, s.MarqueeColor);
+  console_.ClearScreen();
+  s.MarqueeRow = 4;
+}
+
+bool JotBox::MainLoop() {
+  ShellState& s = state_;
+  for (;;) {
+    s.MarqueeText = s.Message + ".... ";
+    if (s.MarqueeRow > 19) s.MarqueeRow = 4;
+    MainScreen(s.MarqueeText, s.MarqueeRow);
+    if (s.Command == "Q") {
+      console_.FlushKeyboard();
+      return true;
+    }
+    if (s.Command == "S") return false;
+    ++s.StepCount;
+    // Black on black would hide the screen: back to the colour defaults.
+    if (s.MarqueeColor == 0) {
+      s.MarqueeColor = 63;
+      s.KeyColor = 62;
+    }
+    if (s.BoxColor == 0) s.BoxColor = 30;
+    if (s.StepCount == 120) {
+      s.StepCount = 0;
+      console_.ClearScreen();
+      s.MarqueeRow = static_cast<std::int16_t>(s.MarqueeRow + 4);
+    }
+  }
+}
+
+void JotBox::MainScreen(const std::string& Text, const std::int16_t& Row) {
+  DrawMainScreen(Text, Row);
+  state_.KeyColor = DeriveKeyColor(state_.MarqueeColor);
+  console_.WaitTicks(3);
+  DispatchKey(console_.PeekKey());
+}
+
+void JotBox::DrawMainScreen(const std::string& Text, std::int16_t R) {
+  ShellState& s = state_;
+  const int L = static_cast<int>(Text.size());
+  if (++s.ScrollPos > L) s.ScrollPos = 1;
+  const int H = L / 2;
+  console_.LocateCursor(static_cast<std::int16_t>(R + 7), static_cast<std::int16_t>(40 - H));
+
+  auto row = [R](int offset) { return static_cast<std::int16_t>(R + offset); };
+  auto col = [](int c) { return static_cast<std::int16_t>(c); };
+  console_.DrawBox(row(-3), 35, row(-1), 45, kSingleLine, s.BoxColor);
+  console_.DrawBox(row(6), col(39 - H), row(8), col(41 + H), kSingleLine, s.BoxColor);
+  console_.DrawBox(R, 14, row(4), 66, kSingleLine, s.BoxColor);
+  console_.PrintAt(" JOT-BOX ", row(-2), 36, s.KeyColor);
+
+  console_.PrintAtCursor(MarqueeWindow(Text, s.ScrollPos), s.MarqueeColor, -1);
+
+  struct MenuText {
+    const char* text;
+    int row_offset;
+    int column;
+    bool is_key;
+  };
+  static constexpr MenuText kMenu[] = {
+      {" ", 1, 15, false},
+      {"F1", 1, 16, true},
+      {" - Change Marquee Color ", 1, 18, false},
+      {"  ", 1, 42, false},
+      {"F2", 1, 44, true},
+      {" - Change Box Color ", 1, 46, false},
+      {" F3", 2, 15, true},
+      {" - View/Print Notes ", 2, 18, false},
+      {"       ", 2, 37, false},
+      {"F4", 2, 44, true},
+      {" - New Message      ", 2, 46, false},
+      {" ESC", 3, 15, true},
+      {" - Quit Program          ", 3, 19, false},
+      {"SPACE", 3, 44, true},
+      {" - Post Note     ", 3, 49, false},
+  };
+  for (const MenuText& item : kMenu) {
+    console_.PrintAt(item.text, row(item.row_offset), col(item.column), item.is_key ? s.KeyColor : s.MarqueeColor);
+  }
+}
+
+void JotBox::DispatchKey(std::int16_t key_code) {
+  ShellState& s = state_;
+  switch (key_code) {
+    case key::kEscape:
+      s.Command = "Q";
+      console_.ClearScreen();
+      return;
+    case key::kSpace:
+      ComposeNote(console_, files_, s.BoxColor, s.KeyColor);
+      break;
+    case key::kF1:
+      ColorChangeScreen(s.MarqueeColor);
+      break;
+    case key::kF2:
+      ColorChangeScreen(s.BoxColor);
+      break;
+    case key::kF3:
+      console_.HideCursor();
+      BrowseNotes(console_, files_, pick_list_, s.MarqueeColor, s.BoxColor, s.KeyColor);
+      break;
+    case key::kF4:
+      console_.ClearScreen();
+      s.Command = "S";
+      return;
+    default:
+      s.Command.clear();
+      console_.FlushKeyboard();
+      return;
+  }
+  console_.ClearScreen();
+  s.Command.clear();
+}
+
+void JotBox::ColorChangeScreen(std::int16_t& edited_color) {
+  console_.ClearScreen();
+  console_.LocateCursor(1, 24);
+  console_.HideCursor();
+  console_.DrawBox(20, 28, 24, 53, kDoubleLine, 113);
+  console_.PrintAt(" Use Arrow Keys to Move ", 21, 29, 57);
+  console_.PrintAt(" Press Enter When Done  ", 22, 29, 57);
+  console_.PrintAt(" ESC to Abort           ", 23, 29, 57);
+  const std::int16_t frame_attribute = 113;
+  ChooseColor(console_, edited_color, frame_attribute, state_.ChooserMode);
+}
+
+}  // namespace jotbox

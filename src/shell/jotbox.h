@@ -1,0 +1,63 @@
+// Module JOTBOX: the main program and the main screen with its command dispatch.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+#include "console/file_services.h"
+#include "widgets/pick_list.h"
+
+namespace jotbox {
+
+// The shell's shared state: lives for the whole run.
+struct ShellState {
+  std::int16_t MarqueeColor = 63;
+  std::int16_t BoxColor = 30;
+  std::int16_t KeyColor = 62;
+  std::string Message;
+  std::string MarqueeText;
+  std::int16_t MarqueeRow = 4;
+  std::int16_t StepCount = 0;
+  std::string Command;
+  std::int16_t ChooserMode = 0;
+  // The main screen's own: where the marquee window begins, 1-based.
+  std::int16_t ScrollPos = 0;
+};
+
+// The key labels' colour for a marquee colour: the marquee's background with a
+// bright white foreground, or yellow when the marquee's own is bright white.
+std::int16_t DeriveKeyColor(std::int16_t MarqueeColor);
+
+// The marquee string D for a text and a scroll position.
+std::string MarqueeWindow(const std::string& Text, std::int16_t ScrollPos);
+
+class JotBox {
+ public:
+  explicit JotBox(Console& console);
+
+  // The whole run: start-up, then the title screen and the main loop until ESC.
+  void Run();
+
+  // Pieces of the run, in the order it uses them.
+  void StartUp();
+  void TitleScreen();
+  // The main loop until "Q" (returns true) or "S" (returns false).
+  bool MainLoop();
+  void MainScreen(const std::string& Text, const std::int16_t& Row);
+
+  ShellState& state() { return state_; }
+
+ private:
+  void DrawMainScreen(const std::string& Text, std::int16_t Row);
+  void DispatchKey(std::int16_t key_code);
+  void ColorChangeScreen(std::int16_t& edited_color);
+
+  Console& console_;
+  FileErrorState file_errors_;
+  FileServices files_;
+  PickListState pick_list_;
+  ShellState state_;
+};
+
+}  // namespace jotbox

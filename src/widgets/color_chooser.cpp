@@ -1,0 +1,167 @@
+#include "widgets/color_chooser.h"
+
+#include <cstdio>
+
+namespace jotbox {
+
+namespace {
+
+constexpr int kChartRows = 18;
+constexpr int kChartColumns = 34;
+constexpr int kAttributeCount = 128;
+constexpr int kLastAttribute = kAttributeCount - 1;
+
+// Code page 437 characters of the frame.
+constexpr std::uint8_t kTopLeft = 201;
+constexpr std::uint8_t kHorizontal = 205;
+constexpr std::uint8_t kTopRight = 187;
+constexpr std::uint8_t kVertical = 186;
+constexpr std::uint8_t kShade = 177;
+constexpr std::uint8_t kBottomLeft = 200;
+constexpr std::uint8_t kBottomRight = 188;
+constexpr std::uint8_t kBlank = 32;
+
+// The marker: the sample blinks, and its shade cell points at it.
+constexpr std::uint8_t kBlinkBit = 0x80;
+constexpr std::uint8_t kMarkerArrow = 17;
+constexpr std::uint8_t kMarkerArrowAttr = 112;
+
+constexpr std::uint8_t kDrawOnly = 255;
+constexpr std::uint8_t kModeChosen = 0;
+constexpr std::uint8_t kModeCancelled = 2;
+
+constexpr std::uint8_t kEnterCode = 13;
+constexpr std::uint8_t kEscapeCode = 27;
+
+std::uint8_t LowByte(std::int16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
+
+std::int16_t WithLowByte(std::int16_t value, std::uint8_t low) {
+  return static_cast<std::int16_t>((value & 0xFF00) | low);
+}
+
+int Foreground(int attribute) { return attribute % 16; }
+int Background(int attribute) { return attribute / 16; }
+
+// The chart on the screen, placed at an origin. A cell that falls off the
+// screen is left out rather than wrapped into a neighbouring row.
+class Chart {
+ public:
+  Chart(Console& console, int origin_row, int origin_column, std::uint8_t frame_attr)
+      : console_(console), origin_row_(origin_row), origin_column_(origin_column), frame_attr_(frame_attr) {}
+
+  void DrawFrame() {
+    DrawFrameRow(0, kTopLeft, kHorizontal, kTopRight);
+    for (int row = 1; row <= kChartRows - 2; ++row) DrawShadeRow(row);
+    DrawFrameRow(kChartRows - 1, kBottomLeft, kHorizontal, kBottomRight);
+  }
+
+  void DrawSamples() {
+    for (int attribute = 0; attribute < kAttributeCount; ++attribute) {
+      DrawSample(attribute, static_cast<std::uint8_t>(attribute));
+    }
+  }
+
+  void PutMarker(int attribute) {
+    DrawSample(attribute, static_cast<std::uint8_t>(attribute | kBlinkBit));
+    PutShadeCell(attribute, kMarkerArrow, kMarkerArrowAttr);
+  }
+
+  void TakeMarkerAway(int attribute) {
+    DrawSample(attribute, static_cast<std::uint8_t>(attribute));
+    PutShadeCell(attribute, kShade, frame_attr_);
+  }
+
+ private:
+  void PutCell(int row_offset, int column_offset, std::uint8_t character, std::uint8_t attribute) {
+    const int row = origin_row_ + row_offset;
+    const int column = origin_column_ + column_offset;
+    if (row < 1 || row > kRows || column < 1 || column > kColumns) return;
+    console_.WriterAt(row, column).WriteCell(character, attribute);
+  }
+
+  void DrawFrameRow(int row_offset, std::uint8_t left, std::uint8_t middle, std::uint8_t right) {
+    PutCell(row_offset, 0, left, frame_attr_);
+    for (int column = 1; column <= kChartColumns - 2; ++column) PutCell(row_offset, column, middle, frame_attr_);
+    PutCell(row_offset, kChartColumns - 1, right, frame_attr_);
+  }
+
+  void DrawShadeRow(int row_offset) {
+    PutCell(row_offset, 0, kVertical, frame_attr_);
+    for (int group = 0; group < 8; ++group) {
+      for (int cell = 1; cell <= 3; ++cell) PutCell(row_offset, 4 * group + cell, kBlank, frame_attr_);
+      PutCell(row_offset, 4 * group + 4, kShade, frame_attr_);
+    }
+    PutCell(row_offset, kChartColumns - 1, kVertical, frame_attr_);
+  }
+
+  // The attribute's number right-aligned in the three cells of its group.
+  void DrawSample(int attribute, std::uint8_t shown_attr) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%3d", attribute);
+    const int row_offset = 1 + Foreground(attribute);
+    const int first_column = 1 + 4 * Background(attribute);
+    for (int i = 0; i < 3; ++i) {
+      PutCell(row_offset, first_column + i, static_cast<std::uint8_t>(digits[i]), shown_attr);
+    }
+  }
+
+  void PutShadeCell(int attribute, std::uint8_t character, std::uint8_t cell_attr) {
+    PutCell(1 + Foreground(attribute), 4 + 4 * Background(attribute), character, cell_attr);
+  }
+
+  Console& console_;
+  int origin_row_;
+  int origin_column_;
+  std::uint8_t frame_attr_;
+};
+
+// Where a movement key takes the current attribute; other keys leave it.
+int MovedAttribute(int current, std::int16_t key_code) {
+  switch (key_code) {
+    case key::kUp: return current == 0 ? kLastAttribute : current - 1;
+    case key::kDown: return current == kLastAttribute ? 0 : current + 1;
+    case key::kLeft:
+      if (current >= 16) return current - 16;
+      return current == 0 ? kLastAttribute : current + 111;
+    case key::kRight:
+      if (current < 112) return current + 16;
+      return current == kLastAttribute ? 0 : current - 111;
+    case key::kHome: return 0;
+    case key::kEnd: return kLastAttribute;
+    case key::kPageUp: return current - Foreground(current);
+    case key::kPageDown: return current + 15 - Foreground(current);
+    default: return current;
+  }
+}
+
+}  // namespace
+
+void ChooseColor(Console& console, std::int16_t& Attr, const std::int16_t& FrameAttr, std::int16_t& Mode) {
+  console.SetUpVideo();
+  Chart chart(console, console.CursorRow(), console.CursorColumn(), LowByte(FrameAttr));
+  int current = LowByte(Attr) & ~kBlinkBit;
+
+  chart.DrawFrame();
+  chart.DrawSamples();
+  if (LowByte(Mode) == kDrawOnly) return;
+
+  chart.PutMarker(current);
+  for (;;) {
+    const KeyEvent event = console.ReadKeyEvent();
+    if (event.character_code == kEnterCode) {
+      Attr = WithLowByte(Attr, static_cast<std::uint8_t>(current));
+      Mode = WithLowByte(Mode, kModeChosen);
+      return;
+    }
+    if (event.character_code == kEscapeCode) {
+      Mode = WithLowByte(Mode, kModeCancelled);
+      return;
+    }
+    const int moved = MovedAttribute(current, KeyCodeOf(event));
+    chart.TakeMarkerAway(current);
+    chart.PutMarker(moved);
+    current = moved;
+  }
+}
+
+}  // namespace jotbox

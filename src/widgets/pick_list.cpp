@@ -1,0 +1,125 @@
+#include "widgets/pick_list.h"
+
+#include <algorithm>
+
+namespace jotbox {
+
+namespace {
+
+constexpr std::int16_t kResume = 3;
+constexpr std::uint8_t kBlank = 32;
+
+std::uint8_t LowByte(std::int16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
+
+// A fresh list from the arguments. Counts the items cannot back, and a start
+// outside them, are brought within range so that no slot reads past the items.
+void StartAfresh(PickListState& state, std::span<const std::string> ListItems, std::int16_t StartItem,
+                 std::int16_t ItemCount, std::int16_t NormalAttr, std::int16_t HighlightAttr, std::int16_t Rows,
+                 std::int16_t Columns, std::int16_t Gap, std::int16_t TopRow, std::int16_t LeftColumn) {
+  state.has_run = true;
+  state.items = ListItems;
+  state.item_width = ListItems.empty() ? 0 : static_cast<int>(ListItems.front().size());
+  state.rows = std::max<int>(Rows, 1);
+  state.columns = std::max<int>(Columns, 1);
+  state.page_size = state.rows * state.columns;
+  state.gap = Gap;
+  state.top_row = TopRow;
+  state.left_column = LeftColumn;
+  state.normal_attr = LowByte(NormalAttr);
+  state.highlight_attr = LowByte(HighlightAttr);
+  state.item_count = std::clamp<int>(ItemCount, 0, static_cast<int>(ListItems.size()));
+  state.cur = std::clamp<int>(StartItem, 1, std::max(state.item_count, 1));
+  state.top = state.cur - (state.cur - 1) % state.page_size;
+}
+
+int SlotRow(const PickListState& state, int slot) { return state.top_row + slot % state.rows; }
+
+int SlotColumn(const PickListState& state, int slot) {
+  return state.left_column + (slot / state.rows) * (state.item_width + state.gap);
+}
+
+// The item's first W characters; a shorter item is padded with blanks.
+std::string ShownText(const std::string& item, int width) {
+  std::string text = item.substr(0, static_cast<std::size_t>(width));
+  text.resize(static_cast<std::size_t>(width), static_cast<char>(kBlank));
+  return text;
+}
+
+void DrawPage(Console& console, const PickListState& state) {
+  for (int slot = 0; slot < state.page_size; ++slot) {
+    const int item = state.top + slot;
+    CellWriter writer = console.WriterAt(SlotRow(state, slot), SlotColumn(state, slot));
+    if (item <= state.item_count) {
+      const std::uint8_t attr = item == state.cur ? state.highlight_attr : state.normal_attr;
+      writer.WriteRun(ShownText(state.items[static_cast<std::size_t>(item - 1)], state.item_width),
+                      state.item_width, attr);
+    } else {
+      writer.FillRun(kBlank, state.normal_attr, state.item_width);
+    }
+  }
+}
+
+// Scrolls by one column's worth when the highlight has left the page.
+void KeepHighlightOnPage(PickListState& state) {
+  if (state.cur - state.top >= state.page_size) state.top += state.rows;
+  if (state.cur < state.top) state.top -= state.rows;
+}
+
+// Applies an arrow key; false when the key changes nothing and needs no redraw.
+bool MoveHighlight(PickListState& state, std::uint8_t scan_code) {
+  switch (scan_code) {
+    case scan::kDown:
+      if (state.cur >= state.item_count) return false;
+      ++state.cur;
+      break;
+    case scan::kUp:
+      if (state.cur <= 1) return false;
+      --state.cur;
+      break;
+    case scan::kRight:
+      state.cur = std::min(state.cur + state.rows, std::max(state.item_count, 1));
+      break;
+    case scan::kLeft:
+      if (state.cur <= state.rows) {
+        state.cur = 1;
+        state.top = 1;
+      } else {
+        state.cur -= state.rows;
+      }
+      break;
+  }
+  KeepHighlightOnPage(state);
+  return true;
+}
+
+bool IsArrowKey(std::uint8_t scan_code) {
+  return scan_code == scan::kDown || scan_code == scan::kUp || scan_code == scan::kRight ||
+         scan_code == scan::kLeft;
+}
+
+}  // namespace
+
+void PickList(Console& console, PickListState& state, std::span<const std::string> ListItems,
+              std::int16_t StartItem, std::int16_t& ItemCount, std::int16_t& ExitKey,
+              std::int16_t NormalAttr, std::int16_t HighlightAttr, std::int16_t Rows, std::int16_t Columns,
+              std::int16_t Gap, std::int16_t TopRow, std::int16_t LeftColumn) {
+  // Resuming before any list was shown has nothing to resume: start afresh.
+  if (ExitKey != kResume || !state.has_run) {
+    StartAfresh(state, ListItems, StartItem, ItemCount, NormalAttr, HighlightAttr, Rows, Columns, Gap, TopRow,
+                LeftColumn);
+  }
+  console.SetUpVideo();
+  DrawPage(console, state);
+  for (;;) {
+    const KeyEvent event = console.ReadKeyEvent();
+    if (event.character_code == 0 && IsArrowKey(event.scan_code)) {
+      if (MoveHighlight(state, event.scan_code)) DrawPage(console, state);
+      continue;
+    }
+    ExitKey = KeyCodeOf(event);
+    ItemCount = static_cast<std::int16_t>(state.cur);
+    return;
+  }
+}
+
+}  // namespace jotbox

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "console/error_messages.h"
+#include "console/file_statements.h"
+#include "console/file_test_support.h"
+
+namespace jotbox {
+namespace {
+
+using testing::Exists;
+using testing::Privileges;
+using testing::ReadBytes;
+using testing::RunInChild;
+using testing::TemporaryDirectory;
+using testing::WriteBytes;
+
+// 1040 characters with every byte value in them.
+std::string NoteLine() {
+  std::string line;
+  for (int i = 0; i < 1040; ++i) line += static_cast<char>(i % 256);
+  return line;
+}
+
+class FileStatementsTest : public ::testing::Test {
+ protected:
+  TemporaryDirectory directory;
+};
+
+TEST_F(FileStatementsTest, CreateFileWithLineWritesTheLineAndCrLfByteExact) {
+  const std::string line = NoteLine();
+  EXPECT_EQ(CreateFileWithLine("note1.jbx", line), 0);
+  const std::string content = ReadBytes("note1.jbx");
+  ASSERT_EQ(content.size(), 1042u);
+  EXPECT_EQ(content, line + "\r\n");
+}
+
+TEST_F(FileStatementsTest, CreateFileWithLineGivesTheUsualModeLessTheUmask) {
+  const mode_t mask = ::umask(022);
+  EXPECT_EQ(CreateFileWithLine("note1.jbx", "x"), 0);
+  ::umask(mask);
+  struct stat info {};
+  ASSERT_EQ(::stat("note1.jbx", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST_F(FileStatementsTest, CreateFileWithLineNeverReplacesAFile) {
+  WriteBytes("note2.jbx", "the older note");
+  EXPECT_EQ(CreateFileWithLine("note2.jbx", NoteLine()), 58);
+  EXPECT_EQ(ReadBytes("note2.jbx"), "the older note");
+}
+
+TEST_F(FileStatementsTest, CreateFileWithLineRefusesAnEmptyName) {
+  EXPECT_EQ(CreateFileWithLine("", "x"), 64);
+  EXPECT_EQ(CreateFileWithLine(std::string("a\0b", 3), "x"), 64);
+  EXPECT_FALSE(Exists("a"));
+}
+
+TEST_F(FileStatementsTest, CreateFileWithLineInADirectoryWithoutWriteRightIsAnAccessError) {
+  std::filesystem::create_directory("locked");
+  ::chmod("locked", 0555);
+  const std::string report =
+      RunInChild([] { return std::to_string(CreateFileWithLine("locked/note1.jbx", NoteLine())); }, Privileges::Drop);
+  EXPECT_EQ(report, "75");
+  EXPECT_FALSE(Exists("locked/note1.jbx"));
+}
+
+TEST_F(FileStatementsTest, AWritePastTheFileSizeLimitIsADiskFullAndLeavesNoFile) {
+  const std::string report = RunInChild(
+      [] {
+        const struct rlimit limit {100, 100};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
+        const std::int16_t result = CreateFileWithLine("note1.jbx", NoteLine());
+        struct sigaction now {};
+        ::sigaction(SIGXFSZ, nullptr, &now);
+        const bool restored = now.sa_handler == SIG_DFL;
+        return std::to_string(result) + (restored ? " restored" : " not restored");
+      },
+      Privileges::Keep);
+  EXPECT_EQ(report, "61 restored");
+  EXPECT_FALSE(Exists("note1.jbx"));
+}
+
+TEST_F(FileStatementsTest, DeleteNamedFileRemovesTheFile) {
+  WriteBytes("note1.jbx", "x");
+  EXPECT_EQ(DeleteNamedFile("note1.jbx"), 0);
+  EXPECT_FALSE(Exists("note1.jbx"));
+  EXPECT_EQ(DeleteNamedFile("note1.jbx"), 53);
+}
+
+TEST_F(FileStatementsTest, DeleteNamedFileOfADirectoryIsAnAccessError) {
+  std::filesystem::create_directory("x.jbx");
+  EXPECT_EQ(DeleteNamedFile("x.jbx"), 75);
+  EXPECT_TRUE(Exists("x.jbx"));
+  EXPECT_EQ(DeleteNamedFile(""), 64);
+}
+
+TEST_F(FileStatementsTest, DeleteNamedFileWithoutTheRightToIsAnAccessError) {
+  std::filesystem::create_directory("locked");
+  WriteBytes("locked/note1.jbx", "x");
+  ::chmod("locked", 0555);
+  const std::string report =
+      RunInChild([] { return std::to_string(DeleteNamedFile("locked/note1.jbx")); }, Privileges::Drop);
+  EXPECT_EQ(report, "75");
+  EXPECT_TRUE(Exists("locked/note1.jbx"));
+}
+
+struct MessageCase {
+  std::int16_t number;
+  std::string message;
+};
+
+class ErrorMessageTest : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(ErrorMessageTest, GivesTheFixedMessage) { EXPECT_EQ(ErrorMessage(GetParam().number), GetParam().message); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, ErrorMessageTest,
+    ::testing::Values(MessageCase{7, "Out of memory"}, MessageCase{14, "Out of string space"},
+                      MessageCase{24, "Device timeout"}, MessageCase{25, "Device fault"},
+                      MessageCase{27, "Out of paper"}, MessageCase{52, "Bad file name or number"},
+                      MessageCase{53, "File not found"}, MessageCase{57, "Device I/O error"},
+                      MessageCase{58, "File already exists"}, MessageCase{61, "Disk full"},
+                      MessageCase{62, "Input past end of file"}, MessageCase{64, "Bad file name"},
+                      MessageCase{67, "Too many files"}, MessageCase{68, "Device unavailable"},
+                      MessageCase{70, "Permission denied"}, MessageCase{71, "Disk not ready"},
+                      MessageCase{72, "Disk-media error"}, MessageCase{75, "Path/File access error"},
+                      MessageCase{76, "Path not found"}, MessageCase{0, "Unprintable error"},
+                      MessageCase{100, "Unprintable error"}, MessageCase{127, "Unprintable error"},
+                      MessageCase{-1, "Unprintable error"}));
+
+struct WriteErrorCase {
+  int errno_value;
+  std::int16_t number;
+};
+
+class WriteErrorNumberTest : public ::testing::TestWithParam<WriteErrorCase> {};
+
+TEST_P(WriteErrorNumberTest, MapsTheHostError) {
+  EXPECT_EQ(WriteErrorNumber(GetParam().errno_value), GetParam().number);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errnos, WriteErrorNumberTest,
+                         ::testing::Values(WriteErrorCase{ENOSPC, 61}, WriteErrorCase{EFBIG, 61},
+                                           WriteErrorCase{EACCES, 75}, WriteErrorCase{EPERM, 75},
+                                           WriteErrorCase{EROFS, 70}, WriteErrorCase{EIO, 57},
+                                           WriteErrorCase{ENOENT, 53}, WriteErrorCase{EEXIST, 58},
+                                           WriteErrorCase{EISDIR, 75}));
+
+}  // namespace
+}  // namespace jotbox

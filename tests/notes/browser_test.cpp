@@ -1,0 +1,499 @@
+#include "notes/browser.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/file_services.h"
+#include "console/program_end.h"
+#include "support/test_host.h"
+#include "widgets/pick_list.h"
+
+namespace jotbox {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::CompareWithGolden;
+using testing::RowText;
+using testing::ScreenDump;
+using testing::ScriptExhausted;
+using testing::TestHost;
+
+constexpr std::int16_t kMarqueeColor = 0x1E;
+constexpr std::int16_t kBoxColor = 0x1B;
+constexpr std::int16_t kKeyColor = 0x4F;
+constexpr std::uint8_t kHighlightAttr = kKeyColor;
+
+// The list's entries stand in rows 6 to 15 from column 21: the mark, a blank,
+// then the name field from column 23.
+constexpr int kFirstEntryRow = 6;
+constexpr int kMarkColumn = 21;
+constexpr int kNameColumn = 23;
+
+// The test host with actions run when the virtual clock reaches their time,
+// before the keys of that time are collected: a test can change the directory
+// or look at the screen while the browser waits for a key.
+class HookedHost : public TestHost {
+ public:
+  void At(MonoTime when, std::function<void()> action) { actions_.push_back({when, std::move(action)}); }
+  void SleepUntil(std::optional<MonoTime> deadline) override {
+    TestHost::SleepUntil(deadline);
+    for (auto it = actions_.begin(); it != actions_.end();) {
+      if (it->when <= Now()) {
+        const std::function<void()> action = std::move(it->action);
+        it = actions_.erase(it);
+        action();
+      } else {
+        ++it;
+      }
+    }
+  }
+
+ private:
+  struct Action {
+    MonoTime when;
+    std::function<void()> action;
+  };
+  std::vector<Action> actions_;
+};
+
+std::string Byte(int code) { return std::string(1, static_cast<char>(code)); }
+
+std::string Repeat(int code, int count) { return std::string(static_cast<std::size_t>(count), static_cast<char>(code)); }
+
+// 1040 characters as the composer stores its screen, then CR LF.
+std::string ComposerNote(const std::string& line1, const std::string& line2) {
+  std::string text(1040, ' ');
+  auto put = [&](int offset, const std::string& s) { text.replace(static_cast<std::size_t>(offset), s.size(), s); };
+  put(34, Byte(218) + Repeat(196, 9) + Byte(191));
+  put(114, Byte(179) + " JOT-BOX " + Byte(179));
+  put(194, Byte(192) + Repeat(196, 9) + Byte(217));
+  put(340, Byte(218) + Repeat(196, 39) + Byte(191));
+  for (int r = 7; r <= 13; ++r) {
+    put(80 * r - 140, Byte(179));
+    put(80 * r - 100, Byte(179));
+  }
+  put(421, " 12-21-2026                   16:32:05 ");
+  put(581, line1);
+  put(661, line2);
+  put(980, Byte(192) + Repeat(196, 39) + Byte(217));
+  return text + "\r\n";
+}
+
+// Local time, so that the listing shows the same date and time in every zone.
+std::time_t LocalTime(int year, int month, int day, int hour, int minute) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
+class BrowserTest : public ::testing::Test {
+ protected:
+  HookedHost host;
+  Console console{host};
+  FileErrorState errors;
+  FileServices files{errors};
+  PickListState pick_list;
+  std::int16_t marquee_color = kMarqueeColor;
+  std::int16_t box_color = kBoxColor;
+  std::int16_t key_color = kKeyColor;
+
+  void SetUp() override {
+    previous_directory_ = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "jotbox-browser-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+    fs::current_path(directory_);
+    next_key_time_ = host.Now();
+  }
+
+  void TearDown() override {
+    fs::current_path(previous_directory_);
+    fs::remove_all(directory_);
+  }
+
+  // Keys typed one a second, each after the browser has dealt with the one
+  // before, so that emptying the keyboard buffer drops no key of the script.
+  void Keys(std::initializer_list<std::int16_t> codes) {
+    for (const std::int16_t code : codes) {
+      next_key_time_ += 1s;
+      host.AddKeyAt(next_key_time_, code < 0 ? ExtendedKey(static_cast<std::uint8_t>(-code))
+                                             : CharacterKey(static_cast<std::uint8_t>(code)));
+    }
+  }
+
+  // Runs the action just before the next key of Keys arrives.
+  void BeforeNextKey(std::function<void()> action) { host.At(next_key_time_ + 1s, std::move(action)); }
+
+  void Browse() { BrowseNotes(console, files, pick_list, marquee_color, box_color, key_color); }
+
+  // Runs the browser until the key script runs out; the screen then shows
+  // the state the keys led to.
+  void BrowseUntilTheKeysRunOut() { EXPECT_THROW(Browse(), ScriptExhausted); }
+
+  ProgramEnd BrowseUntilTheProgramEnds() {
+    try {
+      Browse();
+    } catch (const ProgramEnd& end) {
+      return end;
+    }
+    ADD_FAILURE() << "the program did not end";
+    return {};
+  }
+
+  static void WriteFile(const std::string& name, const std::string& content, std::time_t modified) {
+    std::ofstream(name, std::ios::binary) << content;
+    const timespec times[2] = {{modified, 0}, {modified, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, 0), 0) << name;
+  }
+
+  static void WriteNote(const std::string& name, const std::string& line1) {
+    WriteFile(name, ComposerNote(line1, "Second line of " + name), LocalTime(2026, 12, 21, 16, 32));
+  }
+
+  // note1.jbx to note<count>.jbx.
+  static void WriteNotes(int count) {
+    for (int n = 1; n <= count; ++n) WriteNote("note" + std::to_string(n) + ".jbx", "Note number " + std::to_string(n));
+  }
+
+  char MarkOf(int item) const { return static_cast<char>(console.CellAt(kFirstEntryRow + item - 1, kMarkColumn).character); }
+
+  std::string MarksOf(int count) const {
+    std::string marks;
+    for (int item = 1; item <= count; ++item) marks += MarkOf(item);
+    return marks;
+  }
+
+  // The file name of the entry as the list shows it.
+  std::string NameOf(int item) const {
+    std::string name = RowText(console.video(), kFirstEntryRow + item - 1, kNameColumn, kNameColumn + 11);
+    name.erase(name.find_last_not_of(' ') + 1);
+    return name;
+  }
+
+  std::optional<int> HighlightedItem() const {
+    for (int item = 1; item <= 10; ++item) {
+      if (console.CellAt(kFirstEntryRow + item - 1, kMarkColumn).attribute == kHighlightAttr) return item;
+    }
+    return std::nullopt;
+  }
+
+  static bool Exists(const std::string& name) { return fs::exists(name); }
+
+ private:
+  fs::path previous_directory_;
+  fs::path directory_;
+  MonoTime next_key_time_{};
+};
+
+// --- The screens --------------------------------------------------------------
+
+TEST_F(BrowserTest, ListScreenOfTwoNotes) {
+  WriteNote("note1.jbx", "Buy milk");
+  WriteFile("note2.jbx", ComposerNote("Call the dentist", ""), LocalTime(2003, 1, 5, 0, 7));
+  BrowseUntilTheKeysRunOut();
+
+  EXPECT_EQ(CompareWithGolden(ScreenDump(console.video()), "browser_list.txt"), "");
+  EXPECT_EQ(MarksOf(2), "  ");
+  EXPECT_EQ(HighlightedItem(), 1);
+  const std::string first = NameOf(1) == "note1.jbx" ? "note1.jbx        1042 12-21-26 04:32p"
+                                                     : "note2.jbx        1042 01-05-03 12:07a";
+  EXPECT_EQ(RowText(console.video(), 6, 21, 62), "  " + first + "   ");
+  for (int row = 8; row <= 15; ++row) EXPECT_EQ(RowText(console.video(), row, 21, 62), std::string(42, ' '));
+}
+
+TEST_F(BrowserTest, ViewShowsTheNoteShiftedWithFramesOverIt) {
+  WriteNote("note1.jbx", "Buy milk and bread");
+  Keys({key::kEnter});
+  BrowseUntilTheKeysRunOut();
+
+  EXPECT_EQ(CompareWithGolden(ScreenDump(console.video()), "browser_view.txt"), "");
+  EXPECT_EQ(RowText(console.video(), 2, 36, 44), " JOT-BOX ");
+  EXPECT_EQ(RowText(console.video(), 8, 22, 39), "Buy milk and bread");
+  EXPECT_EQ(console.CellAt(8, 22).attribute, kKeyColor);
+  EXPECT_EQ(RowText(console.video(), 6, 22, 60), " 12-21-2026                   16:32:05 ");
+}
+
+TEST_F(BrowserTest, EmptyScreenWaitsForANewKeyAndReturns) {
+  host.TypeKeys({key::kF3});  // the key that chose the browser is discarded
+  Keys({'x'});
+  Browse();
+
+  EXPECT_EQ(CompareWithGolden(ScreenDump(console.video()), "browser_empty.txt"), "");
+  EXPECT_EQ(host.keys_pending(), 0u);
+  EXPECT_TRUE(fs::is_empty(fs::current_path()));
+}
+
+TEST_F(BrowserTest, TheColoursAreOnlyRead) {
+  WriteNotes(1);
+  Keys({key::kEnter, 'x', key::kEscape});
+  Browse();
+  EXPECT_EQ(marquee_color, kMarqueeColor);
+  EXPECT_EQ(box_color, kBoxColor);
+  EXPECT_EQ(key_color, kKeyColor);
+}
+
+// --- Keys in the list ---------------------------------------------------------
+
+TEST_F(BrowserTest, ThePendingF3ShowsTheSameListAgain) {
+  WriteNotes(3);
+  BrowseUntilTheKeysRunOut();
+  const std::string without_f3 = ScreenDump(console.video());
+
+  host.TypeKeys({key::kF3});
+  BrowseUntilTheKeysRunOut();
+  EXPECT_EQ(ScreenDump(console.video()), without_f3);
+  EXPECT_EQ(HighlightedItem(), 1);
+  EXPECT_EQ(MarksOf(3), "   ");
+}
+
+TEST_F(BrowserTest, AnyOtherListKeyKeepsTheHighlightWhereItWas) {
+  WriteNotes(3);
+  Keys({key::kDown, key::kDown, 'q', key::kPageDown, 3 /* Ctrl-C: the next pass resumes the list */, key::kF1});
+  BrowseUntilTheKeysRunOut();
+  EXPECT_EQ(HighlightedItem(), 3);
+  EXPECT_EQ(MarksOf(3), "   ");
+}
+
+// --- Marks and the current item ------------------------------------------------
+
+TEST_F(BrowserTest, EnterMarksViewedAndReturnsToTheFirstUnmarkedEntry) {
+  WriteNotes(3);
+  Keys({key::kDown, key::kEnter, 'x'});
+  BrowseUntilTheKeysRunOut();
+  EXPECT_EQ(MarksOf(3), " V ");
+  EXPECT_EQ(HighlightedItem(), 1);
+
+  Keys({key::kEnter, 'x'});
+  BrowseUntilTheKeysRunOut();
+  EXPECT_EQ(MarksOf(3), "V  ");
+  EXPECT_EQ(HighlightedItem(), 2);
+}
+
+TEST_F(BrowserTest, ViewingANoteMarkedForDeletionKeepsTheMark) {
+  WriteNotes(2);
+  // D in the view marks note 1 and the highlight goes to note 2; Up and ENTER
+  // view note 1 again, left with a key that changes nothing.
+  Keys({key::kEnter, 'd', key::kUp, key::kEnter, 'x'});
+  BrowseUntilTheKeysRunOut();
+  EXPECT_EQ(MarksOf(2), "D ");
+  EXPECT_EQ(HighlightedItem(), 2);
+}
+
+TEST_F(BrowserTest, PrintingANoteMarkedForDeletionSavesIt) {
+  WriteNotes(2);
+  Keys({key::kEnter, 'D', key::kUp, key::kEnter, 'P', key::kEscape});
+  Browse();
+  EXPECT_EQ(MarksOf(2), "P ");
+  EXPECT_TRUE(Exists("note1.jbx"));
+  EXPECT_TRUE(Exists("note2.jbx"));
+  EXPECT_EQ(host.print_jobs().size(), 1u);
+}
+
+TEST_F(BrowserTest, SpaceClearsTheMarkAndKeepsTheHighlightThere) {
+  WriteNotes(3);
+  Keys({key::kDown, key::kEnter, 'x', key::kDown, key::kSpace});
+  BrowseUntilTheKeysRunOut();
+  EXPECT_EQ(MarksOf(3), "   ");
+  EXPECT_EQ(HighlightedItem(), 2);
+}
+
+TEST_F(BrowserTest, WithEveryEntryMarkedTheHighlightStaysWhereTheListLastHadIt) {
+  WriteNotes(2);
+  // Both viewed, the highlight on note 2; Up and ENTER view note 1, yet the
+  // highlight comes back to note 2, where the list last had it.
+  Keys({key::kEnter, 'x', key::kEnter, 'x', key::kUp, key::kEnter, 'x'});
+  BrowseUntilTheKeysRunOut();
+  EXPECT_EQ(MarksOf(2), "VV");
+  EXPECT_EQ(HighlightedItem(), 2);
+}
+
+// --- The view's key wait -------------------------------------------------------
+
+TEST_F(BrowserTest, EscInTheViewEmptiesTheKeyboardAndShowsTheListAgain) {
+  WriteNotes(2);
+  host.TypeKeys({key::kEnter, key::kEscape, key::kEnter, 'd'});  // the keys after ESC are emptied away
+  Keys({key::kEscape});
+  Browse();
+  EXPECT_EQ(MarksOf(2), "V ");
+  EXPECT_EQ(HighlightedItem(), 2);
+  EXPECT_TRUE(Exists("note1.jbx"));
+  EXPECT_TRUE(Exists("note2.jbx"));
+}
+
+TEST_F(BrowserTest, KeysTypedAheadOfPOrDAreReadByTheList) {
+  WriteNotes(2);
+  host.TypeKeys({key::kEnter, 'd', key::kEnter, 'd', key::kEscape});
+  Browse();
+  EXPECT_EQ(MarksOf(2), "DD");
+  EXPECT_FALSE(Exists("note1.jbx"));
+  EXPECT_FALSE(Exists("note2.jbx"));
+}
+
+TEST_F(BrowserTest, ExtendedKeysDuringTheViewAreIgnored) {
+  WriteNotes(2);
+  Keys({key::kEnter, key::kDown, key::kF1, key::kLeft, 'd', key::kEscape});
+  Browse();
+  EXPECT_EQ(MarksOf(2), "D ");
+  EXPECT_FALSE(Exists(NameOf(1)));
+  EXPECT_TRUE(Exists(NameOf(2)));
+}
+
+TEST_F(BrowserTest, AKeyEventWithoutAnyCodeNeitherEndsTheViewNorStallsIt) {
+  WriteNotes(1);
+  host.TypeKeys({key::kEnter});
+  host.Type(KeyEvent{0, 0});
+  Keys({'d', key::kEscape});
+  Browse();
+  EXPECT_EQ(MarksOf(1), "D");
+  EXPECT_FALSE(Exists("note1.jbx"));
+}
+
+TEST_F(BrowserTest, TheViewSleepsUntilAKeyComes) {
+  WriteNotes(1);
+  host.TypeKeys({key::kEnter});
+  host.AddKeyAt(host.Now() + 60s, CharacterKey('x'));
+  BrowseUntilTheKeysRunOut();
+  EXPECT_LE(host.sleep_count(), 3);  // the wait for 'x', then the list's last wait
+  EXPECT_EQ(MarksOf(1), "V");
+}
+
+// --- Printing ------------------------------------------------------------------
+
+TEST_F(BrowserTest, PrintingSendsTheNoteAsThirteenLinesOf80AndAnEmptyLine) {
+  WriteNote("note1.jbx", "Print me");
+  Keys({key::kEnter, 'p', key::kEscape});
+  Browse();
+
+  const std::string note = ComposerNote("Print me", "Second line of note1.jbx").substr(0, 1040);
+  ASSERT_EQ(host.print_jobs().size(), 1u);
+  const std::vector<std::string>& lines = host.print_jobs()[0];
+  ASSERT_EQ(lines.size(), 14u);
+  for (std::size_t i = 0; i < 13; ++i) EXPECT_EQ(lines[i], note.substr(i * 80, 80)) << "line " << i + 1;
+  EXPECT_EQ(lines[13], "");
+  EXPECT_EQ(MarksOf(1), "P");
+  EXPECT_TRUE(Exists("note1.jbx"));
+}
+
+TEST_F(BrowserTest, ANoteOfManyLinesScrollsAndPrintsItsLastLine) {
+  std::string text;
+  for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + "\r\n";
+  WriteFile("list.jbx", text, LocalTime(2026, 1, 2, 3, 4));
+  Keys({key::kEnter});
+  BrowseUntilTheKeysRunOut();
+  // 30 lines, each followed by a new line: rows 1 to 24 scrolled up by 7.
+  EXPECT_EQ(RowText(console.video(), 23, 1, 8), "line 30 ");
+  EXPECT_EQ(RowText(console.video(), 24, 1, 80), std::string(80, ' '));
+  EXPECT_EQ(RowText(console.video(), 4, 1, 8), "line 11 ");
+
+  Keys({key::kEnter, 'P', key::kEscape});
+  Browse();
+  ASSERT_EQ(host.print_jobs().size(), 1u);
+  EXPECT_EQ(host.print_jobs()[0], std::vector<std::string>{"line 30"});
+}
+
+TEST_F(BrowserTest, APrinterFailureEndsTheProgramNamingIt) {
+  WriteNotes(1);
+  host.FailPrinter("printer out of paper");
+  Keys({key::kEnter, 'p', key::kEscape});
+  const ProgramEnd end = BrowseUntilTheProgramEnds();
+  EXPECT_EQ(end.exit_status, kExitErrorStop);
+  EXPECT_NE(end.message.find("printer out of paper"), std::string::npos) << end.message;
+  EXPECT_TRUE(Exists("note1.jbx"));
+}
+
+// --- Leaving -------------------------------------------------------------------
+
+TEST_F(BrowserTest, EscDeletesExactlyTheNotesMarkedForDeletion) {
+  WriteNotes(4);
+  // D on entries 1 and 3, P on 2, V on 4.
+  Keys({key::kEnter, 'd', key::kEnter, 'p', key::kEnter, 'D', key::kEnter, 'x', key::kEscape});
+  Browse();
+  ASSERT_EQ(MarksOf(4), "DPDV");
+  EXPECT_FALSE(Exists(NameOf(1)));
+  EXPECT_TRUE(Exists(NameOf(2)));
+  EXPECT_FALSE(Exists(NameOf(3)));
+  EXPECT_TRUE(Exists(NameOf(4)));
+}
+
+TEST_F(BrowserTest, EscWithoutMarksDeletesNothing) {
+  WriteNotes(2);
+  Keys({key::kDown, key::kEscape});
+  Browse();
+  EXPECT_TRUE(Exists("note1.jbx"));
+  EXPECT_TRUE(Exists("note2.jbx"));
+}
+
+TEST_F(BrowserTest, ANoteThatCannotBeDeletedEndsTheProgramAndSparesTheNotesAfterIt) {
+  WriteNotes(3);
+  Keys({key::kEnter, 'd', key::kDown, key::kEnter, 'd'});  // D on entries 1 and 3
+  BeforeNextKey([this] { fs::remove(NameOf(1)); });
+  Keys({key::kEscape});
+  const ProgramEnd end = BrowseUntilTheProgramEnds();
+
+  ASSERT_EQ(MarksOf(3), "D D");
+  EXPECT_EQ(end.exit_status, kExitErrorStop);
+  EXPECT_EQ(end.message, "File not found: cannot delete " + NameOf(1));
+  EXPECT_TRUE(Exists(NameOf(2)));
+  EXPECT_TRUE(Exists(NameOf(3)));
+}
+
+// --- A note that cannot be loaded ------------------------------------------------
+
+struct LoadFailureCase {
+  const char* title;
+  bool empty_file;  // else the file has gone when ENTER is pressed
+  const char* message;
+  friend void PrintTo(const LoadFailureCase& failure, std::ostream* out) { *out << failure.title; }
+};
+
+class BrowserLoadFailureTest : public BrowserTest, public ::testing::WithParamInterface<LoadFailureCase> {};
+
+TEST_P(BrowserLoadFailureTest, ShowsTheFailureThenTheListAgain) {
+  const LoadFailureCase& failure = GetParam();
+  if (failure.empty_file) {
+    WriteFile("note1.jbx", "", LocalTime(2026, 12, 21, 16, 32));
+  } else {
+    WriteNote("note1.jbx", "Gone soon");
+    BeforeNextKey([] { fs::remove("note1.jbx"); });
+  }
+  Keys({key::kEnter});
+  std::string failure_screen;
+  BeforeNextKey([&] { failure_screen = ScreenDump(console.video()); });
+  Keys({key::kDown, key::kEscape});  // the arrow is ignored; ESC ends the message, not the browser
+  BrowseUntilTheKeysRunOut();
+
+  EXPECT_EQ(CompareWithGolden(failure_screen, std::string("browser_failure_") + failure.title + ".txt"), "");
+  EXPECT_NE(failure_screen.find("note1.jbx"), std::string::npos);
+  EXPECT_NE(failure_screen.find(failure.message), std::string::npos) << failure_screen;
+  EXPECT_EQ(NameOf(1), "note1.jbx") << "the list is shown again";
+  EXPECT_EQ(MarksOf(1), "V");
+  EXPECT_EQ(HighlightedItem(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, BrowserLoadFailureTest,
+                         ::testing::Values(LoadFailureCase{"empty", true, "Input past end of file"},
+                                           LoadFailureCase{"gone", false, "File not found"}),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+}  // namespace
+}  // namespace jotbox

@@ -1,0 +1,437 @@
+#include "notes/composer.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/file_services.h"
+#include "console/program_end.h"
+#include "notes/note_file.h"
+#include "support/test_host.h"
+
+namespace jotbox {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::CompareWithGolden;
+using testing::RowText;
+using testing::ScreenDump;
+using testing::ScriptExhausted;
+using testing::TestHost;
+
+constexpr std::int16_t kBoxColor = 0x1B;
+constexpr std::int16_t kKeyColor = 0x1E;
+
+// 39 characters with blanks: typing them wraps "lazy" to the next line.
+const std::string kFox = "the quick brown fox jumps over the lazy";
+const std::string kFoxWrapped = "the quick brown fox jumps over the";
+// 39 characters without a blank.
+const std::string kSolid = "abcdefghijklmnopqrstuvwxyz0123456789ABC";
+
+std::string Padded(std::string text) {
+  text.resize(static_cast<std::size_t>(kNoteLineLength), ' ');
+  return text;
+}
+
+// A key script: characters and key codes in the order typed.
+struct Keys {
+  std::vector<std::int16_t> codes;
+  Keys& Text(std::string_view text) {
+    for (char c : text) codes.push_back(static_cast<std::uint8_t>(c));
+    return *this;
+  }
+  Keys& Press(std::int16_t code, int times = 1) {
+    for (int i = 0; i < times; ++i) codes.push_back(code);
+    return *this;
+  }
+};
+
+// The keys arrive just after the composer has emptied the keyboard buffer.
+void ScriptKeys(TestHost& host, const Keys& keys) {
+  const MonoTime when = host.Now() + 1ms;
+  for (std::int16_t code : keys.codes) {
+    host.AddKeyAt(when, code < 0 ? ExtendedKey(static_cast<std::uint8_t>(-code)) : CharacterKey(static_cast<std::uint8_t>(code)));
+  }
+}
+
+std::string ReadWholeFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::vector<std::string> NamesInCurrentDirectory() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The note file of a note left at once, built from the file layout alone.
+std::string ExpectedBlankNoteFile(std::string_view date_time_line) {
+  std::string note(1040, ' ');
+  auto put = [&](std::size_t offset, std::string_view bytes) { note.replace(offset, bytes.size(), bytes); };
+  auto edge = [](char left, int inner, char right) { return left + std::string(static_cast<std::size_t>(inner), '\xC4') + right; };
+  put(34, edge('\xDA', 9, '\xBF'));
+  note[114] = note[124] = '\xB3';
+  put(115, " JOT-BOX ");
+  put(194, edge('\xC0', 9, '\xD9'));
+  put(340, edge('\xDA', 39, '\xBF'));
+  for (std::size_t r = 7; r <= 13; ++r) note[80 * r - 140] = note[80 * r - 100] = '\xB3';
+  put(421, date_time_line);
+  put(980, edge('\xC0', 39, '\xD9'));
+  return note + "\r\n";
+}
+
+// Each test runs in a fresh empty directory of its own.
+class ComposerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "jotbox-composer-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(directory_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::permissions(directory_, fs::perms::owner_all);
+    std::error_code ignored;
+    fs::remove_all(directory_, ignored);
+  }
+
+  void Script(const Keys& keys) { ScriptKeys(host, keys); }
+
+  void Compose() { ComposeNote(console, files, box_color, key_color); }
+  // Stops in the middle of an edit, when the editor waits for a key that never comes.
+  void ComposeUntilTheScriptEnds() { EXPECT_THROW(Compose(), ScriptExhausted); }
+
+  std::string LineShown(int line) const {
+    return RowText(console.video(), NoteLineRow(line), kNoteLineColumn, kNoteLineColumn + kNoteLineLength - 1);
+  }
+
+  TestHost host;
+  Console console{host};
+  FileErrorState errors;
+  FileServices files{errors};
+  std::int16_t box_color = kBoxColor;
+  std::int16_t key_color = kKeyColor;
+
+ private:
+  fs::path directory_;
+  fs::path previous_;
+};
+
+TEST_F(ComposerTest, EscapeAtOnceSavesTheScreenTopAsNoteOne) {
+  host.SetWallTime(WallTime{2026, 3, 4, 9, 5, 59, 50});
+  Script(Keys().Press(key::kEscape));
+
+  Compose();
+
+  ASSERT_EQ(NamesInCurrentDirectory(), std::vector<std::string>{"note1.jbx"});
+  const std::string saved = ReadWholeFile("note1.jbx");
+  ASSERT_EQ(saved.size(), 1042u);
+  const std::string expected = ExpectedBlankNoteFile(" 03-04-2026                   09:06:00 ");
+  for (std::size_t offset = 0; offset < expected.size(); ++offset) {
+    EXPECT_EQ(static_cast<int>(static_cast<std::uint8_t>(saved[offset])), static_cast<int>(static_cast<std::uint8_t>(expected[offset])))
+        << "offset " << offset;
+  }
+  for (int offset = 0; offset <= 960; offset += 80) EXPECT_EQ(saved[static_cast<std::size_t>(offset)], ' ') << offset;
+}
+
+TEST_F(ComposerTest, TheScreenIsClearedOnReturn) {
+  Script(Keys().Text("some words").Press(key::kEscape));
+  Compose();
+  for (const Cell& cell : console.video()) ASSERT_EQ(cell, (Cell{32, 7}));
+  EXPECT_EQ(console.CursorRow(), 1);
+  EXPECT_EQ(console.CursorColumn(), 1);
+}
+
+TEST_F(ComposerTest, DrawsItsScreenAndWaitsOnLineOne) {
+  host.SetWallTime(WallTime{2026, 12, 21, 16, 59, 7, 50});
+  ComposeUntilTheScriptEnds();
+  EXPECT_EQ(RowText(console.video(), 7, 21, 59), " 12-21-2026                   16:59:08 ");
+  EXPECT_EQ(console.cursor().row, 9);
+  EXPECT_EQ(console.cursor().column, 21);
+  EXPECT_TRUE(console.cursor().visible);
+  EXPECT_EQ(CompareWithGolden(ScreenDump(console.video()), "composer_screen.txt"), "");
+}
+
+TEST_F(ComposerTest, TheTimeIsRoundedDownBelowHalfASecond) {
+  host.SetWallTime(WallTime{2026, 12, 21, 16, 59, 7, 49});
+  ComposeUntilTheScriptEnds();
+  EXPECT_EQ(RowText(console.video(), 7, 21, 59), " 12-21-2026                   16:59:07 ");
+}
+
+TEST_F(ComposerTest, KeysTypedBeforeTheScreenAreDropped) {
+  host.Type(" typed ahead");
+  Script(Keys().Text("ok").Press(key::kEscape));
+  Compose();
+  EXPECT_EQ(NoteLineText(ReadWholeFile("note1.jbx"), 1), Padded("ok"));
+}
+
+TEST_F(ComposerTest, ATakenNameIsNeverReplaced) {
+  std::ofstream("note2.jbx", std::ios::binary) << "an older note";
+  Script(Keys().Text("new").Press(key::kEscape));
+  Compose();
+  EXPECT_EQ(NamesInCurrentDirectory(), (std::vector<std::string>{"note2.jbx", "note3.jbx"}));
+  EXPECT_EQ(ReadWholeFile("note2.jbx"), "an older note");
+  EXPECT_EQ(NoteLineText(ReadWholeFile("note3.jbx"), 1), Padded("new"));
+}
+
+// --- Editing: the five lines after ESC ----------------------------------------------
+
+struct LinesCase {
+  const char* name;
+  Keys keys;  // ESC follows
+  std::array<std::string, 5> lines;
+};
+
+void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
+
+class ComposerLinesTest : public ComposerTest, public ::testing::WithParamInterface<LinesCase> {};
+
+TEST_P(ComposerLinesTest, SavesTheLinesAsShown) {
+  Keys keys = GetParam().keys;
+  Script(keys.Press(key::kEscape));
+  Compose();
+  const std::string saved = ReadWholeFile("note1.jbx");
+  ASSERT_EQ(saved.size(), 1042u);
+  for (int line = 1; line <= kNoteLineCount; ++line) {
+    EXPECT_EQ(NoteLineText(saved, line), Padded(GetParam().lines[static_cast<std::size_t>(line - 1)])) << "line " << line;
+  }
+}
+
+// kSolid with a blank typed over its sixth character.
+const std::string kSolidWithBlank = "abcde ghijklmnopqrstuvwxyz0123456789ABC";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComposerLinesTest,
+    ::testing::Values(
+        LinesCase{"FullLineWrapsItsLastWord", Keys().Text(kFox).Text(" dog"), {kFoxWrapped, "lazy dog", "", "", ""}},
+        LinesCase{"FullLineWithoutBlankIsNotWrapped",
+                  Keys().Press(key::kDown).Text("keep").Press(key::kUp).Text(kSolid).Text("!"),
+                  {kSolid, "keep!", "", "", ""}},
+        LinesCase{"LineFiveIsNeverWrapped", Keys().Press(key::kDown, 4).Text(kFox).Text("x"), {"x", "", "", "", kFox}},
+        LinesCase{"WrapReplacesTheNextLinesText",
+                  Keys().Press(key::kDown).Text("old text").Press(key::kUp).Text(kFox),
+                  {kFoxWrapped, "lazy", "", "", ""}},
+        LinesCase{"WrapFromLineFourThenForwardsFromFiveKeepsLineOne",
+                  Keys().Text("first").Press(key::kDown, 3).Text(kFox).Press(key::kEnter).Text("!"),
+                  {"first!", "", "", kFoxWrapped, "lazy"}},
+        LinesCase{"ReenteredWrappedLineWrapsAgain",
+                  Keys().Text(kFox).Press(key::kUp).Text("The").Press(key::kRight, 35).Text("s"),
+                  {"The quick brown fox jumps over the", "s", "", "", ""}},
+        LinesCase{"BlankInTheLastCellCarriesNothing",
+                  Keys().Press(key::kDown).Text("keep").Press(key::kUp).Text("the quick brown fox jumps over the laz ").Text("!"),
+                  {"the quick brown fox jumps over the laz", "keep!", "", "", ""}},
+        LinesCase{"UpOnLineOneGoesToLineFive", Keys().Press(key::kUp).Text("five"), {"", "", "", "", "five"}},
+        LinesCase{"DownOnLineFiveGoesToLineOne",
+                  Keys().Text("one").Press(key::kDown, 4).Text("five").Press(key::kDown).Text("!"),
+                  {"one!", "", "", "", "five"}},
+        LinesCase{"EnterOnLineFiveGoesToLineOne",
+                  Keys().Text("one").Press(key::kEnter, 4).Text("five").Press(key::kEnter).Text("!"),
+                  {"one!", "", "", "", "five"}},
+        LinesCase{"LeftOnTheFirstCellGoesBack",
+                  Keys().Text("one").Press(key::kDown).Press(key::kLeft).Text("!"),
+                  {"one!", "", "", "", ""}},
+        LinesCase{"FullLineWithATypedBlankLeftUpwardsIsNotWrapped",
+                  Keys().Text(kSolid).Press(key::kUp).Press(key::kRight, 5).Text(" ").Press(key::kUp).Text("v"),
+                  {kSolidWithBlank, "", "", "", "v"}},
+        LinesCase{"FullLineWithATypedBlankLeftWithEscapeIsNotWrapped",
+                  Keys().Text(kSolid).Text("two").Press(key::kUp).Press(key::kRight, 5).Text(" "),
+                  {kSolidWithBlank, "two", "", "", ""}},
+        LinesCase{"FullLineWithATypedBlankLeftForwardsWraps",
+                  Keys().Text(kSolid).Text("two").Press(key::kUp).Press(key::kRight, 5).Text(" ").Press(key::kDown),
+                  {"abcde", "ghijklmnopqrstuvwxyz0123456789ABC", "", "", ""}}),
+    [](const ::testing::TestParamInfo<LinesCase>& info) { return std::string(info.param.name); });
+
+// --- Editing: where the cursor waits and what the lines show ----------------------
+
+struct CursorCase {
+  const char* name;
+  Keys keys;
+  std::int16_t row;
+  std::int16_t column;
+  std::array<std::string, 5> shown;
+};
+
+void PrintTo(const CursorCase& c, std::ostream* os) { *os << c.name; }
+
+class ComposerCursorTest : public ComposerTest, public ::testing::WithParamInterface<CursorCase> {};
+
+TEST_P(ComposerCursorTest, WaitsOnTheExpectedCell) {
+  Script(GetParam().keys);
+  ComposeUntilTheScriptEnds();
+  EXPECT_EQ(console.cursor().row, GetParam().row);
+  EXPECT_EQ(console.cursor().column, GetParam().column);
+  for (int line = 1; line <= kNoteLineCount; ++line) {
+    EXPECT_EQ(LineShown(line), Padded(GetParam().shown[static_cast<std::size_t>(line - 1)])) << "line " << line;
+    for (int column = kNoteLineColumn; column < kNoteLineColumn + kNoteLineLength; ++column) {
+      EXPECT_EQ(console.CellAt(NoteLineRow(line), column).attribute, kKeyColor) << line << "," << column;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComposerCursorTest,
+    ::testing::Values(
+        CursorCase{"AfterTheCarriedWord", Keys().Text(kFox), 10, 25, {kFoxWrapped, "lazy", "", "", ""}},
+        CursorCase{"CarriedWordReplacesTheShownText",
+                   Keys().Press(key::kDown).Text("old text here").Press(key::kUp).Text(kFox),
+                   10, 25, {kFoxWrapped, "lazy", "", "", ""}},
+        CursorCase{"OnTheFirstCellOfAReenteredFullLine", Keys().Text(kFox).Press(key::kUp), 9, 21,
+                   {kFoxWrapped, "lazy", "", "", ""}},
+        CursorCase{"OnTheNextLineAfterAFullLineWithoutBlank", Keys().Text(kSolid), 10, 21, {kSolid, "", "", "", ""}},
+        CursorCase{"OnLineFiveAfterUpOnLineOne", Keys().Press(key::kUp), 13, 21, {"", "", "", "", ""}},
+        CursorCase{"OnLineOneAfterAFullLineFive", Keys().Press(key::kUp).Text(kFox), 9, 21, {"", "", "", "", kFox}},
+        CursorCase{"NoWordDrawnOverTheNextLine",
+                   Keys().Text(kSolid).Text("two").Press(key::kUp).Press(key::kRight, 5).Text(" ").Press(key::kUp),
+                   13, 21, {kSolidWithBlank, "two", "", "", ""}}),
+    [](const ::testing::TestParamInfo<CursorCase>& info) { return std::string(info.param.name); });
+
+// --- Saving from other processes -------------------------------------------------
+
+// Runs a whole composer in this process: ESC at once, or the given keys.
+// Returns the ProgramEnd it ended with, if any.
+std::optional<ProgramEnd> ComposeInThisProcess(const Keys& keys) {
+  TestHost host;
+  Console console{host};
+  FileErrorState errors;
+  FileServices files{errors};
+  std::int16_t box = kBoxColor, key = kKeyColor;
+  ScriptKeys(host, keys);
+  try {
+    ComposeNote(console, files, box, key);
+  } catch (const ProgramEnd& end) {
+    return end;
+  }
+  return std::nullopt;
+}
+
+TEST_F(ComposerTest, TwoProgramsSavingAtOnceWriteTwoNotes) {
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < 2; ++i) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(gate[1]);
+      char ignored;
+      (void)!read(gate[0], &ignored, 1);  // returns when the parent closes the gate
+      int status = 1;
+      try {
+        status = ComposeInThisProcess(Keys().Press(key::kEscape)).has_value() ? 1 : 0;
+      } catch (...) {
+      }
+      _exit(status);
+    }
+    children.push_back(pid);
+  }
+  close(gate[0]);
+  close(gate[1]);  // both start now
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  ASSERT_EQ(NamesInCurrentDirectory(), (std::vector<std::string>{"note1.jbx", "note2.jbx"}));
+  EXPECT_EQ(ReadWholeFile("note1.jbx").size(), 1042u);
+  EXPECT_EQ(ReadWholeFile("note2.jbx").size(), 1042u);
+}
+
+// --- A note that cannot be saved ---------------------------------------------------
+
+// Makes saving fail inside a forked child.
+void DenyWritesToTheDirectory() {
+  chmod(".", 0555);
+  if (geteuid() == 0) {
+    // Permissions do not stop root: become the unprivileged user.
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+  }
+}
+
+void LimitFileSizeBelowANote() {
+  signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{100, 100};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+struct FailedSaveCase {
+  const char* name;
+  void (*make_saving_fail)();
+  std::vector<std::string> failure_texts;  // any one of them
+};
+
+void PrintTo(const FailedSaveCase& c, std::ostream* os) { *os << c.name; }
+
+class ComposerFailedSaveTest : public ComposerTest, public ::testing::WithParamInterface<FailedSaveCase> {};
+
+// The child writes the exit status, a newline and the message into the pipe.
+std::string RunFailingComposerInAChild(void (*make_saving_fail)(), const Keys& keys) {
+  int report[2];
+  if (pipe(report) != 0) return "pipe failed";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(report[0]);
+    make_saving_fail();
+    std::string text = "no ProgramEnd";
+    try {
+      if (const auto end = ComposeInThisProcess(keys)) text = std::to_string(end->exit_status) + "\n" + end->message;
+    } catch (...) {
+      text = "another exception";
+    }
+    (void)!write(report[1], text.data(), text.size());
+    _exit(0);
+  }
+  close(report[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  close(report[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return text;
+}
+
+TEST_P(ComposerFailedSaveTest, EndsWithTheFailureAndTheNoteAndLeavesNoFile) {
+  const std::string report = RunFailingComposerInAChild(
+      GetParam().make_saving_fail,
+      Keys().Text("hello world").Press(key::kDown).Text("second line  ").Press(key::kDown, 2).Text("\x82t\x7F").Press(key::kEscape));
+
+  EXPECT_TRUE(NamesInCurrentDirectory().empty());
+  const std::string status = std::to_string(kExitErrorStop) + "\n";
+  ASSERT_EQ(report.rfind(status, 0), 0u) << report;
+  const std::string message = report.substr(status.size());
+  const std::string rest = ": the note could not be saved as note1.jbx. Its text:\nhello world\nsecond line\n\n\xC3\xA9t\xE2\x8C\x82\n";
+  const bool known = std::any_of(GetParam().failure_texts.begin(), GetParam().failure_texts.end(),
+                                 [&](const std::string& failure) { return message == failure + rest; });
+  EXPECT_TRUE(known) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComposerFailedSaveTest,
+    ::testing::Values(FailedSaveCase{"ReadOnlyDirectory", DenyWritesToTheDirectory, {"Path/File access error"}},
+                      FailedSaveCase{"FileSizeLimit", LimitFileSizeBelowANote, {"Disk full"}}),
+    [](const ::testing::TestParamInfo<FailedSaveCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace jotbox

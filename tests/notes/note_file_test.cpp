@@ -1,0 +1,215 @@
+#include "notes/note_file.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/file_services.h"
+#include "support/test_host.h"
+
+namespace jotbox {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadWholeFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void WriteWholeFile(const std::string& name, const std::string& content) {
+  std::ofstream(name, std::ios::binary) << content;
+}
+
+std::vector<std::string> NamesInCurrentDirectory() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A note text whose every character tells its place.
+std::string SampleNote() {
+  std::string note(kNoteTextLength, ' ');
+  for (int i = 0; i < kNoteTextLength; ++i) note[static_cast<std::size_t>(i)] = static_cast<char>('a' + i % 26);
+  return note;
+}
+
+// Each test runs in a fresh empty directory of its own.
+class NoteFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "jotbox-note-file-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(directory_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    std::error_code ignored;
+    fs::remove_all(directory_, ignored);
+  }
+
+  FileErrorState errors;
+  FileServices files{errors};
+
+ private:
+  fs::path directory_;
+  fs::path previous_;
+};
+
+TEST(NoteFileNameTest, IsNoteThenTheNumberThenJbx) {
+  EXPECT_EQ(NoteFileName(1), "note1.jbx");
+  EXPECT_EQ(NoteFileName(40), "note40.jbx");
+  EXPECT_EQ(NoteFileName(9999), "note9999.jbx");
+  EXPECT_LE(NoteFileName(kHighestNoteNumber).size(), 12u);
+}
+
+TEST(NoteLayoutTest, OffsetsOfTheStoredCells) {
+  EXPECT_EQ(NoteOffset(1, 80), 0);
+  EXPECT_EQ(NoteOffset(2, 1), 1);
+  EXPECT_EQ(NoteOffset(3, 35), 115);
+  EXPECT_EQ(NoteOffset(7, 21), 421);
+  EXPECT_EQ(NoteOffset(14, 79), kNoteTextLength - 1);
+  const int line_starts[] = {581, 661, 741, 821, 901};
+  for (int line = 1; line <= kNoteLineCount; ++line) {
+    EXPECT_EQ(NoteOffset(NoteLineRow(line), kNoteLineColumn), line_starts[line - 1]) << "line " << line;
+  }
+}
+
+TEST(NoteLayoutTest, LineTextIsTheLinesThirtyNineCells) {
+  const std::string note = SampleNote();
+  EXPECT_EQ(NoteLineText(note, 1), note.substr(581, 39));
+  EXPECT_EQ(NoteLineText(note, 5), note.substr(901, 39));
+}
+
+TEST(NoteLayoutTest, CopyNoteTextTakesTheCellsFromRowOneColumnEighty) {
+  testing::TestHost host;
+  Console console{host};
+  console.PrintAt("<", 1, 79, 7);
+  console.PrintAt("A", 1, 80, 7);
+  console.PrintAt("B", 2, 1, 7);
+  console.PrintAt("Y", 14, 79, 7);
+  console.PrintAt("Z", 14, 80, 7);
+  const std::string note = CopyNoteText(console);
+  ASSERT_EQ(note.size(), static_cast<std::size_t>(kNoteTextLength));
+  EXPECT_EQ(note.front(), 'A');
+  EXPECT_EQ(note[1], 'B');
+  EXPECT_EQ(note.back(), 'Y');
+}
+
+struct NamingCase {
+  const char* name;
+  std::vector<std::string> files_present;
+  std::vector<std::string> directories_present;
+  std::string expected;
+};
+
+void PrintTo(const NamingCase& c, std::ostream* os) { *os << c.name; }
+
+class NoteNamingTest : public NoteFileTest, public ::testing::WithParamInterface<NamingCase> {};
+
+TEST_P(NoteNamingTest, SavesUnderTheNextFreeNameAndKeepsWhatExists) {
+  for (const std::string& name : GetParam().files_present) WriteWholeFile(name, "old " + name);
+  for (const std::string& name : GetParam().directories_present) fs::create_directory(name);
+  const std::string note = SampleNote();
+
+  const NoteSaveResult result = CreateNoteFile(FirstNoteNumber(files), note);
+
+  EXPECT_EQ(result.error, 0);
+  EXPECT_EQ(result.name, GetParam().expected);
+  const std::string saved = ReadWholeFile(GetParam().expected);
+  EXPECT_EQ(saved.size(), static_cast<std::size_t>(kNoteFileSize));
+  EXPECT_EQ(saved, note + "\r\n");
+  for (const std::string& name : GetParam().files_present) EXPECT_EQ(ReadWholeFile(name), "old " + name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoteNamingTest,
+    ::testing::Values(
+        NamingCase{"EmptyDirectory", {}, {}, "note1.jbx"},
+        NamingCase{"OtherExtensionsDoNotCount", {"note1.txt", "readme"}, {}, "note1.jbx"},
+        NamingCase{"AnyFileWithTheExtensionCounts", {"x.jbx"}, {}, "note2.jbx"},
+        NamingCase{"FourNotesGiveTheFifth", {"note1.jbx", "note2.jbx", "note3.jbx", "note4.jbx"}, {}, "note5.jbx"},
+        NamingCase{"TakenNameIsNotReplaced", {"note2.jbx"}, {}, "note3.jbx"},
+        NamingCase{"AfterADeletedFirstNote", {"note2.jbx", "note3.jbx"}, {}, "note4.jbx"},
+        NamingCase{"NamesCompareWithoutCase", {"NOTE2.JBX"}, {}, "note3.jbx"},
+        NamingCase{"ADirectoryTakesItsName", {}, {"note1.jbx"}, "note2.jbx"}),
+    [](const ::testing::TestParamInfo<NamingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(NoteFileTest, ANameTakenAfterTheDirectoryWasReadIsSkipped) {
+  // As when another program creates the name between our look and our create.
+  WriteWholeFile("note2.jbx", "theirs");
+  const NoteSaveResult result = CreateNoteFile(2, SampleNote(), {});
+  EXPECT_EQ(result.error, 0);
+  EXPECT_EQ(result.name, "note3.jbx");
+  EXPECT_EQ(ReadWholeFile("note2.jbx"), "theirs");
+}
+
+TEST_F(NoteFileTest, TheLastNumberIsStillUsed) {
+  const NoteSaveResult result = CreateNoteFile(kHighestNoteNumber, SampleNote());
+  EXPECT_EQ(result.error, 0);
+  EXPECT_EQ(result.name, "note9999.jbx");
+}
+
+TEST_F(NoteFileTest, NoFreeNumberLeftIsTooManyFiles) {
+  WriteWholeFile("note9999.jbx", "old");
+  for (int first : {kHighestNoteNumber, kHighestNoteNumber + 1}) {
+    const NoteSaveResult result = CreateNoteFile(first, SampleNote());
+    EXPECT_EQ(result.error, kTooManyFiles) << "from " << first;
+    EXPECT_TRUE(result.name.empty());
+  }
+  EXPECT_EQ(NamesInCurrentDirectory(), std::vector<std::string>{"note9999.jbx"});
+  EXPECT_EQ(ReadWholeFile("note9999.jbx"), "old");
+}
+
+// A note text holding the given five lines on the composer's rows.
+std::string NoteWithLines(const std::vector<std::string>& lines) {
+  std::string note(kNoteTextLength, ' ');
+  for (int line = 1; line <= kNoteLineCount; ++line) {
+    const auto offset = static_cast<std::size_t>(NoteOffset(NoteLineRow(line), kNoteLineColumn));
+    note.replace(offset, lines[static_cast<std::size_t>(line - 1)].size(), lines[static_cast<std::size_t>(line - 1)]);
+  }
+  return note;
+}
+
+TEST(UnsavedNoteMessageTest, NamesTheFailureAndTheFileThenGivesTheLines) {
+  const std::string note = NoteWithLines({"hello world   ", "", "  indented", "", "last"});
+  EXPECT_EQ(UnsavedNoteMessage(NoteSaveResult{61, "note3.jbx"}, note),
+            "Disk full: the note could not be saved as note3.jbx. Its text:\n"
+            "hello world\n\n  indented\n\nlast");
+}
+
+TEST(UnsavedNoteMessageTest, WithoutAFreeNumberSaysSo) {
+  const std::string message = UnsavedNoteMessage(NoteSaveResult{kTooManyFiles, {}}, NoteWithLines({"a", "", "", "", ""}));
+  EXPECT_EQ(message.rfind("Too many files: ", 0), 0u) << message;
+  EXPECT_NE(message.find("9999"), std::string::npos) << message;
+  EXPECT_TRUE(message.ends_with(". Its text:\na\n\n\n\n")) << message;
+}
+
+TEST(UnsavedNoteMessageTest, NoteBytesArriveAsGlyphsNeverAsControlCodes) {
+  const std::string note = NoteWithLines({"caf\x82 \x7F", "\x1B[2J\x07", "\x9B" "1m", "", ""});
+  const std::string message = UnsavedNoteMessage(NoteSaveResult{75, "note1.jbx"}, note);
+  const std::string text = message.substr(message.find(":\n") + 2);
+  EXPECT_EQ(text, "café ⌂\n←[2J•\n¢1m\n\n");
+  for (std::string_view rest = text; !rest.empty();) {
+    const Utf8Step step = DecodeUtf8(rest);
+    ASSERT_TRUE(step.glyph.has_value());
+    const char32_t glyph = *step.glyph;
+    EXPECT_TRUE(glyph == U'\n' || (glyph >= 32 && (glyph < 127 || glyph > 159))) << "glyph " << static_cast<std::uint32_t>(glyph);
+    rest.remove_prefix(step.used);
+  }
+}
+
+}  // namespace
+}  // namespace jotbox

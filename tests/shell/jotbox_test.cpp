@@ -1,0 +1,225 @@
+#include "shell/jotbox.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_host.h"
+
+namespace jotbox {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::CompareWithGolden;
+using testing::RowText;
+using testing::ScreenDump;
+using testing::TestHost;
+
+// One main-screen step: 3 ticks.
+MonoTime Steps(int n) { return n * (TickBoundaryTime(3) - TickBoundaryTime(0)) + 1ms; }
+
+TEST(KeyColorTest, FollowsTheMarqueeBackgroundWithBrightWhiteOrYellow) {
+  struct Case {
+    std::int16_t marquee, key;
+  };
+  const Case cases[] = {{15, 14},  {31, 30},  {47, 46},  {63, 62},  {79, 78},  {95, 94},   {111, 110}, {127, 126},
+                        {0, 15},   {14, 15},  {16, 31},  {30, 31},  {32, 47},  {46, 47},   {48, 63},   {62, 63},
+                        {64, 79},  {78, 79},  {80, 95},  {94, 95},  {96, 111}, {110, 111}, {112, 127}, {126, 127},
+                        {-1, 15},  {128, 15}, {191, 15}, {7, 15}};
+  for (const Case& c : cases) EXPECT_EQ(DeriveKeyColor(c.marquee), c.key) << c.marquee;
+}
+
+TEST(MarqueeWindowTest, OddLengthAlwaysFillsTheWholeInside) {
+  const std::string text = ".... ";  // L = 5
+  const char* expected[] = {".... ", "... .", ".. ..", ". ...", " ...."};
+  for (int pos = 1; pos <= 5; ++pos) EXPECT_EQ(MarqueeWindow(text, static_cast<std::int16_t>(pos)), expected[pos - 1]);
+}
+
+TEST(MarqueeWindowTest, EvenLengthShowsTheCharacterBeforeTheWindowAtBothEnds) {
+  const std::string text = "ab.... ";  // not even; make one
+  const std::string even = "abc.... ";  // L = 8, inside 9 cells
+  EXPECT_EQ(MarqueeWindow(even, 1), "abc.... ");   // 8 characters: the last cell keeps what was there
+  EXPECT_EQ(MarqueeWindow(even, 2), "abc.... a");  // the a at both ends
+  EXPECT_EQ(MarqueeWindow(even, 3), "bc.... ab");
+  EXPECT_EQ(MarqueeWindow(even, 8), ". abc....");
+  for (int pos = 2; pos <= 8; ++pos) EXPECT_EQ(MarqueeWindow(even, static_cast<std::int16_t>(pos)).size(), 9u);
+  EXPECT_EQ(MarqueeWindow(text, 7).size(), 7u);
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  TestHost host;
+  Console console{host};
+  JotBox program{console};
+  ShellState& s = program.state();
+};
+
+struct MainScreenCase {
+  std::string message;
+  std::int16_t row;
+  const char* golden;
+};
+
+class MainScreenGoldenTest : public ShellTest, public ::testing::WithParamInterface<MainScreenCase> {};
+
+TEST_P(MainScreenGoldenTest, DrawsFramesTextsAndMarqueeInPlace) {
+  const MainScreenCase& c = GetParam();
+  s.MarqueeText = c.message + ".... ";
+  program.MainScreen(s.MarqueeText, c.row);
+  EXPECT_EQ(s.Command, "");
+  EXPECT_EQ(CompareWithGolden(ScreenDump(console.video()), c.golden), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, MainScreenGoldenTest,
+    ::testing::Values(MainScreenCase{"", 4, "main_screen_empty_r4.txt"},
+                      MainScreenCase{"", 16, "main_screen_empty_r16.txt"},
+                      MainScreenCase{std::string(32, 'M') + std::string(32, 'm'), 4, "main_screen_64_r4.txt"},
+                      MainScreenCase{std::string(32, 'M') + std::string(32, 'm'), 16, "main_screen_64_r16.txt"}));
+
+TEST_F(ShellTest, MarqueeBoxWidthFollowsTheTextLength) {
+  program.MainScreen(".... ", 4);
+  EXPECT_EQ(console.CellAt(10, 37).character, 218);
+  EXPECT_EQ(console.CellAt(10, 43).character, 191);
+  EXPECT_EQ(RowText(console.video(), 11, 38, 42), ".... ");
+  console.ClearScreen();
+  s.ScrollPos = 0;
+  const std::string long_text = std::string(64, 'x') + ".... ";
+  program.MainScreen(long_text, 4);
+  EXPECT_EQ(console.CellAt(10, 5).character, 218);
+  EXPECT_EQ(console.CellAt(10, 75).character, 191);
+}
+
+TEST_F(ShellTest, EvenLengthFirstStepKeepsTheLastInsideCell) {
+  const std::string text = "abc.... ";  // L = 8: inside columns 36 to 44
+  for (int step = 0; step < 8; ++step) program.MainScreen(text, 4);  // ScrollPos 8
+  EXPECT_EQ(RowText(console.video(), 11, 36, 44), ". abc....");
+  program.MainScreen(text, 4);  // ScrollPos 1: eight characters
+  EXPECT_EQ(s.ScrollPos, 1);
+  EXPECT_EQ(RowText(console.video(), 11, 36, 44), "abc.... .");
+}
+
+TEST_F(ShellTest, KeyLabelsLagOneStepBehindAMarqueeColourChange) {
+  program.MainScreen(".... ", 4);
+  EXPECT_EQ(console.CellAt(5, 16).attribute, 62);  // F1 in the start-up KeyColor
+  s.MarqueeColor = 0x1F;
+  program.MainScreen(".... ", 4);
+  EXPECT_EQ(console.CellAt(5, 18).attribute, 0x1F);
+  EXPECT_EQ(console.CellAt(5, 16).attribute, 62);  // still the old derived colour
+  program.MainScreen(".... ", 4);
+  EXPECT_EQ(console.CellAt(5, 16).attribute, 0x1E);
+}
+
+TEST_F(ShellTest, PeekKeyLeavesTheCommandKeyForItsScreen) {
+  host.TypeKeys({key::kF4});
+  program.MainScreen(".... ", 4);
+  EXPECT_EQ(s.Command, "S");
+  EXPECT_EQ(console.PeekKey(), key::kF4);
+}
+
+TEST_F(ShellTest, OtherKeysAreThrownAwayWithEverythingTypedAhead) {
+  host.TypeKeys({key::kEnter, 'a', 'b'});
+  program.MainScreen(".... ", 4);
+  EXPECT_EQ(s.Command, "");
+  EXPECT_EQ(console.PeekKey(), 0);
+}
+
+TEST_F(ShellTest, EscClearsTheScreenAndQuits) {
+  host.TypeKeys({key::kEscape});
+  program.MainScreen(".... ", 4);
+  EXPECT_EQ(s.Command, "Q");
+  for (const Cell& cell : console.video()) ASSERT_EQ(cell, (Cell{32, 7}));
+}
+
+TEST_F(ShellTest, EachStepWaitsThreeTicks) {
+  const std::int64_t tick = TickIndexAt(host.Now());
+  program.MainScreen(".... ", 4);
+  EXPECT_EQ(TickIndexAt(host.Now()), tick + 3);
+}
+
+TEST_F(ShellTest, TheSplashPauseEndsOnAKeyThatTheEditorDoesNotSee) {
+  host.AddKeyAt(host.Now() + 500ms, CharacterKey('z'));
+  host.AddKeyAt(host.Now() + 600ms, CharacterKey('h'));
+  host.AddKeyAt(host.Now() + 700ms, CharacterKey('i'));
+  host.AddKeyAt(host.Now() + 800ms, CharacterKey(key::kEnter));
+  const MonoTime start = host.Now();
+  program.StartUp();
+  EXPECT_EQ(host.Now() - start, 500ms);
+  EXPECT_EQ(console.CellAt(25, 73).character, 'V');  // the splash is still up
+  program.TitleScreen();
+  EXPECT_EQ(s.Message, "hi");
+}
+
+TEST_F(ShellTest, TheSplashPauseEndsAfter3_2SecondsWithoutAKey) {
+  const MonoTime start = host.Now();
+  program.StartUp();
+  EXPECT_EQ(host.Now() - start, 3200ms);
+  EXPECT_EQ(s.MarqueeColor, 63);
+  EXPECT_EQ(s.BoxColor, 30);
+  EXPECT_EQ(s.KeyColor, 62);
+}
+
+TEST(ShellMonochromeTest, UsesTheMonochromeSchemeAndTheTitleTextsInAttribute12) {
+  TestHost host(DisplayKind::Monochrome);
+  Console console(host);
+  JotBox program(console);
+  host.AddKeyAt(host.Now() + 5s, CharacterKey(key::kEnter));
+  program.StartUp();
+  program.TitleScreen();
+  EXPECT_EQ(program.state().MarqueeColor, 7);
+  EXPECT_EQ(program.state().BoxColor, 7);
+  EXPECT_EQ(host.presented()[CellNumber(4, 35)].attribute, 12);
+  EXPECT_EQ(host.presented()[CellNumber(8, 7)].attribute, 7);
+}
+
+TEST_F(ShellTest, TitleScreenGolden) {
+  host.AddKeyAt(host.Now() + 1s, CharacterKey(key::kEnter));
+  program.TitleScreen();
+  EXPECT_EQ(CompareWithGolden(ScreenDump(host.presented()), "title_screen.txt"), "");
+  EXPECT_EQ(s.Message, "");
+  EXPECT_EQ(s.MarqueeRow, 4);
+  for (const Cell& cell : console.video()) ASSERT_EQ(cell, (Cell{32, 7}));
+}
+
+TEST_F(ShellTest, TheMainScreenMovesDownEvery120StepsAndWrapsFrom20To4) {
+  // Message "", then ESC after 4 * 120 + 3 steps.
+  host.Type(CharacterKey(key::kEnter));
+  host.AddKeyAt(host.Now() + Steps(120 * 4 + 3), CharacterKey(key::kEscape));
+  program.TitleScreen();
+  EXPECT_TRUE(program.MainLoop());
+  // 483 steps: rows 4, 8, 12, 16 for 120 each, then 4 again.
+  EXPECT_EQ(s.MarqueeRow, 4);
+  EXPECT_EQ(s.StepCount, 3);
+  for (const Cell& cell : console.video()) ASSERT_EQ(cell, (Cell{32, 7}));
+}
+
+TEST_F(ShellTest, StepCountSurvivesF4WhileTheRowGoesBackTo4) {
+  host.Type(CharacterKey(key::kEnter));
+  host.AddKeyAt(host.Now() + Steps(130), ExtendedKey(scan::kF4));
+  program.TitleScreen();
+  EXPECT_FALSE(program.MainLoop());
+  EXPECT_EQ(s.MarqueeRow, 8);
+  const std::int16_t steps = s.StepCount;
+  EXPECT_EQ(steps, 10);
+  // The F4 is the title editor's first key, ignored; then "new".
+  EXPECT_EQ(console.PeekKey(), key::kF4);
+  host.Type("new");
+  host.Type(CharacterKey(key::kEnter));
+  program.TitleScreen();
+  EXPECT_EQ(s.Message, "new");
+  EXPECT_EQ(s.MarqueeRow, 4);
+  EXPECT_EQ(s.StepCount, steps);
+}
+
+TEST_F(ShellTest, ColoursSetTo0AreRepairedBeforeTheNextStep) {
+  host.Type(CharacterKey(key::kEnter));
+  host.AddKeyAt(host.Now() + Steps(2), CharacterKey(key::kEscape));
+  program.TitleScreen();
+  s.MarqueeColor = 0;
+  s.BoxColor = 0;
+  program.MainLoop();
+  EXPECT_EQ(s.MarqueeColor, 63);
+  EXPECT_EQ(s.KeyColor, 62);  // derived again from 63 by the next step
+  EXPECT_EQ(s.BoxColor, 30);
+}
+
+}  // namespace
+}  // namespace jotbox

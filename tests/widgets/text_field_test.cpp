@@ -1,0 +1,428 @@
+#include "widgets/text_field.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <deque>
+#include <optional>
+#include <stdexcept>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "support/test_host.h"
+
+namespace jotbox {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ScriptExhausted;
+using testing::TestHost;
+
+constexpr std::int16_t kRow = 5;
+constexpr std::int16_t kColumn = 21;
+constexpr std::int16_t kFieldColor = 0x1E;
+constexpr std::int16_t kUntouched = 99;  // an exit code the editor never gives
+
+// Thrown when the keyboard is polled over and over while the clock stands
+// still: the editor is spinning instead of sleeping.
+struct Spinning : std::runtime_error {
+  Spinning() : std::runtime_error("the keyboard is polled without sleeping") {}
+};
+
+// Records every presented screen and cursor, can run a step of the test
+// while the editor sleeps for a key, and catches busy polling.
+class RecordingHost : public TestHost {
+ public:
+  using TestHost::TestHost;
+
+  void CollectKeys(std::deque<KeyEvent>& queue) override {
+    const std::size_t before = queue.size();
+    TestHost::CollectKeys(queue);
+    idle_polls_ = queue.size() > before || Now() != last_poll_ ? 0 : idle_polls_ + 1;
+    last_poll_ = Now();
+    if (idle_polls_ > kMaxIdlePolls) throw Spinning();
+  }
+
+  void Present(const VideoMemory& video, const CursorState& cursor) override {
+    TestHost::Present(video, cursor);
+    frames.push_back(video);
+    cursors.push_back(cursor);
+  }
+
+  void SleepUntil(std::optional<MonoTime> deadline) override {
+    if (on_first_sleep) {
+      auto step = std::move(on_first_sleep);
+      on_first_sleep = nullptr;
+      step();
+    }
+    TestHost::SleepUntil(deadline);
+  }
+
+  std::vector<VideoMemory> frames;
+  std::vector<CursorState> cursors;
+  std::function<void()> on_first_sleep;
+
+ private:
+  static constexpr int kMaxIdlePolls = 10000;
+  int idle_polls_ = 0;
+  MonoTime last_poll_{};
+};
+
+KeyEvent EventOf(std::int16_t code) {
+  return code < 0 ? ExtendedKey(static_cast<std::uint8_t>(-code)) : CharacterKey(static_cast<std::uint8_t>(code));
+}
+
+void TypeScript(TestHost& host, std::span<const std::int16_t> keys) {
+  for (std::int16_t code : keys) host.Type(EventOf(code));
+}
+
+// The raw characters of a run of cells of one row.
+std::string CellCharacters(const VideoMemory& video, int row, int column, int count) {
+  std::string out;
+  for (int c = column; c < column + count; ++c) {
+    out += static_cast<char>(video[static_cast<std::size_t>(CellNumber(row, c))].character);
+  }
+  return out;
+}
+
+std::uint8_t AttributeAt(const VideoMemory& video, int row, int column) {
+  return video[static_cast<std::size_t>(CellNumber(row, column))].attribute;
+}
+
+std::vector<std::int16_t> KeysOf(std::string_view characters) {
+  std::vector<std::int16_t> keys;
+  for (char c : characters) keys.push_back(static_cast<unsigned char>(c));
+  return keys;
+}
+
+const std::string kFullLine = "The quick brown fox jumps over the dogs";  // 39 characters
+const std::string kFullLineTyped = "Z" + kFullLine.substr(1);
+
+class EditFieldTest : public ::testing::Test {
+ protected:
+  explicit EditFieldTest(DisplayKind kind = DisplayKind::Colour) : host(kind) {}
+
+  // Runs the editor at (kRow, column) with the caller's text.
+  void Edit(std::string& text, std::int16_t max_length, std::int16_t digits_only = 0, std::int16_t upper_case = 0,
+            std::int16_t column = kColumn) {
+    console.LocateCursor(kRow, column);
+    EditField(console, text, max_length, digits_only, upper_case, exit_code, kFieldColor);
+  }
+
+  RecordingHost host;
+  Console console{host};
+  std::int16_t exit_code = kUntouched;
+};
+
+// --- Key scripts ---------------------------------------------------------------
+
+struct ScriptCase {
+  const char* name;
+  std::string initial;
+  std::int16_t max_length;
+  std::vector<std::int16_t> keys;
+  std::string expected_text;
+  std::int16_t expected_exit;
+  std::size_t keys_left = 0;  // keys after the one that left the field stay waiting
+  std::int16_t digits_only = 0;
+  std::int16_t upper_case = 0;
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
+
+class EditFieldScriptTest : public EditFieldTest, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(EditFieldScriptTest, GivesTheTextExitCodeAndScreen) {
+  const ScriptCase& c = GetParam();
+  TypeScript(host, c.keys);
+  std::string text = c.initial;
+  Edit(text, c.max_length, c.digits_only, c.upper_case);
+
+  EXPECT_EQ(text, c.expected_text);
+  EXPECT_EQ(exit_code, c.expected_exit);
+  EXPECT_EQ(console.KeysWaiting(), c.keys_left);
+  const VideoMemory& video = console.video();
+  std::string shown = c.expected_text;
+  shown.resize(static_cast<std::size_t>(c.max_length), ' ');
+  EXPECT_EQ(CellCharacters(video, kRow, kColumn, c.max_length), shown);
+  for (int column = kColumn; column < kColumn + c.max_length; ++column) {
+    EXPECT_EQ(AttributeAt(video, kRow, column), kFieldColor) << "column " << column;
+  }
+  EXPECT_EQ(console.CellAt(kRow, kColumn - 1), (Cell{32, 7}));
+  EXPECT_EQ(console.CellAt(kRow, kColumn + c.max_length), (Cell{32, 7}));
+  EXPECT_FALSE(console.cursor().visible);
+}
+
+using namespace key;
+
+const ScriptCase kScriptCases[] = {
+    // Moving and typing past the text.
+    {"TypingAfterMovingPastTheTextKeepsTheBlanksBetween", "ab", 39, {kRight, kRight, kRight, 'x', kEnter}, "ab   x", 0},
+    {"MovingPastTheTextAloneAddsNothing", "ab", 39, {kRight, kRight, kRight, kEnter}, "ab", 0},
+    {"LeftInsideTheFieldOnlyMoves", "abc", 39, {kLeft, 'X', kEnter}, "abX", 0},
+    {"HomeGoesToTheFirstCell", "abc", 39, {kHome, 'X', kEnter}, "Xbc", 0},
+    {"RightOnTheLastCellLeavesForwards", "abc", 5, {kRight, kRight, 'Q'}, "abc", 0, 1},
+    {"EndOnAFullTextLeavesForwards", kFullLine, 39, {kEnd, 'Q'}, kFullLine, 0, 1},
+    {"TypingIntoTheLastCellLeavesForwards", "abc", 5, {kRight, 'x', 'Q'}, "abc x", 0, 1},
+    {"Typing39CharactersEndsTheEdit", "", 39, KeysOf(kFullLine + "Q"), kFullLine, 0, 1},
+
+    // Entry with a full text.
+    {"AFullComposerLineStartsOnItsFirstCell", kFullLine, 39, {'Z', kEnter}, kFullLineTyped, 0},
+    {"A39CharacterTextStartsOnTheFirstCellOfALongerField", kFullLine, 64, {'Z', kEnter}, kFullLineTyped, 0},
+    {"AFullFieldOfAnotherLengthIsLeftAtOnce", "0123456789", 10, {'Q'}, "0123456789", 0, 1},
+
+    // Insert mode.
+    {"InsertPushesTheRestRight", "abcd", 39, {kLeft, kLeft, kInsert, 'X', kEnter}, "abXcd", 0},
+    {"InsertFillingTheFieldLeavesAtOnce", "abcd", 5, {kLeft, kLeft, kInsert, 'X', 'Q'}, "abXcd", 0, 1},
+    {"InsertStaysOnWhileOnTheText", "abcd", 39, {kHome, kInsert, 'X', 'Y', kEnter}, "XYabcd", 0},
+    {"InsertAgainTypesOver", "abcd", 39, {kHome, kInsert, kInsert, 'X', kEnter}, "Xbcd", 0},
+    {"InsertEndsWhenTheCursorPassesTheText", "abcd", 39, {kHome, kInsert, kEnd, kHome, 'X', kEnter}, "Xbcd", 0},
+    {"InsertOnAFullTextDoesNothing", kFullLine, 39, {kInsert, 'Z', kEnter}, kFullLineTyped, 0},
+
+    // Word movement.
+    {"CtrlLeftFromTheEndGoesToTheLastWord", "hello world", 39, {kCtrlLeft, 'W', kEnter}, "hello World", 0},
+    {"CtrlLeftFromAWordGoesToThePreviousWord", "hello world", 39, {kCtrlLeft, kCtrlLeft, 'H', kEnter},
+     "Hello world", 0},
+    {"CtrlLeftOnTheFirstCellStays", "hello world", 39, {kHome, kCtrlLeft, 'H', kEnter}, "Hello world", 0},
+    {"CtrlRightGoesToTheNextWord", "hello world", 39, {kHome, kCtrlRight, 'W', kEnter}, "hello World", 0},
+    {"CtrlRightSkipsSeveralBlanks", "a   b", 39, {kHome, kCtrlRight, 'B', kEnter}, "a   B", 0},
+    {"CtrlRightFromTheLastWordStays", "hello world", 39, {kHome, kCtrlRight, kCtrlRight, 'W', kEnter},
+     "hello World", 0},
+    {"CtrlRightNeverMovesOntoTheBlanksAfterTheText", "ab  ", 39, {kHome, kCtrlRight, 'X', kEnter}, "Xb  ", 0},
+
+    // Deleting.
+    {"CtrlEndErasesFromTheCursor", "hello world", 39, {kCtrlLeft, kCtrlEnd, kEnter}, "hello ", 0},
+    {"CtrlEndAfterTheTextDoesNothing", "ab", 39, {kCtrlEnd, kEnter}, "ab", 0},
+    {"DeleteTakesTheCharacterUnderTheCursor", "abcd", 39, {kHome, kDelete, kEnter}, "bcd", 0},
+    {"DeleteAfterTheTextDoesNothing", "ab", 39, {kDelete, kEnter}, "ab", 0},
+    {"BackspaceAfterTheTextTakesTheLastCharacter", "abc", 39, {kBackspace, kEnter}, "ab", 0},
+    {"BackspaceInsideTheTextClosesTheGap", "abcd", 39, {kLeft, kBackspace, kEnter}, "abd", 0},
+    {"BackspaceTwoCellsAfterTheTextOnlyMoves", "abc", 39, {kRight, kRight, kBackspace, 'x', kEnter}, "abc x", 0},
+    {"BackspaceOnTheFirstCellDoesNothing", "abc", 39, {kHome, kBackspace, 'z', kEnter}, "zbc", 0},
+
+    // Clear and restore.
+    {"AltCClearsTheField", "hello world", 39, {kAltC, kEnter}, "", 0},
+    {"AltCLeavesTheCursorOnTheFirstCell", "hello world", 39, {kAltC, 'x', kEnter}, "x", 0},
+    {"AltRBringsBackTheCallersTextWithTheCursorAsAtEntry", "hello world", 39, {kAltC, 'x', kAltR, 'Z', kEnter},
+     "hello worldZ", 0},
+    {"AltRAfterEditsForgetsThem", "abc", 39, {kHome, kDelete, kDelete, kAltR, kEnter}, "abc", 0},
+    {"AltROnAFullComposerLineStartsOnItsFirstCell", kFullLine, 39, {kRight, kRight, kAltR, 'Z', kEnter},
+     kFullLineTyped, 0},
+
+    // Leaving.
+    {"TabLeavesForwards", "abc", 39, {kTab}, "abc", 0},
+    {"DownLeavesForwards", "abc", 39, {kDown}, "abc", 0},
+    {"UpLeavesBackwards", "abc", 39, {kUp}, "abc", 1},
+    {"ShiftTabLeavesBackwards", "abc", 39, {kShiftTab}, "abc", 1},
+    {"LeftOnTheFirstCellLeavesBackwardsWithTheEditedText", "abc", 39, {'d', kHome, kLeft}, "abcd", 1},
+    {"EscapeLeavesWithTheEditedText", "abc", 39, {'d', kEscape}, "abcd", 2},
+
+    // Character rules.
+    {"UpperCaseTurnsLettersOnly", "", 39, {'a', 132, 'z', '1', kEnter}, "A\x84Z1", 0, 0, 0, 1},
+    {"DigitsOnlyRefusesOtherCharacters", "", 39, {'7', 'x', '8', kEnter}, "78", 0, 0, 1},
+    {"DigitsOnlyAppliesAfterUpperCase", "", 39, {'a', '5', kEnter}, "5", 0, 0, 1, 1},
+    {"CodesFrom127OnAreTyped", "", 39, {127, 128, 255, kEnter}, "\x7F\x80\xFF", 0},
+    {"APendingF4IsIgnored", "", 39, {kF4, 'a', kEnter}, "a", 0},
+    {"OtherControlCharactersAndExtendedKeysAreIgnored", "", 39, {1, 10, kPageUp, kF1, 0, 'b', kEnter}, "b", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scripts, EditFieldScriptTest, ::testing::ValuesIn(kScriptCases),
+                         [](const ::testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
+
+// --- Entry ---------------------------------------------------------------------
+
+TEST_F(EditFieldTest, AnEmptyTextShowsBlankCellsWithTheCursorOnTheFirst) {
+  std::string text;
+  EXPECT_THROW(Edit(text, 64, 0, 0, 8), ScriptExhausted);
+  EXPECT_EQ(CellCharacters(console.video(), kRow, 8, 64), std::string(64, ' '));
+  for (int column = 8; column < 72; ++column) EXPECT_EQ(AttributeAt(console.video(), kRow, column), kFieldColor);
+  EXPECT_EQ(console.CellAt(kRow, 72), (Cell{32, 7}));
+  EXPECT_EQ(console.cursor(), (CursorState{kRow, 8, true, 6, 7}));
+}
+
+TEST_F(EditFieldTest, AShortTextStartsWithTheCursorJustAfterIt) {
+  std::string text = "abc";
+  EXPECT_THROW(Edit(text, 39), ScriptExhausted);
+  EXPECT_EQ(console.CursorColumn(), kColumn + 3);
+  EXPECT_EQ(text, "abc");  // written only on leaving
+}
+
+TEST_F(EditFieldTest, ATextLongerThanTheFieldIsNotEdited) {
+  struct Case {
+    std::string text;
+    std::int16_t max_length;
+  };
+  const Case cases[] = {{std::string(40, 'x'), 39}, {"a", 0}, {"", -1}};
+  for (const Case& c : cases) {
+    console.LocateCursor(kRow, kColumn);
+    console.HideCursor();
+    console.SetCursorShape(3, 4);
+    const VideoMemory screen_before = console.video();
+    const CursorState cursor_before = console.cursor();
+    host.Type("q");
+    std::string text = c.text;
+    exit_code = kUntouched;
+    EditField(console, text, c.max_length, 0, 0, exit_code, kFieldColor);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(exit_code, 0);
+    EXPECT_EQ(console.video(), screen_before);
+    EXPECT_EQ(console.cursor(), cursor_before);
+    EXPECT_EQ(console.KeysWaiting(), 1u);
+    console.FlushKeyboard();
+  }
+}
+
+// --- The rejection tune -------------------------------------------------------
+
+TEST_F(EditFieldTest, ARefusedCharacterSoundsTheRejectionTune) {
+  host.TypeKeys({'7', 'x', kEnter});
+  std::string text;
+  Edit(text, 39, 1);
+  EXPECT_EQ(host.tunes(), (std::vector<std::vector<Tone>>{{{659, 125}, {523, 125}}}));
+  EXPECT_EQ(CellCharacters(console.video(), kRow, kColumn, 2), "7 ");
+}
+
+TEST_F(EditFieldTest, IgnoredKeysMakeNoSound) {
+  host.TypeKeys({1, kF4, 'x', kEnter});
+  std::string text;
+  Edit(text, 39);
+  EXPECT_TRUE(host.tunes().empty());
+}
+
+// --- Waiting for keys ------------------------------------------------------------
+
+TEST_F(EditFieldTest, SleepsForEachKeyAndShowsTheScreenBeforeIt) {
+  host.AddKeyAt(host.Now() + 10s, CharacterKey('x'));
+  host.AddKeyAt(host.Now() + 20s, CharacterKey(key::kEnter));
+  std::string text = "ab";
+  Edit(text, 39);
+  EXPECT_EQ(text, "abx");
+  EXPECT_LE(host.sleep_count(), 2);
+  ASSERT_EQ(host.frames.size(), 2u);
+  EXPECT_EQ(CellCharacters(host.frames[0], kRow, kColumn, 3), "ab ");
+  EXPECT_EQ(CellCharacters(host.frames[1], kRow, kColumn, 3), "abx");
+  EXPECT_EQ(host.cursors[1].column, kColumn + 3);
+}
+
+// --- Cursor shapes ---------------------------------------------------------------
+
+struct Shape {
+  std::uint8_t first_scan_line;
+  std::uint8_t last_scan_line;
+};
+
+struct ShapeCase {
+  DisplayKind kind;
+  Shape overtype;
+  Shape insert;
+};
+
+class EditFieldShapeTest : public EditFieldTest, public ::testing::WithParamInterface<ShapeCase> {
+ protected:
+  EditFieldShapeTest() : EditFieldTest(GetParam().kind) {}
+  static void ExpectShape(const CursorState& cursor, Shape shape) {
+    EXPECT_EQ(cursor.first_scan_line, shape.first_scan_line);
+    EXPECT_EQ(cursor.last_scan_line, shape.last_scan_line);
+  }
+};
+
+TEST_P(EditFieldShapeTest, OvertypeAtEntry) {
+  console.SetCursorShape(1, 2);
+  console.HideCursor();
+  std::string text = "abcd";
+  EXPECT_THROW(Edit(text, 39), ScriptExhausted);
+  EXPECT_TRUE(console.cursor().visible);
+  ExpectShape(console.cursor(), GetParam().overtype);
+}
+
+TEST_P(EditFieldShapeTest, ABlockWhileInsertingThenHiddenOvertypeAfterLeaving) {
+  host.TypeKeys({kLeft, kLeft, kInsert});
+  host.AddKeyAt(host.Now() + 1s, CharacterKey('X'));
+  host.AddKeyAt(host.Now() + 2s, CharacterKey(key::kEnter));
+  std::string text = "abcd";
+  Edit(text, 39);
+  ASSERT_EQ(host.cursors.size(), 2u);
+  EXPECT_TRUE(host.cursors[0].visible);
+  ExpectShape(host.cursors[0], GetParam().insert);
+  ExpectShape(host.cursors[1], GetParam().insert);  // still on the text after typing
+  EXPECT_EQ(CellCharacters(host.frames[1], kRow, kColumn, 5), "abXcd");
+  EXPECT_FALSE(console.cursor().visible);
+  ExpectShape(console.cursor(), GetParam().overtype);
+}
+
+TEST_P(EditFieldShapeTest, InsertAgainOrClearGoesBackToOvertype) {
+  for (std::int16_t back_to_overtype : {kInsert, kAltC, kAltR}) {
+    host.TypeKeys({kHome, kInsert, back_to_overtype});
+    std::string text = "abcd";
+    EXPECT_THROW(Edit(text, 39), ScriptExhausted);
+    ExpectShape(console.cursor(), GetParam().overtype);
+  }
+}
+
+TEST_P(EditFieldShapeTest, InsertDoesNothingAfterTheText) {
+  host.TypeKeys({kInsert});
+  std::string text = "abcd";
+  EXPECT_THROW(Edit(text, 39), ScriptExhausted);
+  ExpectShape(console.cursor(), GetParam().overtype);
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, EditFieldShapeTest,
+                         ::testing::Values(ShapeCase{DisplayKind::Colour, {6, 7}, {0, 7}},
+                                           ShapeCase{DisplayKind::Monochrome, {12, 13}, {0, 13}}),
+                         [](const ::testing::TestParamInfo<ShapeCase>& info) {
+                           return info.param.kind == DisplayKind::Colour ? "Colour" : "Monochrome";
+                         });
+
+// --- Drawing only what changed ----------------------------------------------------
+
+// A key arrives while the field's cells carry a sentinel colour; the cells
+// the key redraws take the field colour again.
+struct RedrawCase {
+  const char* name;
+  std::vector<std::int16_t> setup_keys;
+  std::int16_t key;
+  int first_redrawn;  // field positions, 1-based; 0 for none
+  int last_redrawn;
+};
+
+void PrintTo(const RedrawCase& c, std::ostream* os) { *os << c.name; }
+
+class EditFieldRedrawTest : public EditFieldTest, public ::testing::WithParamInterface<RedrawCase> {};
+
+TEST_P(EditFieldRedrawTest, RedrawsOnlyFromTheCursorOnward) {
+  constexpr std::int16_t kMaxLength = 20;
+  constexpr std::uint8_t kSentinel = 0x70;
+  const RedrawCase& c = GetParam();
+  TypeScript(host, c.setup_keys);
+  host.AddKeyAt(host.Now() + 1s, EventOf(c.key));
+  host.AddKeyAt(host.Now() + 2s, CharacterKey(key::kEnter));
+  host.on_first_sleep = [&] { console.PaintBox(kRow, kColumn - 1, kRow, kColumn + kMaxLength, kSentinel); };
+  std::string text = "hello world";
+  Edit(text, kMaxLength);
+  for (int position = 0; position <= kMaxLength + 1; ++position) {
+    const bool redrawn = position >= c.first_redrawn && position <= c.last_redrawn && c.first_redrawn > 0;
+    EXPECT_EQ(AttributeAt(console.video(), kRow, kColumn + position - 1), redrawn ? kFieldColor : kSentinel)
+        << "position " << position;
+  }
+}
+
+const RedrawCase kRedrawCases[] = {
+    {"OvertypeAfterTheTextWritesOneCell", {}, 'x', 12, 12},
+    {"OvertypeOnTheTextWritesOneCell", {kHome}, 'X', 1, 1},
+    {"InsertRewritesTheRestOfTheText", {kHome, kInsert}, 'X', 1, 12},
+    {"DeleteRewritesToTheFieldEnd", {kHome}, kDelete, 1, 20},
+    {"BackspaceRewritesFromTheNewCursorToTheFieldEnd", {}, kBackspace, 11, 20},
+    {"CtrlEndRewritesTheErasedCells", {kCtrlLeft}, kCtrlEnd, 7, 11},
+    {"MovingWritesNothing", {}, kCtrlLeft, 0, 0},
+    {"AnIgnoredKeyWritesNothing", {}, kF4, 0, 0},
+    {"ClearRewritesTheWholeField", {}, kAltC, 1, 20},
+    {"RestoreRewritesTheWholeField", {}, kAltR, 1, 20},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, EditFieldRedrawTest, ::testing::ValuesIn(kRedrawCases),
+                         [](const ::testing::TestParamInfo<RedrawCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace jotbox
