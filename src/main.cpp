@@ -1,6 +1,13 @@
-// Placeholder until the terminal host and the shell land.
-#include <cstdio>
+// JOT-BOX: a message marquee and numbered notes in an 80x25 text screen.
+#include "console/console.h"
+#include "host/terminal_host.h"
+#include "shell/jotbox.h"
+
 int main() {
-  std::puts("JOT-BOX");
-  return 0;
+  // The program takes no arguments and reads no configuration.
+  return jotbox::RunInTerminal([](jotbox::Host& host) {
+    jotbox::Console console(host);
+    jotbox::JotBox program(console);
+    program.Run();
+  });
 }

@@ -1,6 +1,5 @@
 #include "notes/browser.h"
 
-#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>

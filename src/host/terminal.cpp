@@ -1,0 +1,161 @@
+#include "host/terminal.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace jotbox {
+
+namespace {
+
+// The write end of the signal pipe. A signal handler gets no context, so this
+// one descriptor is all it may reach; it only writes a byte there.
+volatile std::sig_atomic_t signal_pipe_write_fd = -1;
+
+extern "C" void ForwardSignal(int signal_number) {
+  const int saved_errno = errno;
+  const int fd = signal_pipe_write_fd;
+  if (fd >= 0) {
+    const auto byte = static_cast<unsigned char>(signal_number);
+    [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
+  }
+  errno = saved_errno;
+}
+
+constexpr int kForwardedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+
+}  // namespace
+
+// --- Tty ---------------------------------------------------------------------
+
+std::unique_ptr<Tty> Tty::Open() {
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  termios original{};
+  if (tcgetattr(fd, &original) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<Tty>(new Tty(fd, original));
+}
+
+Tty::~Tty() { close(fd_); }
+
+void Tty::EnterRawMode() {
+  termios modes = original_;
+  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  modes.c_cflag |= CS8;
+  // Ctrl-\ is a key like the other control keys, not a core dump with the
+  // terminal left raw.
+  modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+  modes.c_cc[VMIN] = 0;
+  modes.c_cc[VTIME] = 0;
+  while (tcsetattr(fd_, TCSANOW, &modes) != 0 && errno == EINTR) {
+  }
+}
+
+void Tty::RestoreModes() {
+  while (tcsetattr(fd_, TCSADRAIN, &original_) != 0 && errno == EINTR) {
+  }
+}
+
+std::optional<Tty::Size> Tty::QuerySize() const {
+  winsize size{};
+  if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return std::nullopt;
+  return Size{size.ws_row, size.ws_col};
+}
+
+std::optional<std::string> Tty::ReadAvailable() {
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno == EAGAIN) {
+      return bytes;  // nothing more now: raw-mode reads do not wait
+    } else if (errno != EINTR) {
+      return std::nullopt;
+    }
+  }
+}
+
+bool Tty::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd writable{fd_, POLLOUT, 0};
+      poll(&writable, 1, -1);
+    } else if (!(n < 0 && errno == EINTR)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void Tty::DiscardInput() { tcflush(fd_, TCIFLUSH); }
+
+// --- SignalPipe ----------------------------------------------------------------
+
+SignalPipe::SignalPipe() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    read_fd_ = fds[0];
+    write_fd_ = fds[1];
+  }
+  signal_pipe_write_fd = write_fd_;
+  struct sigaction forward {};
+  forward.sa_handler = ForwardSignal;
+  sigemptyset(&forward.sa_mask);
+  forward.sa_flags = SA_RESTART;
+  for (int signal_number : kForwardedSignals) {
+    struct sigaction old {};
+    sigaction(signal_number, &forward, &old);
+    previous_.emplace_back(signal_number, old);
+  }
+}
+
+SignalPipe::~SignalPipe() {
+  for (const auto& [signal_number, old] : previous_) sigaction(signal_number, &old, nullptr);
+  signal_pipe_write_fd = -1;
+  if (read_fd_ >= 0) close(read_fd_);
+  if (write_fd_ >= 0) close(write_fd_);
+}
+
+std::vector<int> SignalPipe::Take() {
+  std::vector<int> signals;
+  if (read_fd_ < 0) return signals;
+  unsigned char buffer[64];
+  for (;;) {
+    const ssize_t n = read(read_fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      signals.insert(signals.end(), buffer, buffer + n);
+    } else if (!(n < 0 && errno == EINTR)) {
+      return signals;
+    }
+  }
+}
+
+void SignalPipe::StopProcess() {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &default_action, &ours);
+  sigset_t suspend_only;
+  sigemptyset(&suspend_only);
+  sigaddset(&suspend_only, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &suspend_only, nullptr);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  sigaction(SIGTSTP, &ours, nullptr);
+}
+
+}  // namespace jotbox

@@ -1,0 +1,75 @@
+// The controlling terminal and the signals that concern it. The terminal is
+// opened as /dev/tty, so standard output and error stay free for messages.
+#pragma once
+
+#include <csignal>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <termios.h>
+
+namespace jotbox {
+
+class Tty {
+ public:
+  struct Size {
+    int rows = 0;
+    int columns = 0;
+  };
+
+  // The process's terminal; null when it has none.
+  static std::unique_ptr<Tty> Open();
+  ~Tty();
+  Tty(const Tty&) = delete;
+  Tty& operator=(const Tty&) = delete;
+
+  int fd() const { return fd_; }
+
+  // Raw input for a full-screen program: no echo, no line editing, no flow
+  // control (Ctrl-S and Ctrl-Q are keys), Ctrl-C and Ctrl-Z still signal,
+  // and reads never wait.
+  void EnterRawMode();
+  // The modes as they were when the terminal was opened.
+  void RestoreModes();
+
+  std::optional<Size> QuerySize() const;
+  // Everything that has arrived; never waits. None when the terminal is gone.
+  std::optional<std::string> ReadAvailable();
+  // Writes all bytes; false when the terminal is gone.
+  bool Write(std::string_view bytes);
+  // Drops what has been typed but not read yet.
+  void DiscardInput();
+
+ private:
+  Tty(int fd, const termios& original) : fd_(fd), original_(original) {}
+  int fd_;
+  termios original_;
+};
+
+// The signals a full-screen program must answer, delivered through a pipe so
+// that a wait can wake for them. Installs its handlers for its lifetime; one
+// at a time.
+class SignalPipe {
+ public:
+  SignalPipe();
+  ~SignalPipe();
+  SignalPipe(const SignalPipe&) = delete;
+  SignalPipe& operator=(const SignalPipe&) = delete;
+
+  // Readable when a signal has come.
+  int fd() const { return read_fd_; }
+  // The signals that came since the last call, in order.
+  std::vector<int> Take();
+  // Stops the process as the suspend key asks; returns once it is continued.
+  void StopProcess();
+
+ private:
+  int read_fd_ = -1;
+  int write_fd_ = -1;
+  std::vector<std::pair<int, struct sigaction>> previous_;
+};
+
+}  // namespace jotbox

@@ -1,0 +1,132 @@
+#include "host/terminal_capabilities.h"
+
+#include <cstdlib>
+#include <string_view>
+
+// The terminfo layer only: the database of what the terminal is. Its header
+// defines a macro for every capability name, so it comes last.
+#include <term.h>
+
+namespace jotbox {
+
+namespace {
+
+// Padding ($<5>) is for hardware terminals that need delays; drop it.
+std::string StripPadding(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '<') {
+      const std::size_t end = text.find('>', i);
+      if (end != std::string_view::npos) {
+        i = end;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+// A string capability of the loaded entry; null when absent or cancelled.
+const char* RawString(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return nullptr;
+  return value;
+}
+
+std::string StringCapability(const char* name) {
+  const char* value = RawString(name);
+  return value == nullptr ? std::string() : StripPadding(value);
+}
+
+struct KeyCapability {
+  const char* name;
+  std::uint8_t scan_code;
+};
+
+// The terminfo names of the keys the program knows; kLFT5, kRIT5 and kEND5
+// are extended names that not every entry has.
+constexpr KeyCapability kKeyCapabilities[] = {
+    {"kf1", scan::kF1},         {"kf2", scan::kF2},          {"kf3", scan::kF3},
+    {"kf4", scan::kF4},         {"kcuu1", scan::kUp},        {"kcud1", scan::kDown},
+    {"kcub1", scan::kLeft},     {"kcuf1", scan::kRight},     {"khome", scan::kHome},
+    {"kend", scan::kEnd},       {"kpp", scan::kPageUp},      {"knp", scan::kPageDown},
+    {"kich1", scan::kInsert},   {"kdch1", scan::kDelete},    {"kcbt", scan::kShiftTab},
+    {"kLFT5", scan::kCtrlLeft}, {"kRIT5", scan::kCtrlRight}, {"kEND5", scan::kCtrlEnd},
+};
+
+std::vector<KeyString> TerminalKeyStrings() {
+  std::vector<KeyString> keys;
+  for (const KeyCapability& key : kKeyCapabilities) {
+    std::string bytes = StringCapability(key.name);
+    if (!bytes.empty()) keys.push_back(KeyString{std::move(bytes), ExtendedKey(key.scan_code)});
+  }
+  return keys;
+}
+
+TerminalCapabilities ReadLoadedEntry() {
+  TerminalCapabilities capabilities;
+  const int colours = tigetnum("colors");
+  capabilities.colour_count = colours > 0 ? colours : 0;
+  capabilities.alternate_screen_on = StringCapability("smcup");
+  capabilities.alternate_screen_off = StringCapability("rmcup");
+  capabilities.keypad_transmit_on = StringCapability("smkx");
+  capabilities.keypad_transmit_off = StringCapability("rmkx");
+  capabilities.cursor_hide = StringCapability("civis");
+  capabilities.cursor_show = StringCapability("cnorm");
+  if (std::string ring = StringCapability("bel"); !ring.empty()) capabilities.bell_bytes = std::move(ring);
+  if (const char* set_shape = RawString("Ss")) {
+    // DECSCUSR: 3 a blinking underline, 1 a blinking block, 0 the terminal's default.
+    capabilities.cursor_underline = tiparm(set_shape, 3);
+    capabilities.cursor_block = tiparm(set_shape, 1);
+    capabilities.cursor_default = tiparm(set_shape, 0);
+  }
+  capabilities.key_strings = TerminalKeyStrings();
+  return capabilities;
+}
+
+std::string TypeName(const char* type) {
+  if (type != nullptr) return type;
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' ? term : "(none)";
+}
+
+}  // namespace
+
+std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* type, int fd, std::string& problem) {
+  int error = 0;
+  if (setupterm(type, fd, &error) != 0) {
+    problem = error == 0 ? "the terminal type " + TypeName(type) + " is unknown"
+                         : "the terminal database cannot be read";
+    return std::nullopt;
+  }
+  std::optional<TerminalCapabilities> capabilities;
+  if (RawString("cup") == nullptr) {
+    problem = "the terminal type " + TypeName(type) + " cannot move the cursor";
+  } else {
+    capabilities = ReadLoadedEntry();
+  }
+  del_curterm(cur_term);
+  return capabilities;
+}
+
+DisplayKind ChooseDisplayKind(const TerminalCapabilities& capabilities, const char* no_color) {
+  if (capabilities.colour_count < 8) return DisplayKind::Monochrome;
+  if (no_color != nullptr && *no_color != '\0') return DisplayKind::Monochrome;
+  return DisplayKind::Colour;
+}
+
+RenderOptions RenderOptionsFor(const TerminalCapabilities& capabilities, DisplayKind kind) {
+  RenderOptions options;
+  options.monochrome = kind == DisplayKind::Monochrome;
+  options.bright_colours = capabilities.colour_count >= 16;
+  options.synchronized_update = true;
+  options.hide_cursor = capabilities.cursor_hide;
+  options.show_cursor = capabilities.cursor_show;
+  options.underline_cursor = capabilities.cursor_underline;
+  options.block_cursor = capabilities.cursor_block;
+  options.default_cursor = capabilities.cursor_default;
+  return options;
+}
+
+}  // namespace jotbox

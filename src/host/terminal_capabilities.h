@@ -1,0 +1,41 @@
+// What the terminal is, from its terminfo entry: how many colours, which
+// strings switch its modes, which bytes its keys send.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/types.h"
+#include "host/key_decoder.h"
+#include "host/renderer.h"
+
+namespace jotbox {
+
+struct TerminalCapabilities {
+  int colour_count = 0;  // 0 when the terminal has none
+  std::string alternate_screen_on;
+  std::string alternate_screen_off;
+  std::string keypad_transmit_on;
+  std::string keypad_transmit_off;
+  std::string cursor_hide;
+  std::string cursor_show;
+  std::string bell_bytes = "\a";
+  // DECSCUSR strings; empty when the terminal cannot set the cursor shape.
+  std::string cursor_underline;
+  std::string cursor_block;
+  std::string cursor_default;
+  std::vector<KeyString> key_strings;
+};
+
+// Reads the terminfo entry of a terminal type (TERM when type is null); fd is
+// the terminal the entry is for. On failure returns nothing and says why.
+std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* type, int fd, std::string& problem);
+
+// Monochrome when the terminal has fewer than 8 colours, or when the user
+// asks for no colour (NO_COLOR set and not empty; pass getenv("NO_COLOR")).
+DisplayKind ChooseDisplayKind(const TerminalCapabilities& capabilities, const char* no_color);
+
+RenderOptions RenderOptionsFor(const TerminalCapabilities& capabilities, DisplayKind kind);
+
+}  // namespace jotbox

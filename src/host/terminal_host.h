@@ -1,0 +1,70 @@
+// The host of a real terminal: shows the console on it, feeds its keys, sleeps
+// in poll, rings its bell, prints through lp, and leaves the terminal as it
+// found it on every way out.
+#pragma once
+
+#include <deque>
+#include <functional>
+
+#include "console/host.h"
+#include "host/key_decoder.h"
+#include "host/printer.h"
+#include "host/renderer.h"
+#include "host/terminal.h"
+#include "host/terminal_capabilities.h"
+
+namespace jotbox {
+
+// Sets the terminal up, runs the program with the terminal host, restores the
+// terminal on every way out and returns the exit status: 0 when the program
+// returns, ProgramEnd::exit_status (its message printed on stderr after the
+// restore), 1 without a terminal, 130 on SIGINT, 128+n on SIGTERM/SIGHUP,
+// 2 (with the message) for an uncaught std::exception.
+int RunInTerminal(const std::function<void(Host&)>& program);
+
+class TerminalHost : public Host {
+ public:
+  TerminalHost(Tty& tty, SignalPipe& signals, TerminalCapabilities capabilities, DisplayKind kind);
+  ~TerminalHost() override;
+  TerminalHost(const TerminalHost&) = delete;
+  TerminalHost& operator=(const TerminalHost&) = delete;
+
+  // Raw modes, alternate screen, keypad keys; the next frame repaints all.
+  void SetUp();
+  // Puts the terminal back as it was; does nothing when it is not set up.
+  void Restore();
+
+  // Host
+  DisplayKind GetDisplayKind() override { return kind_; }
+  void Present(const VideoMemory& video, const CursorState& cursor) override;
+  void CollectKeys(std::deque<KeyEvent>& queue) override;
+  void DiscardPendingKeys() override;
+  MonoTime Now() override;
+  void SleepUntil(std::optional<MonoTime> deadline) override;
+  WallTime GetWallTime() override;
+  std::string Print(std::span<const std::string> lines) override;
+  void Sound(std::span<const Tone> tune) override;
+
+ private:
+  // Answers the signals that came: ends the program (throws ProgramEnd) on
+  // an interrupt, termination or hang-up; suspends on Ctrl-Z; repaints after
+  // a resize or a continue.
+  void HandleSignals();
+  void Suspend();
+  void Resume();
+  void UpdateSize();
+  void ReadInput();
+  void Send(std::string_view bytes);
+
+  Tty& tty_;
+  SignalPipe& signals_;
+  TerminalCapabilities capabilities_;
+  DisplayKind kind_;
+  Renderer renderer_;
+  KeyDecoder decoder_;
+  Printer printer_;
+  std::deque<KeyEvent> arrived_;
+  bool set_up_ = false;
+};
+
+}  // namespace jotbox

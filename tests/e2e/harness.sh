@@ -1,0 +1,200 @@
+# End-to-end test harness, sourced by the test scripts: runs a program in a
+# detached tmux pane of exactly 80x25 with a tmux server of its own, types keys
+# into it and reads its screen. Everything lives in a fresh temporary
+# directory that goes away, with the tmux server, when the script exits.
+#
+#   e2e_start [-t TERM] [-e NAME=VALUE]... CMD [ARG]...   start CMD in the pane
+#   e2e_start_shell [-t TERM]           an interactive bash with job control
+#   e2e_keys KEY...                     tmux send-keys (F1, Up, C-c, BTab, ...)
+#   e2e_type TEXT                       type TEXT literally
+#   e2e_wait_stable                     until the screen stops changing
+#   e2e_wait_for TEXT                   until the screen shows TEXT
+#   e2e_wait_match REGEX                until a line of the screen matches REGEX
+#   e2e_wait_exit                       until CMD has ended; prints its status
+#   e2e_screen / e2e_screen_colours     the screen as text / with SGR colours
+#   e2e_row N                           row N (1-based) of the screen
+#   e2e_pane FORMAT                     a tmux format of the pane (#{alternate_on})
+#   e2e_resize COLUMNS ROWS             resize the window
+#   e2e_log_output                      record the bytes the pane receives
+#   e2e_output                          the bytes recorded so far
+#   e2e_stop                            stop the tmux server
+#   e2e_fail MESSAGE / e2e_expect_equal WANT GOT WHAT / e2e_expect_contains TEXT PART WHAT
+#
+# After CMD ends the pane stays alive (a sleep takes its place) so that its
+# terminal can still be inspected; the terminal modes before and after CMD
+# are in $E2E_DIR/stty.before and stty.after, CMD runs in $E2E_WORK.
+
+E2E_TIMEOUT=${E2E_TIMEOUT:-5}
+E2E_POLL=0.05
+
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "tmux is not installed: end-to-end test skipped" >&2
+  exit 77
+fi
+
+unset TMUX TMUX_PANE
+export LC_ALL=C.UTF-8
+
+E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/jotbox-e2e.XXXXXX")
+E2E_WORK="$E2E_DIR/work"
+E2E_SOCKET="$E2E_DIR/tmux.socket"
+mkdir -p "$E2E_WORK"
+
+e2e_teardown() {
+  e2e_stop
+  rm -rf "$E2E_DIR"
+}
+trap e2e_teardown EXIT
+
+e2e_tmux() { tmux -u -S "$E2E_SOCKET" "$@"; }
+
+e2e_stop() { [ -S "$E2E_SOCKET" ] && e2e_tmux kill-server 2>/dev/null; return 0; }
+
+# The runner keeps the pane alive after the program and records its terminal
+# modes and exit status.
+e2e_write_runner() {
+  cat >"$E2E_DIR/runner.sh" <<'EOF'
+# Ctrl-C goes to the whole process group; the runner must outlive it.
+trap : INT
+dir=$1
+shift
+stty -g >"$dir/stty.before"
+"$@"
+status=$?
+stty -g >"$dir/stty.after"
+echo "$status" >"$dir/status"
+exec sleep 3600
+EOF
+}
+
+# Options before the first pane exists; window-size manual is set only after
+# the session is made (tmux 3.3 fails on it in the start-up file).
+e2e_write_config() {
+  cat >"$E2E_DIR/tmux.conf" <<EOF
+set -g default-terminal "$1"
+set -g status off
+set -g remain-on-exit on
+set -g history-limit 0
+EOF
+}
+
+e2e_new_session() {
+  local term=$1
+  shift
+  e2e_write_config "$term"
+  e2e_tmux -f "$E2E_DIR/tmux.conf" new-session -d -s e2e -x 80 -y 25 -c "$E2E_WORK" "$@" \; \
+    set -g window-size manual || e2e_fail "tmux could not start the pane"
+}
+
+e2e_start() {
+  local term=tmux-256color
+  local environment=()
+  while [ $# -gt 0 ]; do
+    case $1 in
+      -t) term=$2; shift 2 ;;
+      -e) environment+=(-e "$2"); shift 2 ;;
+      *) break ;;
+    esac
+  done
+  e2e_write_runner
+  e2e_new_session "$term" "${environment[@]}" sh "$E2E_DIR/runner.sh" "$E2E_DIR" "$@"
+}
+
+e2e_start_shell() {
+  local term=tmux-256color
+  [ "${1-}" = -t ] && term=$2
+  e2e_new_session "$term" -e "PS1=$ " bash --norc --noprofile -i
+  e2e_wait_for '$'
+}
+
+e2e_keys() { e2e_tmux send-keys -t e2e "$@"; }
+
+e2e_type() { e2e_tmux send-keys -t e2e -l "$1"; }
+
+e2e_screen() { e2e_tmux capture-pane -p -t e2e; }
+
+e2e_screen_colours() { e2e_tmux capture-pane -p -e -t e2e; }
+
+e2e_row() { e2e_screen | sed -n "${1}p"; }
+
+e2e_pane() { e2e_tmux display-message -p -t e2e "$1"; }
+
+e2e_resize() { e2e_tmux resize-window -t e2e -x "$1" -y "$2"; }
+
+e2e_log_output() {
+  : >"$E2E_DIR/output.bytes"
+  e2e_tmux pipe-pane -O -t e2e "cat >>'$E2E_DIR/output.bytes'"
+}
+
+e2e_output() { cat "$E2E_DIR/output.bytes"; }
+
+e2e_deadline() { echo $(($(date +%s%N) + E2E_TIMEOUT * 1000000000)); }
+
+e2e_timed_out() { [ "$(date +%s%N)" -gt "$1" ]; }
+
+# Stable: the same screen, colours and cursor for about 150 ms.
+e2e_wait_stable() {
+  local deadline previous current same=0
+  deadline=$(e2e_deadline)
+  previous=$(e2e_screen_colours; e2e_pane '#{cursor_x},#{cursor_y},#{cursor_flag}')
+  while [ "$same" -lt 3 ]; do
+    e2e_timed_out "$deadline" && e2e_fail "the screen did not settle"
+    sleep "$E2E_POLL"
+    current=$(e2e_screen_colours; e2e_pane '#{cursor_x},#{cursor_y},#{cursor_flag}')
+    if [ "$current" = "$previous" ]; then
+      same=$((same + 1))
+    else
+      same=0
+      previous=$current
+    fi
+  done
+}
+
+e2e_wait_for() {
+  local deadline
+  deadline=$(e2e_deadline)
+  until e2e_screen | grep -qF -- "$1"; do
+    e2e_timed_out "$deadline" && e2e_fail "the screen never showed: $1"
+    sleep "$E2E_POLL"
+  done
+}
+
+e2e_wait_match() {
+  local deadline
+  deadline=$(e2e_deadline)
+  until e2e_screen | grep -qE -- "$1"; do
+    e2e_timed_out "$deadline" && e2e_fail "the screen never matched: $1"
+    sleep "$E2E_POLL"
+  done
+}
+
+e2e_wait_exit() {
+  local deadline
+  deadline=$(e2e_deadline)
+  until [ -s "$E2E_DIR/status" ]; do
+    e2e_timed_out "$deadline" && e2e_fail "the program did not end"
+    sleep "$E2E_POLL"
+  done
+  cat "$E2E_DIR/status"
+}
+
+e2e_fail() {
+  {
+    echo "FAILED: $1"
+    echo "--- screen:"
+    e2e_screen 2>/dev/null
+    echo "---"
+  } >&2
+  exit 1
+}
+
+e2e_expect_equal() {
+  [ "$1" = "$2" ] || e2e_fail "$3: wanted [$1], got [$2]"
+}
+
+e2e_expect_contains() {
+  case $1 in
+    *"$2"*) ;;
+    *) e2e_fail "$3: [$2] not in [$1]" ;;
+  esac
+}

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# End-to-end tests of the whole program in a real tmux pane.
+#   jotbox_tests.sh CASE PATH-TO-JOTBOX
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=harness.sh
+. "$here/harness.sh"
+
+case_name=$1
+jotbox=$2
+
+# Starts the program, skips the splash with a key and waits for the title screen.
+start_at_title_screen() {
+  e2e_start "$@" "$jotbox"
+  e2e_wait_for "V1.0"
+  e2e_keys x
+  e2e_wait_for "Type in the Message"
+}
+
+enter_message() {
+  e2e_type "$1"
+  e2e_keys Enter
+  e2e_wait_for "Post Note"
+}
+
+marquee_row() { e2e_screen | grep -F "$1" | head -n 1; }
+
+case $case_name in
+  shell)
+    start_at_title_screen
+    # The splash key was consumed: the field is empty.
+    e2e_expect_equal "      │$(printf '%64s' '')│" "$(e2e_row 9)" "empty message field"
+    enter_message "Hello marquees"
+    first=$(marquee_row "marquees")
+    second=$first
+    deadline=$(e2e_deadline)
+    while [ "$second" = "$first" ]; do
+      e2e_timed_out "$deadline" && e2e_fail "the marquee does not scroll"
+      sleep 0.05
+      second=$(marquee_row "marquees")
+    done
+    # One step moves the text one cell to the left.
+    inside() { printf '%s' "$1" | sed 's/^ *│//; s/│ *$//'; }
+    a=$(inside "$first")
+    b=$(inside "$second")
+    [ "${a:1}" = "${b:0:${#a}-1}" ] || e2e_fail "not a one-cell shift: [$a] then [$b]"
+    # F4: a new message.
+    e2e_keys F4
+    e2e_wait_for "Type in the Message"
+    enter_message "Second one"
+    e2e_wait_for "Second one"
+    e2e_keys Escape
+    status=$(e2e_wait_exit)
+    e2e_expect_equal 0 "$status" "exit status"
+    e2e_expect_equal "$(cat "$E2E_DIR/stty.before")" "$(cat "$E2E_DIR/stty.after")" "terminal modes"
+    e2e_expect_equal 0 "$(e2e_pane '#{alternate_on}')" "alternate screen left"
+    ;;
+
+  colour_chooser)
+    start_at_title_screen
+    enter_message "Colours"
+    e2e_keys F1
+    e2e_wait_for "Use Arrow Keys to Move"
+    e2e_wait_stable
+    # The chart: frame top edge at row 1 from column 24.
+    e2e_row 1 | grep -qE '^ {23}╔═{32}╗' || e2e_fail "the chart's frame is not at row 1, column 24"
+    # Move from 63 (bright white on cyan) to 31 (bright white on blue): Left twice.
+    e2e_keys Left Left Enter
+    e2e_wait_for "Post Note"
+    # The marquee never stands still; two steps let the key labels follow too.
+    sleep 0.4
+    colours=$(e2e_screen_colours)
+    # Menu descriptions are now bright white on blue.
+    printf '%s\n' "$colours" | grep -F "Change Marquee Color" | grep -qE '(\[|;)44(m|;)' ||
+      e2e_fail "the menu is not redrawn in the chosen colour: $(printf '%s\n' "$colours" | grep -F 'Change Marquee')"
+    e2e_keys Escape
+    e2e_wait_exit >/dev/null
+    ;;
+
+  compose)
+    start_at_title_screen
+    enter_message "Notes"
+    e2e_keys Space
+    e2e_wait_for "Post Your Note"
+    e2e_type "the quick brown fox jumps over the lazy dog"
+    e2e_wait_for "lazy dog"
+    # "lazy" did not fit on line 1 and moved to the start of line 2.
+    e2e_expect_contains "$(e2e_row 9)" "│the quick brown fox jumps over the     │" "line 1"
+    e2e_expect_contains "$(e2e_row 10)" "│lazy dog" "line 2"
+    e2e_keys Escape
+    e2e_wait_for "Post Note"
+    [ -f "$E2E_WORK/note1.jbx" ] || e2e_fail "note1.jbx was not written"
+    e2e_expect_equal 1042 "$(stat -c %s "$E2E_WORK/note1.jbx")" "note size"
+    e2e_keys Escape
+    e2e_wait_exit >/dev/null
+    ;;
+
+  browse)
+    # A stand-in lp that records its arguments and what it was given.
+    mkdir -p "$E2E_DIR/bin"
+    cat >"$E2E_DIR/bin/lp" <<LP
+#!/bin/sh
+printf '%s\n' "\$*" >>"$E2E_DIR/lp.args"
+cat >>"$E2E_DIR/lp.input"
+LP
+    chmod +x "$E2E_DIR/bin/lp"
+    start_at_title_screen env "PATH=$E2E_DIR/bin:$PATH"
+    enter_message "Browse"
+    for text in "first note" "second note"; do
+      e2e_keys Space
+      e2e_wait_for "Post Your Note"
+      e2e_type "$text"
+      e2e_keys Escape
+      e2e_wait_for "Post Note"
+    done
+    e2e_keys F3
+    e2e_wait_for "note2.jbx"
+    e2e_keys Enter
+    e2e_wait_for "Print Note"
+    e2e_wait_for "first note"
+    e2e_keys p
+    e2e_wait_for "P note1.jbx"
+    e2e_keys Down Enter
+    e2e_wait_for "second note"
+    e2e_keys d
+    e2e_wait_for "D note2.jbx"
+    e2e_keys Escape
+    e2e_wait_for "Post Note"
+    [ -f "$E2E_WORK/note1.jbx" ] || e2e_fail "the printed note was deleted"
+    [ ! -e "$E2E_WORK/note2.jbx" ] || e2e_fail "the note marked D is still there"
+    grep -qF "first note" "$E2E_DIR/lp.input" || e2e_fail "the printer did not get the note"
+    e2e_expect_equal 14 "$(wc -l <"$E2E_DIR/lp.input")" "printed lines"
+    grep -qF "┌─────────┐" "$E2E_DIR/lp.input" || e2e_fail "frames do not print as frames"
+    e2e_keys Escape
+    e2e_wait_exit >/dev/null
+    ;;
+
+  *)
+    echo "no such case: $case_name" >&2
+    exit 2
+    ;;
+esac

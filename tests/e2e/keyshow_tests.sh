@@ -1,0 +1,279 @@
+#!/usr/bin/env bash
+# End-to-end tests of the terminal host with the keyshow program in a tmux
+# pane. Usage: keyshow_tests.sh TEST KEYSHOW [ARG...]
+set -uo pipefail
+TEST=$1
+KEYSHOW=$2
+shift 2
+# shellcheck source=harness.sh
+source "$(dirname "$0")/harness.sh"
+
+# The codes of the keys so far, as keyshow lists them on rows 5 to 24.
+codes() { e2e_screen | sed -n '5,24p' | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+
+start_keyshow() {
+  e2e_start "$@" "$KEYSHOW"
+  e2e_wait_for "KEYSHOW"
+}
+
+# Waits until keyshow has taken the given number of keys.
+wait_for_count() { e2e_wait_match "COUNT $1\$"; }
+
+end_keyshow() {
+  e2e_keys C-x
+  e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
+}
+
+expect_terminal_restored() {
+  e2e_expect_equal "$(cat "$E2E_DIR/stty.before")" "$(cat "$E2E_DIR/stty.after")" "terminal modes after the run"
+  e2e_expect_equal 0 "$(e2e_pane '#{alternate_on}')" "alternate screen after the run"
+  e2e_expect_equal 1 "$(e2e_pane '#{cursor_flag}')" "cursor visible after the run"
+}
+
+# Every key of the table, in one burst; ESC alone afterwards, since anything
+# right behind it would make it the start of a sequence.
+test_keys() {
+  start_keyshow -t "$1"
+  e2e_keys F1 F2 F3 F4 Up Down Left Right Home End PPage NPage IC DC \
+    C-Left C-Right C-End M-c M-r BTab Enter Tab BSpace Space
+  wait_for_count 24
+  e2e_keys Escape
+  wait_for_count 25
+  e2e_expect_equal "-59 -60 -61 -62 -72 -80 -75 -77 -71 -79 -73 -81 -82 -83 -115 -116 -117 -46 -19 -15 13 9 8 32 27" \
+    "$(codes)" "key codes under TERM=$1"
+  end_keyshow
+}
+
+test_typed_characters() {
+  start_keyshow
+  # é £ and a box-drawing line have code page 437 codes; € and ← do not (or
+  # only a control code's) and are dropped.
+  e2e_type "é£─€←a"
+  e2e_keys C-s C-q 'C-\'
+  wait_for_count 7
+  e2e_expect_equal "130 156 196 97 19 17 28" "$(codes)" "typed characters"
+  end_keyshow
+}
+
+# Control codes show as glyphs, code 0 as a blank; nothing else reaches the
+# screen.
+test_glyphs() {
+  start_keyshow
+  e2e_expect_equal "GLYPHS:☺←•♪◙ ⌂░─█é£:END" "$(e2e_row 3)" "glyph row"
+  e2e_expect_equal "KEYSHOW  Ctrl-X ends" "$(e2e_row 1)" "title row"
+  e2e_expect_equal "" "$(e2e_screen | sed -n '5,25p' | tr -d ' \n')" "rows below the header"
+  end_keyshow
+}
+
+# The colour samples of row 2 (attributes 07 1E 4F 70 8C 01 09 00 0F 2A) as
+# tmux holds them: each label with the SGR codes in force for it.
+sample_colours() {
+  e2e_screen_colours | sed -n 2p | sed 's/\x1b\[0m/\x1b[m/g' | cat -v
+}
+
+test_colours_16() {
+  start_keyshow -t tmux-256color
+  local row
+  row=$(sample_colours)
+  e2e_expect_contains "$row" '^[[93m^[[44m1E' "yellow on blue"
+  e2e_expect_contains "$row" '^[[97m^[[41m4F' "bright white on red"
+  e2e_expect_contains "$row" '^[[30m^[[47m70' "black on light grey"
+  e2e_expect_contains "$row" '^[[5m^[[91m8C' "blinking bright red"
+  e2e_expect_contains "$row" '^[[34m01' "blue"
+  e2e_expect_contains "$row" '^[[94m09' "bright blue"
+  e2e_expect_contains "$row" '^[[92m^[[42m2A' "bright green on green"
+  end_keyshow
+}
+
+test_colours_8() {
+  start_keyshow -t screen
+  local row
+  row=$(sample_colours)
+  e2e_expect_contains "$row" '^[[1m^[[33m^[[44m1E' "bright foreground as bold"
+  e2e_expect_contains "$row" '^[[30m^[[47m70' "black on light grey"
+  e2e_expect_contains "$row" '^[[1;5m^[[31m8C' "blinking bright red"
+  end_keyshow
+}
+
+test_monochrome() {
+  start_keyshow -e NO_COLOR=1
+  local row
+  row=$(sample_colours)
+  e2e_expect_equal "07 1E 4F 70 8C 01 09    0F 2A" "$(e2e_row 2)" "samples, 00 invisible"
+  e2e_expect_contains "$row" '^[[7m70' "black on grey as reverse"
+  e2e_expect_contains "$row" '^[[1;5m8C' "intensity as bold, blink"
+  e2e_expect_contains "$row" '^[[4m01' "foreground 1 as underline"
+  e2e_expect_contains "$row" '^[[1;4m09' "bright underline"
+  # Only the default colours (39, 49) may appear.
+  case $row in *[[\;][349][0-7]m*) e2e_fail "colours on a monochrome display: $row" ;; esac
+  end_keyshow
+}
+
+test_resize() {
+  start_keyshow
+  e2e_keys F1
+  wait_for_count 1
+  e2e_resize 70 20
+  e2e_wait_for "JOT-BOX needs a terminal of 80x25; this one is 70x20."
+  e2e_expect_equal "        JOT-BOX needs a terminal of 80x25; this one is 70x20." "$(e2e_row 10)" "centred notice"
+  e2e_expect_equal 1 "$(e2e_screen | grep -c .)" "lines on the small screen"
+  e2e_resize 80 25
+  e2e_wait_for "KEYSHOW"
+  e2e_wait_stable
+  e2e_expect_equal "GLYPHS:☺←•♪◙ ⌂░─█é£:END" "$(e2e_row 3)" "glyph row after the resize"
+  e2e_expect_equal "-59" "$(codes)" "codes after the resize"
+  e2e_keys F2
+  wait_for_count 2
+  end_keyshow
+}
+
+test_interrupt() {
+  start_keyshow
+  e2e_expect_equal 1 "$(e2e_pane '#{alternate_on}')" "alternate screen while running"
+  e2e_keys C-c
+  e2e_expect_equal 130 "$(e2e_wait_exit)" "exit status after Ctrl-C"
+  expect_terminal_restored
+}
+
+# Signal to keyshow itself, the runner's child.
+test_signal() {
+  local name=$1 status=$2
+  start_keyshow
+  local pid
+  pid=$(pgrep -P "$(e2e_pane '#{pane_pid}')" -x jotbox_keyshow)
+  [ -n "$pid" ] || e2e_fail "keyshow's process not found"
+  kill -s "$name" "$pid"
+  e2e_expect_equal "$status" "$(e2e_wait_exit)" "exit status after SIG$name"
+  expect_terminal_restored
+}
+
+test_normal_exit() {
+  start_keyshow
+  e2e_keys IC
+  wait_for_count 1
+  e2e_log_output
+  end_keyshow
+  expect_terminal_restored
+  e2e_expect_contains "$(e2e_output | cat -v)" '^[[0 q' "default cursor shape put back"
+}
+
+# The message of an error stop, or of a failure, is printed after the
+# restore: on the normal screen, not the alternate one.
+test_error_stop() {
+  start_keyshow
+  e2e_keys C-e
+  e2e_expect_equal 3 "$(e2e_wait_exit)" "exit status of the error stop"
+  expect_terminal_restored
+  e2e_expect_contains "$(e2e_screen)" "keyshow: error stop on request" "message"
+}
+
+test_failure() {
+  start_keyshow
+  e2e_keys C-f
+  e2e_expect_equal 2 "$(e2e_wait_exit)" "exit status of the failure"
+  expect_terminal_restored
+  e2e_expect_contains "$(e2e_screen)" "JOT-BOX failed: keyshow: failure on request" "message"
+}
+
+# Ctrl-Z under a job-control shell: the terminal is the shell's while keyshow
+# is stopped, and fg brings the whole screen back.
+test_suspend() {
+  e2e_start_shell
+  e2e_type "$KEYSHOW"
+  e2e_keys Enter
+  e2e_wait_for "KEYSHOW"
+  e2e_keys F3
+  wait_for_count 1
+  e2e_keys C-z
+  e2e_wait_for "Stopped"
+  e2e_expect_equal 0 "$(e2e_pane '#{alternate_on}')" "alternate screen while stopped"
+  e2e_expect_equal 1 "$(e2e_pane '#{cursor_flag}')" "cursor visible while stopped"
+  e2e_type "fg"
+  e2e_keys Enter
+  e2e_wait_for "KEYSHOW"
+  e2e_wait_stable
+  e2e_expect_equal 1 "$(e2e_pane '#{alternate_on}')" "alternate screen after fg"
+  e2e_expect_equal "GLYPHS:☺←•♪◙ ⌂░─█é£:END" "$(e2e_row 3)" "screen repainted after fg"
+  e2e_keys F4
+  wait_for_count 2
+  e2e_expect_equal "-61 -62" "$(codes)" "keys after fg"
+  e2e_keys C-x
+  e2e_wait_for '$ '
+  e2e_expect_equal 0 "$(e2e_pane '#{alternate_on}')" "alternate screen after the end"
+}
+
+# Keys typed while the program is busy wait, in order.
+test_busy_keys() {
+  start_keyshow
+  e2e_keys C-b
+  e2e_keys F1 a b c Up x y z Enter
+  wait_for_count 10
+  e2e_expect_equal "2 -59 97 98 99 -72 120 121 122 13" "$(codes)" "keys typed while busy"
+  end_keyshow
+}
+
+# Emptying the keyboard buffer also drops what the terminal holds unread.
+test_discard() {
+  start_keyshow
+  e2e_keys C-d
+  e2e_keys a b c F1
+  sleep 1.2
+  e2e_keys z
+  wait_for_count 2
+  e2e_expect_equal "4 122" "$(codes)" "keys after the flush"
+  end_keyshow
+}
+
+test_cursor_shape_and_bell() {
+  start_keyshow -t "$1"
+  e2e_log_output
+  e2e_keys IC
+  wait_for_count 1
+  e2e_keys IC
+  wait_for_count 2
+  e2e_keys C-g
+  wait_for_count 3
+  e2e_wait_stable
+  local output
+  output=$(e2e_output | cat -v)
+  if [ "$1" = tmux-256color ]; then
+    e2e_expect_contains "$output" '^[[1 q' "block cursor for insert"
+    e2e_expect_contains "$output" '^[[3 q' "underline cursor for overtype"
+  else
+    case $output in *' q'*) e2e_fail "cursor shape sent to a terminal without Ss: $output" ;; esac
+  fi
+  e2e_expect_contains "$output" '^G' "bell"
+  end_keyshow
+}
+
+test_no_terminal() {
+  local status=0
+  setsid -w "$KEYSHOW" </dev/null >"$E2E_DIR/out" 2>"$E2E_DIR/err" || status=$?
+  e2e_expect_equal 1 "$status" "exit status without a terminal"
+  e2e_expect_contains "$(cat "$E2E_DIR/err")" "needs a terminal" "message"
+}
+
+case $TEST in
+  keys_screen) test_keys screen ;;
+  keys_tmux256) test_keys tmux-256color ;;
+  typed_characters) test_typed_characters ;;
+  glyphs) test_glyphs ;;
+  colours_16) test_colours_16 ;;
+  colours_8) test_colours_8 ;;
+  monochrome) test_monochrome ;;
+  resize) test_resize ;;
+  interrupt) test_interrupt ;;
+  sigterm) test_signal TERM 143 ;;
+  sighup) test_signal HUP 129 ;;
+  normal_exit) test_normal_exit ;;
+  error_stop) test_error_stop ;;
+  failure) test_failure ;;
+  suspend) test_suspend ;;
+  busy_keys) test_busy_keys ;;
+  discard) test_discard ;;
+  cursor_shape_tmux256) test_cursor_shape_and_bell tmux-256color ;;
+  cursor_shape_screen) test_cursor_shape_and_bell screen ;;
+  no_terminal) test_no_terminal ;;
+  *) echo "unknown test: $TEST" >&2; exit 2 ;;
+esac
+echo "ok: $TEST"

@@ -1,0 +1,53 @@
+// A small terminal for the renderer tests: it understands exactly the
+// sequences the renderer may send and fails the test on anything else, on a
+// control byte that is not the start of a sequence, and on a character
+// written where the terminal would wrap.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "console/types.h"
+#include "host/renderer.h"
+
+namespace jotbox::testing {
+
+class AnsiScreen {
+ public:
+  struct Glyph {
+    char32_t glyph = U' ';
+    CellLook look{};
+  };
+
+  AnsiScreen(int rows = kRows, int columns = kColumns);
+
+  void Feed(std::string_view bytes);
+
+  const Glyph& At(int row, int column) const;
+  std::string RowText(int row) const;  // UTF-8
+  int cursor_row() const { return row_; }
+  int cursor_column() const { return column_; }
+  bool cursor_visible() const { return cursor_visible_; }
+  // The parameter of the last DECSCUSR; -1 when none came.
+  int cursor_shape() const { return cursor_shape_; }
+  int moves() const { return moves_; }
+
+ private:
+  void Control(std::string_view parameters, bool private_mode, bool space, char final);
+  void Select(std::string_view parameters);
+  void Put(char32_t glyph);
+
+  int rows_;
+  int columns_;
+  std::array<Glyph, 200 * 100> cells_{};
+  int row_ = 1;
+  int column_ = 1;
+  bool wrap_pending_ = false;
+  CellLook look_{};
+  bool cursor_visible_ = true;
+  int cursor_shape_ = -1;
+  int moves_ = 0;
+};
+
+}  // namespace jotbox::testing

@@ -1,0 +1,434 @@
+#include "host/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "console/cp437.h"
+#include "host/ansi_screen.h"
+
+namespace jotbox {
+namespace {
+
+using testing::AnsiScreen;
+
+// Exact bytes are easier to state without the synchronized-update frame.
+RenderOptions PlainOptions() {
+  RenderOptions options;
+  options.synchronized_update = false;
+  return options;
+}
+
+RenderOptions EightColourOptions() {
+  RenderOptions options = PlainOptions();
+  options.bright_colours = false;
+  return options;
+}
+
+RenderOptions MonochromeOptions() {
+  RenderOptions options = PlainOptions();
+  options.monochrome = true;
+  return options;
+}
+
+VideoMemory Filled(std::uint8_t character, std::uint8_t attribute) {
+  VideoMemory video;
+  video.fill(Cell{character, attribute});
+  return video;
+}
+
+Cell& CellOf(VideoMemory& video, int row, int column) {
+  return video[static_cast<std::size_t>(CellNumber(row, column))];
+}
+
+CursorState HiddenCursor() {
+  CursorState cursor;
+  cursor.visible = false;
+  return cursor;
+}
+
+// Every character and attribute somewhere on the screen.
+VideoMemory Varied(unsigned seed) {
+  std::mt19937 random(seed);
+  VideoMemory video;
+  for (Cell& cell : video) {
+    cell.character = static_cast<std::uint8_t>(random());
+    cell.attribute = static_cast<std::uint8_t>(random());
+  }
+  return video;
+}
+
+void ExpectShows(const AnsiScreen& screen, const VideoMemory& video, const RenderOptions& options) {
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell cell = video[static_cast<std::size_t>(CellNumber(row, column))];
+      CellLook look = LookOf(cell.attribute, options);
+      const char32_t glyph = look.hidden ? U' ' : Cp437ToUnicode(cell.character);
+      look.hidden = false;
+      ASSERT_EQ(screen.At(row, column).glyph, glyph) << "at " << row << "," << column;
+      ASSERT_EQ(screen.At(row, column).look, look) << "at " << row << "," << column;
+    }
+  }
+}
+
+TEST(RendererTest, FirstFramePaintsEveryCell) {
+  for (const RenderOptions& options : {PlainOptions(), EightColourOptions(), MonochromeOptions()}) {
+    Renderer renderer(options);
+    AnsiScreen screen;
+    const VideoMemory video = Varied(1);
+    screen.Feed(renderer.Render(video, HiddenCursor()));
+    ExpectShows(screen, video, options);
+  }
+}
+
+TEST(RendererTest, ASecondIdenticalFrameSendsNothing) {
+  Renderer renderer(RenderOptions{});
+  const VideoMemory video = Varied(2);
+  const CursorState cursor;
+  EXPECT_FALSE(renderer.Render(video, cursor).empty());
+  EXPECT_EQ(renderer.Render(video, cursor), "");
+  EXPECT_EQ(renderer.RenderAgain(), "");
+}
+
+TEST(RendererTest, FramesOfRandomChangesKeepTheTerminalRight) {
+  Renderer renderer(PlainOptions());
+  AnsiScreen screen;
+  std::mt19937 random(3);
+  VideoMemory video = Varied(3);
+  CursorState cursor;
+  for (int frame = 0; frame < 60; ++frame) {
+    const int changes = static_cast<int>(random() % 40);
+    for (int i = 0; i < changes; ++i) {
+      Cell& cell = video[random() % kCellCount];
+      cell.character = static_cast<std::uint8_t>(random());
+      if (random() % 2 != 0) cell.attribute = static_cast<std::uint8_t>(random());
+    }
+    cursor.row = static_cast<std::int16_t>(1 + random() % kRows);
+    cursor.column = static_cast<std::int16_t>(1 + random() % kColumns);
+    cursor.visible = random() % 4 != 0;
+    screen.Feed(renderer.Render(video, cursor));
+    ExpectShows(screen, video, PlainOptions());
+    EXPECT_EQ(screen.cursor_visible(), cursor.visible);
+    if (cursor.visible) {
+      EXPECT_EQ(screen.cursor_row(), cursor.row);
+      EXPECT_EQ(screen.cursor_column(), cursor.column);
+    }
+  }
+}
+
+// A renderer that has painted a screen of 'A' in attribute 7, cursor hidden.
+class ChangeTest : public ::testing::Test {
+ protected:
+  explicit ChangeTest(RenderOptions options = PlainOptions()) : renderer(std::move(options)) {
+    renderer.Render(video, HiddenCursor());
+  }
+  std::string RenderChanged() { return renderer.Render(video, HiddenCursor()); }
+
+  VideoMemory video = Filled('A', 0x07);
+  Renderer renderer;
+};
+
+TEST_F(ChangeTest, OneChangedCellIsOneMoveAndOneGlyph) {
+  CellOf(video, 5, 10).character = 'X';
+  EXPECT_EQ(RenderChanged(), "\x1b[5;10HX");
+}
+
+TEST_F(ChangeTest, AdjacentChangedCellsNeedNoMoveBetweenThem) {
+  CellOf(video, 5, 10).character = 'X';
+  CellOf(video, 5, 11).character = 'Y';
+  CellOf(video, 5, 12).character = 'Z';
+  EXPECT_EQ(RenderChanged(), "\x1b[5;10HXYZ");
+}
+
+TEST_F(ChangeTest, MovesWithinARowAreTheShortest) {
+  CellOf(video, 5, 10).character = 'X';
+  CellOf(video, 5, 12).character = 'Y';   // one cell on: CUF 1
+  CellOf(video, 5, 40).character = 'Z';   // 27 on: CUF 27 and CHA 40 are as long
+  CellOf(video, 5, 80).character = 'W';
+  CellOf(video, 6, 1).character = 'V';    // after the right margin: CUP
+  CellOf(video, 7, 3).character = 'U';    // another row: CUP
+  EXPECT_EQ(RenderChanged(), "\x1b[5;10HX\x1b[CY\x1b[27CZ\x1b[39CW\x1b[6HV\x1b[7;3HU");
+}
+
+TEST_F(ChangeTest, TheCursorGoesBackByTheShortestMove) {
+  CellOf(video, 5, 70).character = 'X';
+  CursorState cursor;
+  cursor.row = 5;
+  cursor.column = 1;
+  // From column 71 to 1: CHA 1 is three bytes, CUB 70 five, CUP 5 four.
+  EXPECT_EQ(renderer.Render(video, cursor), "\x1b[5;70HX\x1b[G\x1b[3 q\x1b[?25h");
+}
+
+TEST_F(ChangeTest, ControlCodesAreGlyphs) {
+  for (int code = 0; code < 32; ++code) CellOf(video, 3, 1 + code).character = static_cast<std::uint8_t>(code);
+  CellOf(video, 3, 40).character = 127;
+  CellOf(video, 3, 41).character = 255;
+  AnsiScreen screen;
+  renderer.Invalidate();
+  screen.Feed(renderer.Render(video, HiddenCursor()));  // fails on any stray control byte
+  ExpectShows(screen, video, PlainOptions());
+  EXPECT_EQ(screen.At(3, 28).glyph, U'←');
+  EXPECT_EQ(screen.At(3, 1).glyph, U' ');
+  EXPECT_EQ(screen.At(3, 40).glyph, U'⌂');
+}
+
+TEST_F(ChangeTest, EscapeCharacterRendersAsArrow) {
+  CellOf(video, 1, 1).character = 27;
+  EXPECT_EQ(RenderChanged(), "\x1b[H←");
+}
+
+struct AttributeChange {
+  std::uint8_t to;
+  const char* sgr;
+};
+
+void ExpectSgrChanges(Renderer& renderer, VideoMemory& video, std::initializer_list<AttributeChange> changes) {
+  for (const AttributeChange& change : changes) {
+    CellOf(video, 1, 1).attribute = change.to;
+    const std::string frame = renderer.Render(video, HiddenCursor());
+    EXPECT_EQ(frame, "\x1b[H" + std::string(change.sgr) + "A") << "to attribute " << int{change.to};
+    // Back to 7 for the next case.
+    CellOf(video, 1, 1).attribute = 0x07;
+    renderer.Render(video, HiddenCursor());
+  }
+}
+
+TEST_F(ChangeTest, AnAttributeChangeSendsOnlyWhatChanged) {
+  ExpectSgrChanges(renderer, video,
+                   {
+                       {0x0F, "\x1b[97m"},       // bright white: colour 15
+                       {0x17, "\x1b[44m"},       // blue background only
+                       {0x1E, "\x1b[93;44m"},    // yellow (bright brown) on blue
+                       {0x87, "\x1b[5m"},        // blink only
+                       {0x70, "\x1b[30;47m"},    // black on light grey
+                       {0x04, "\x1b[31m"},       // red
+                       {0x06, "\x1b[33m"},       // brown
+                       {0x03, "\x1b[36m"},       // cyan
+                   });
+}
+
+TEST_F(ChangeTest, PartialChangesBackFromAFullerAttribute) {
+  CellOf(video, 1, 1).attribute = 0x9F;  // blinking bright white on blue
+  RenderChanged();
+  CellOf(video, 1, 1).attribute = 0x1F;  // only the blink goes
+  EXPECT_EQ(RenderChanged(), "\x1b[H\x1b[25mA");
+  CellOf(video, 1, 2).attribute = 0x17;
+  CellOf(video, 1, 2).character = 'B';
+  EXPECT_EQ(RenderChanged(), "\x1b[37mB");  // the cursor is there already
+}
+
+class EightColourChangeTest : public ChangeTest {
+ protected:
+  EightColourChangeTest() : ChangeTest(EightColourOptions()) {}
+};
+
+TEST_F(EightColourChangeTest, BrightForegroundsAreBold) {
+  ExpectSgrChanges(renderer, video,
+                   {
+                       {0x0F, "\x1b[1m"},
+                       {0x0E, "\x1b[1;33m"},
+                       {0x09, "\x1b[1;34m"},
+                       {0x01, "\x1b[34m"},
+                   });
+}
+
+class MonochromeChangeTest : public ChangeTest {
+ protected:
+  MonochromeChangeTest() : ChangeTest(MonochromeOptions()) {}
+};
+
+TEST_F(MonochromeChangeTest, AttributesAsAMonochromeAdapterShowsThem) {
+  ExpectSgrChanges(renderer, video,
+                   {
+                       {0x0F, "\x1b[1m"},
+                       {0x70, "\x1b[7m"},
+                       {0x01, "\x1b[4m"},
+                       {0x09, "\x1b[1;4m"},
+                       {0x87, "\x1b[5m"},
+                       {0x12, ""},  // any other colour is normal
+                   });
+}
+
+TEST_F(MonochromeChangeTest, BlackOnBlackShowsABlank) {
+  CellOf(video, 2, 2).attribute = 0x00;
+  CellOf(video, 2, 3).attribute = 0x08;
+  EXPECT_EQ(RenderChanged(), "\x1b[2;2H  ");
+}
+
+struct ColourCase {
+  std::uint8_t attribute;
+  CellLook look;
+};
+
+TEST(LookOfTest, PcColoursAsTerminalColours) {
+  const ColourCase cases[] = {
+      {0x00, {0, 0}},   {0x01, {4, 0}},   {0x02, {2, 0}},   {0x03, {6, 0}},  {0x04, {1, 0}},
+      {0x05, {5, 0}},   {0x06, {3, 0}},   {0x07, {7, 0}},   {0x08, {8, 0}},  {0x09, {12, 0}},
+      {0x0A, {10, 0}},  {0x0B, {14, 0}},  {0x0C, {9, 0}},   {0x0D, {13, 0}}, {0x0E, {11, 0}},
+      {0x0F, {15, 0}},  {0x10, {0, 4}},   {0x20, {0, 2}},   {0x30, {0, 6}},  {0x40, {0, 1}},
+      {0x50, {0, 5}},   {0x60, {0, 3}},   {0x70, {0, 7}},
+  };
+  for (const ColourCase& c : cases) EXPECT_EQ(LookOf(c.attribute, PlainOptions()), c.look) << int{c.attribute};
+  CellLook blinking{7, 1};
+  blinking.blink = true;
+  EXPECT_EQ(LookOf(0xC7, PlainOptions()), blinking);
+}
+
+TEST(LookOfTest, BrightAsBoldWithEightColours) {
+  CellLook bright_yellow{3, 1};
+  bright_yellow.bold = true;
+  EXPECT_EQ(LookOf(0x4E, EightColourOptions()), bright_yellow);
+  EXPECT_EQ(LookOf(0x46, EightColourOptions()), (CellLook{3, 1}));
+}
+
+TEST(LookOfTest, MonochromeTable) {
+  const auto look = [](bool bold, bool underline, bool reverse, bool blink, bool hidden) {
+    CellLook l;
+    l.bold = bold;
+    l.underline = underline;
+    l.reverse = reverse;
+    l.blink = blink;
+    l.hidden = hidden;
+    return l;
+  };
+  const ColourCase cases[] = {
+      {0x07, look(false, false, false, false, false)},  // normal
+      {0x0F, look(true, false, false, false, false)},   // intensity: bold
+      {0x01, look(false, true, false, false, false)},   // foreground 1: underline
+      {0x09, look(true, true, false, false, false)},
+      {0x70, look(false, false, true, false, false)},   // background 7, foreground 0: reverse
+      {0x78, look(true, false, true, false, false)},
+      {0xF0, look(false, false, true, true, false)},
+      {0x00, look(false, false, false, false, true)},   // both 0: blank
+      {0x08, look(false, false, false, false, true)},
+      {0x80, look(false, false, false, false, true)},
+      {0x87, look(false, false, false, true, false)},   // blink
+      {0x1E, look(true, false, false, false, false)},   // other colours: normal (bright)
+      {0x42, look(false, false, false, false, false)},
+  };
+  for (const ColourCase& c : cases) EXPECT_EQ(LookOf(c.attribute, MonochromeOptions()), c.look) << int{c.attribute};
+}
+
+TEST(RendererCursorTest, ShapeFollowsTheScanLinesAndIsSentOnlyWhenItChanges) {
+  Renderer renderer(PlainOptions());
+  AnsiScreen screen;
+  const VideoMemory video = Filled(' ', 0x07);
+  CursorState cursor;  // lines 6 to 7: overtype
+  screen.Feed(renderer.Render(video, cursor));
+  EXPECT_EQ(screen.cursor_shape(), 3);
+  cursor.first_scan_line = 0;  // insert: a block
+  EXPECT_EQ(renderer.Render(video, cursor), "\x1b[1 q");
+  cursor.last_scan_line = 13;  // the monochrome insert shape is a block too
+  EXPECT_EQ(renderer.Render(video, cursor), "");
+  cursor.first_scan_line = 12;
+  EXPECT_EQ(renderer.Render(video, cursor), "\x1b[3 q");
+  EXPECT_EQ(renderer.ResetSequence(), "\x1b[0m\x1b[?25h\x1b[0 q");
+}
+
+TEST(RendererCursorTest, NoShapesWithoutTheCapability) {
+  RenderOptions options = PlainOptions();
+  options.underline_cursor.clear();
+  options.block_cursor.clear();
+  options.default_cursor.clear();
+  Renderer renderer(options);
+  CursorState cursor;
+  cursor.first_scan_line = 0;
+  const std::string frame = renderer.Render(Filled(' ', 7), cursor);
+  EXPECT_EQ(frame.find(" q"), std::string::npos);
+  EXPECT_EQ(renderer.ResetSequence(), "\x1b[0m\x1b[?25h");
+}
+
+TEST(RendererCursorTest, VisibilityAndPositionFollowTheConsole) {
+  Renderer renderer(PlainOptions());
+  AnsiScreen screen;
+  const VideoMemory video = Filled(' ', 0x07);
+  CursorState cursor;
+  cursor.row = 10;
+  cursor.column = 20;
+  screen.Feed(renderer.Render(video, cursor));
+  EXPECT_TRUE(screen.cursor_visible());
+  EXPECT_EQ(screen.cursor_row(), 10);
+  EXPECT_EQ(screen.cursor_column(), 20);
+  cursor.visible = false;
+  EXPECT_EQ(renderer.Render(video, cursor), "\x1b[?25l");
+  cursor.column = 30;  // a hidden cursor is not moved
+  EXPECT_EQ(renderer.Render(video, cursor), "");
+  cursor.visible = true;
+  EXPECT_EQ(renderer.Render(video, cursor), "\x1b[10C\x1b[?25h");
+}
+
+TEST(RendererSizeTest, ATooSmallTerminalShowsOneCentredNotice) {
+  Renderer renderer(PlainOptions());
+  const VideoMemory video = Varied(4);
+  renderer.Render(video, CursorState{});
+  renderer.SetTerminalSize(20, 70);
+  AnsiScreen small(20, 70);
+  small.Feed(renderer.Render(video, CursorState{}));
+  EXPECT_EQ(small.RowText(10), "        JOT-BOX needs a terminal of 80x25; this one is 70x20.         ");
+  EXPECT_FALSE(small.cursor_visible());
+  for (int row = 1; row <= 20; ++row) {
+    if (row != 10) {
+      EXPECT_EQ(small.RowText(row), std::string(70, ' ')) << row;
+    }
+  }
+  EXPECT_EQ(renderer.Render(video, CursorState{}), "");
+
+  renderer.SetTerminalSize(25, 80);
+  AnsiScreen screen;
+  screen.Feed(renderer.RenderAgain());
+  ExpectShows(screen, video, PlainOptions());
+  EXPECT_TRUE(screen.cursor_visible());
+}
+
+TEST(RendererSizeTest, ANarrowTerminalGetsTheNoticeCut) {
+  Renderer renderer(PlainOptions());
+  renderer.SetTerminalSize(5, 20);
+  AnsiScreen tiny(5, 20);
+  tiny.Feed(renderer.Render(Filled(' ', 7), CursorState{}));
+  EXPECT_EQ(tiny.RowText(3), "JOT-BOX needs a term");
+}
+
+TEST(RendererSizeTest, AnyResizeRepaintsEverything) {
+  Renderer renderer(PlainOptions());
+  const VideoMemory video = Varied(5);
+  renderer.Render(video, HiddenCursor());
+  renderer.SetTerminalSize(30, 100);
+  AnsiScreen large(30, 100);
+  large.Feed(renderer.RenderAgain());
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell cell = video[static_cast<std::size_t>(CellNumber(row, column))];
+      const CellLook look = LookOf(cell.attribute, PlainOptions());
+      EXPECT_EQ(large.At(row, column).glyph, Cp437ToUnicode(cell.character));
+      EXPECT_EQ(large.At(row, column).look, look);
+    }
+  }
+  EXPECT_EQ(large.At(26, 1).glyph, U' ');
+}
+
+TEST(RendererSyncTest, FramesAreWrappedInSynchronizedUpdates) {
+  Renderer renderer(RenderOptions{});
+  VideoMemory video = Filled('A', 0x07);
+  const std::string first = renderer.Render(video, HiddenCursor());
+  EXPECT_TRUE(first.starts_with("\x1b[?2026h"));
+  EXPECT_TRUE(first.ends_with("\x1b[?2026l"));
+  CellOf(video, 2, 2).character = 'B';
+  EXPECT_EQ(renderer.Render(video, HiddenCursor()), "\x1b[?2026h\x1b[2;2HB\x1b[?2026l");
+  EXPECT_EQ(renderer.Render(video, HiddenCursor()), "");
+}
+
+TEST(RendererSyncTest, InvalidateRepaintsAndResendsTheModes) {
+  Renderer renderer(PlainOptions());
+  const VideoMemory video = Varied(6);
+  const CursorState cursor;
+  renderer.Render(video, cursor);
+  renderer.Invalidate();
+  AnsiScreen screen;
+  screen.Feed(renderer.RenderAgain());
+  ExpectShows(screen, video, PlainOptions());
+  EXPECT_EQ(screen.cursor_shape(), 3);
+  EXPECT_TRUE(screen.cursor_visible());
+}
+
+}  // namespace
+}  // namespace jotbox

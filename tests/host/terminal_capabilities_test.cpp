@@ -1,0 +1,95 @@
+#include "host/terminal_capabilities.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <unistd.h>
+
+namespace jotbox {
+namespace {
+
+TerminalCapabilities Load(const char* type) {
+  std::string problem;
+  std::optional<TerminalCapabilities> capabilities = LoadTerminalCapabilities(type, STDOUT_FILENO, problem);
+  EXPECT_TRUE(capabilities.has_value()) << problem;
+  return capabilities.value_or(TerminalCapabilities{});
+}
+
+bool HasKey(const TerminalCapabilities& capabilities, const std::string& bytes, std::uint8_t scan_code) {
+  return std::any_of(capabilities.key_strings.begin(), capabilities.key_strings.end(), [&](const KeyString& key) {
+    return key.bytes == bytes && key.event == ExtendedKey(scan_code);
+  });
+}
+
+TEST(TerminalCapabilitiesTest, XtermHasColoursShapesAndItsKeys) {
+  const TerminalCapabilities xterm = Load("xterm-256color");
+  EXPECT_EQ(xterm.colour_count, 256);
+  EXPECT_EQ(xterm.cursor_underline, "\x1b[3 q");
+  EXPECT_EQ(xterm.cursor_block, "\x1b[1 q");
+  EXPECT_EQ(xterm.cursor_default, "\x1b[0 q");
+  EXPECT_TRUE(xterm.alternate_screen_on.starts_with("\x1b[?1049h")) << xterm.alternate_screen_on;
+  EXPECT_TRUE(xterm.alternate_screen_off.starts_with("\x1b[?1049l")) << xterm.alternate_screen_off;
+  EXPECT_EQ(xterm.cursor_hide, "\x1b[?25l");
+  EXPECT_EQ(xterm.bell_bytes, "\a");
+  EXPECT_TRUE(HasKey(xterm, "\x1bOP", scan::kF1));
+  EXPECT_TRUE(HasKey(xterm, "\x1bOA", scan::kUp));
+  EXPECT_TRUE(HasKey(xterm, "\x1b[1;5D", scan::kCtrlLeft));  // kLFT5, an extended name
+  EXPECT_TRUE(HasKey(xterm, "\x1b[1;5F", scan::kCtrlEnd));
+  EXPECT_TRUE(HasKey(xterm, "\x1b[Z", scan::kShiftTab));
+}
+
+TEST(TerminalCapabilitiesTest, ScreenLacksCtrlLeftButTheDecoderKnowsIt) {
+  const TerminalCapabilities screen = Load("screen");
+  EXPECT_EQ(screen.colour_count, 8);
+  EXPECT_TRUE(screen.cursor_block.empty());
+  EXPECT_FALSE(HasKey(screen, "\x1b[1;5D", scan::kCtrlLeft));
+  KeyDecoder decoder(screen.key_strings);
+  const std::vector<KeyEvent> events = decoder.Feed("\x1b[1;5D\x1bOA", MonoTime{});
+  EXPECT_EQ(events, (std::vector<KeyEvent>{ExtendedKey(scan::kCtrlLeft), ExtendedKey(scan::kUp)}));
+}
+
+TEST(TerminalCapabilitiesTest, AnUnknownTypeSaysSo) {
+  std::string problem;
+  EXPECT_FALSE(LoadTerminalCapabilities("no-such-terminal-type", STDOUT_FILENO, problem).has_value());
+  EXPECT_NE(problem.find("no-such-terminal-type"), std::string::npos) << problem;
+}
+
+TEST(TerminalCapabilitiesTest, ATerminalThatCannotMoveTheCursorIsRefused) {
+  std::string problem;
+  EXPECT_FALSE(LoadTerminalCapabilities("dumb", STDOUT_FILENO, problem).has_value());
+  EXPECT_NE(problem.find("cannot move the cursor"), std::string::npos) << problem;
+}
+
+TEST(TerminalCapabilitiesTest, DisplayKind) {
+  struct Case {
+    int colours;
+    const char* no_color;
+    DisplayKind kind;
+  };
+  const Case cases[] = {
+      {256, nullptr, DisplayKind::Colour},   {8, nullptr, DisplayKind::Colour},
+      {8, "", DisplayKind::Colour},          {256, "1", DisplayKind::Monochrome},
+      {2, nullptr, DisplayKind::Monochrome}, {0, nullptr, DisplayKind::Monochrome},
+  };
+  for (const Case& c : cases) {
+    TerminalCapabilities capabilities;
+    capabilities.colour_count = c.colours;
+    EXPECT_EQ(ChooseDisplayKind(capabilities, c.no_color), c.kind) << c.colours << " " << (c.no_color ? c.no_color : "-");
+  }
+}
+
+TEST(TerminalCapabilitiesTest, RenderOptionsFollowTheTerminal) {
+  TerminalCapabilities capabilities = Load("xterm-256color");
+  RenderOptions options = RenderOptionsFor(capabilities, DisplayKind::Colour);
+  EXPECT_TRUE(options.bright_colours);
+  EXPECT_FALSE(options.monochrome);
+  EXPECT_EQ(options.block_cursor, "\x1b[1 q");
+  capabilities.colour_count = 8;
+  options = RenderOptionsFor(capabilities, DisplayKind::Monochrome);
+  EXPECT_FALSE(options.bright_colours);
+  EXPECT_TRUE(options.monochrome);
+}
+
+}  // namespace
+}  // namespace jotbox
