@@ -1,6 +1,9 @@
 #include "shell/jotbox.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
 
 #include "support/test_host.h"
 
@@ -219,6 +222,67 @@ TEST_F(ShellTest, ColoursSetTo0AreRepairedBeforeTheNextStep) {
   EXPECT_EQ(s.MarqueeColor, 63);
   EXPECT_EQ(s.KeyColor, 62);  // derived again from 63 by the next step
   EXPECT_EQ(s.BoxColor, 30);
+}
+
+TEST_F(ShellTest, F1ChoosesTheMarqueeColourAndTheLabelsFollowOneStepLater) {
+  // F1 (read by the chooser and ignored), Left twice: 63 - 32 = 31, ENTER.
+  host.TypeKeys({key::kF1, key::kLeft, key::kLeft, key::kEnter});
+  program.MainScreen(".... ", 4);
+  EXPECT_EQ(s.MarqueeColor, 31);
+  EXPECT_EQ(s.ChooserMode, 0);
+  EXPECT_EQ(s.Command, "");
+  for (const Cell& cell : console.video()) ASSERT_EQ(cell, (Cell{32, 7}));
+  program.MainScreen(".... ", 4);
+  EXPECT_EQ(console.CellAt(5, 18).attribute, 31);  // a description
+  EXPECT_EQ(console.CellAt(5, 16).attribute, 62);  // F1 still in the colour derived before
+  program.MainScreen(".... ", 4);
+  EXPECT_EQ(console.CellAt(5, 16).attribute, 30);
+}
+
+TEST_F(ShellTest, TheColourChangeScreenShowsTheChartAndItsHelpBox) {
+  host.TypeKeys({key::kF2});
+  host.AddKeyAt(host.Now() + 1s, CharacterKey(key::kEscape));
+  program.MainScreen(".... ", 4);
+  const VideoMemory& shown = host.presented();
+  EXPECT_EQ(shown[CellNumber(1, 24)].character, 201);
+  EXPECT_EQ(shown[CellNumber(20, 28)], (Cell{201, 113}));
+  EXPECT_EQ(RowText(shown, 21, 29, 52), " Use Arrow Keys to Move ");
+  EXPECT_EQ(shown[CellNumber(22, 29)].attribute, 57);
+  EXPECT_EQ(RowText(shown, 23, 29, 52), " ESC to Abort           ");
+  EXPECT_EQ(s.BoxColor, 30);  // ESC keeps the colour
+  EXPECT_EQ(s.ChooserMode, 2);
+  EXPECT_FALSE(console.cursor().visible);
+}
+
+TEST_F(ShellTest, AFrameColourOf0IsRepairedTo30) {
+  host.Type(CharacterKey(key::kEnter));
+  program.TitleScreen();
+  host.AddKeyAt(host.Now() + Steps(1), ExtendedKey(scan::kF2));
+  host.AddKeyAt(host.Now() + Steps(1) + 1s, ExtendedKey(scan::kHome));
+  host.AddKeyAt(host.Now() + Steps(1) + 2s, CharacterKey(key::kEnter));
+  host.AddKeyAt(host.Now() + Steps(1) + 3s, CharacterKey(key::kEscape));
+  program.MainLoop();
+  EXPECT_EQ(s.BoxColor, 30);
+}
+
+TEST_F(ShellTest, SpacePostsANoteAndF3BrowsesThem) {
+  char pattern[] = "/tmp/jotbox-shell-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(pattern);
+  host.TypeKeys({key::kSpace});
+  host.AddKeyAt(host.Now() + 1s, CharacterKey('h'));
+  host.AddKeyAt(host.Now() + 2s, CharacterKey(key::kEscape));
+  program.MainScreen(".... ", 4);
+  EXPECT_TRUE(std::filesystem::exists("note1.jbx"));
+  EXPECT_EQ(s.Command, "");
+  host.TypeKeys({key::kF3});
+  host.AddKeyAt(host.Now() + 1s, CharacterKey(key::kEscape));
+  program.MainScreen(".... ", 4);
+  EXPECT_NE(RowText(host.presented(), 6).find("note1.jbx"), std::string::npos);
+  EXPECT_EQ(s.Command, "");
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(pattern);
 }
 
 }  // namespace
