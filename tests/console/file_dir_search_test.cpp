@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/file_services.h"
-#include "console/file_test_support.h"
+#include "support/file_test_support.h"
 
 namespace jotbox {
 namespace {

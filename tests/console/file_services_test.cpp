@@ -9,7 +9,7 @@
 
 #include "console/dos_errors.h"
 #include "console/file_services.h"
-#include "console/file_test_support.h"
+#include "support/file_test_support.h"
 
 namespace jotbox {
 namespace {

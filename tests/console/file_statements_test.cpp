@@ -9,7 +9,7 @@
 
 #include "console/error_messages.h"
 #include "console/file_statements.h"
-#include "console/file_test_support.h"
+#include "support/file_test_support.h"
 
 namespace jotbox {
 namespace {

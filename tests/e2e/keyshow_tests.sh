@@ -157,6 +157,24 @@ test_normal_exit() {
   e2e_expect_contains "$(e2e_output | cat -v)" '^[[0 q' "default cursor shape put back"
 }
 
+# After the first frame only what changed is sent: a key redraws the code
+# rows' changed cells, never the whole screen.
+test_only_changes() {
+  start_keyshow
+  e2e_keys a
+  wait_for_count 1
+  e2e_log_output
+  e2e_keys b
+  wait_for_count 2
+  e2e_wait_stable
+  local output
+  output=$(e2e_output | cat -v)
+  case $output in *'[2J'*) e2e_fail "the whole screen was repainted: $output" ;; esac
+  [ "${#output}" -lt 100 ] || e2e_fail "too much sent for one key: $output"
+  e2e_expect_contains "$output" "98" "the new code"
+  end_keyshow
+}
+
 # The message of an error stop, or of a failure, is printed after the
 # restore: on the normal screen, not the alternate one.
 test_error_stop() {
@@ -266,6 +284,7 @@ case $TEST in
   sigterm) test_signal TERM 143 ;;
   sighup) test_signal HUP 129 ;;
   normal_exit) test_normal_exit ;;
+  only_changes) test_only_changes ;;
   error_stop) test_error_stop ;;
   failure) test_failure ;;
   suspend) test_suspend ;;

@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "console/file_services.h"
-#include "console/file_test_support.h"
+#include "support/file_test_support.h"
 #include "loader/fast_file.h"
 #include "support/test_host.h"
 

@@ -18,6 +18,7 @@
 #include "console/console.h"
 #include "console/file_services.h"
 #include "console/program_end.h"
+#include "support/file_test_support.h"
 #include "support/test_host.h"
 #include "widgets/pick_list.h"
 
@@ -116,19 +117,7 @@ class BrowserTest : public ::testing::Test {
   std::int16_t box_color = kBoxColor;
   std::int16_t key_color = kKeyColor;
 
-  void SetUp() override {
-    previous_directory_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "jotbox-browser-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    fs::current_path(directory_);
-    next_key_time_ = host.Now();
-  }
-
-  void TearDown() override {
-    fs::current_path(previous_directory_);
-    fs::remove_all(directory_);
-  }
+  void SetUp() override { next_key_time_ = host.Now(); }
 
   // Keys typed one a second, each after the browser has dealt with the one
   // before, so that emptying the keyboard buffer drops no key of the script.
@@ -199,8 +188,7 @@ class BrowserTest : public ::testing::Test {
   static bool Exists(const std::string& name) { return fs::exists(name); }
 
  private:
-  fs::path previous_directory_;
-  fs::path directory_;
+  testing::TemporaryDirectory directory_;
   MonoTime next_key_time_{};
 };
 

@@ -22,6 +22,7 @@
 #include "console/file_services.h"
 #include "console/program_end.h"
 #include "notes/note_file.h"
+#include "support/file_test_support.h"
 #include "support/test_host.h"
 
 namespace jotbox {
@@ -103,20 +104,6 @@ std::string ExpectedBlankNoteFile(std::string_view date_time_line) {
 // Each test runs in a fresh empty directory of its own.
 class ComposerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "jotbox-composer-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(directory_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::permissions(directory_, fs::perms::owner_all);
-    std::error_code ignored;
-    fs::remove_all(directory_, ignored);
-  }
-
   void Script(const Keys& keys) { ScriptKeys(host, keys); }
 
   void Compose() { ComposeNote(console, files, box_color, key_color); }
@@ -135,8 +122,7 @@ class ComposerTest : public ::testing::Test {
   std::int16_t key_color = kKeyColor;
 
  private:
-  fs::path directory_;
-  fs::path previous_;
+  testing::TemporaryDirectory directory_;
 };
 
 TEST_F(ComposerTest, EscapeAtOnceSavesTheScreenTopAsNoteOne) {

@@ -12,6 +12,7 @@
 
 #include "console/cp437.h"
 #include "console/file_services.h"
+#include "support/file_test_support.h"
 #include "support/test_host.h"
 
 namespace jotbox {
@@ -47,25 +48,11 @@ std::string SampleNote() {
 // Each test runs in a fresh empty directory of its own.
 class NoteFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "jotbox-note-file-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(directory_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(directory_, ignored);
-  }
-
   FileErrorState errors;
   FileServices files{errors};
 
  private:
-  fs::path directory_;
-  fs::path previous_;
+  testing::TemporaryDirectory directory_;
 };
 
 TEST(NoteFileNameTest, IsNoteThenTheNumberThenJbx) {

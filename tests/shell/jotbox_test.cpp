@@ -1,9 +1,10 @@
 #include "shell/jotbox.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
+
+#include "support/file_test_support.h"
 
 #include "support/test_host.h"
 
@@ -266,10 +267,7 @@ TEST_F(ShellTest, AFrameColourOf0IsRepairedTo30) {
 }
 
 TEST_F(ShellTest, SpacePostsANoteAndF3BrowsesThem) {
-  char pattern[] = "/tmp/jotbox-shell-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(pattern);
+  const testing::TemporaryDirectory directory;
   host.TypeKeys({key::kSpace});
   host.AddKeyAt(host.Now() + 1s, CharacterKey('h'));
   host.AddKeyAt(host.Now() + 2s, CharacterKey(key::kEscape));
@@ -281,8 +279,6 @@ TEST_F(ShellTest, SpacePostsANoteAndF3BrowsesThem) {
   program.MainScreen(".... ", 4);
   EXPECT_NE(RowText(host.presented(), 6).find("note1.jbx"), std::string::npos);
   EXPECT_EQ(s.Command, "");
-  std::filesystem::current_path(previous);
-  std::filesystem::remove_all(pattern);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class TemporaryDirectory {
     char previous[PATH_MAX];
     if (::getcwd(previous, sizeof previous) == nullptr) throw std::runtime_error("getcwd failed");
     previous_ = previous;
-    char pattern[] = "/tmp/jotbox-files-XXXXXX";
+    char pattern[] = "/tmp/jotbox-test-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
     ::chmod(path_.c_str(), 0777);
