@@ -109,7 +109,8 @@ WallTime TerminalHost::GetWallTime() {
 
 std::string TerminalHost::Print(std::span<const std::string> lines) {
   std::string failure = printer_.Print(lines);
-  // Ctrl-C during the job ends lp too; the interrupt, not lp, is the news.
+  // Ctrl-C during a job ends lp as well: the program ends for the interrupt,
+  // not for a printer failure.
   HandleSignals();
   return failure;
 }
