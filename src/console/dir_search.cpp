@@ -187,7 +187,7 @@ DirectoryScan HostFiles::ScanDirectory(const std::string& directory,
 
 // --- Directory primitives ---------------------------------------------------------------
 
-// Every file that matches the specification in FileNameBuffer, in natural
+// Every file that matches the search pattern in FileNameBuffer, in natural
 // order of the names: a directory read on this host comes back in no useful
 // order, and notes are to be seen in the order they were numbered.
 FileServices::Search FileServices::SearchMatchingFiles() {
@@ -215,9 +215,9 @@ FileServices::Search FileServices::SearchMatchingFiles() {
   return Search{Outcome::Done, dos::kNoError, std::move(scan.files)};
 }
 
-std::int16_t FileServices::CountMatchingFiles(std::string_view specification) {
+std::int16_t FileServices::CountMatchingFiles(std::string_view pattern) {
   FileCallFrame frame(*this);
-  if (!TakeFileName(specification)) return 0;
+  if (!TakeFileName(pattern)) return 0;
   const Search search = SearchMatchingFiles();
   if (search.outcome == Outcome::DeviceError) return 0;
   if (search.outcome == Outcome::Failed) {

@@ -68,8 +68,8 @@ class FileServices {
   std::int32_t FileSize(std::int16_t handle);
   void ReadBlock(std::int16_t handle, std::uint8_t* buffer, std::uint16_t count);
   void CloseFile(std::int16_t handle);
-  std::int16_t CountMatchingFiles(std::string_view specification);
-  // Element 0 holds the specification; elements 1 on receive one
+  std::int16_t CountMatchingFiles(std::string_view pattern);
+  // Element 0 holds the search pattern; elements 1 on receive one
   // DirEntryText each in their first 37 characters.
   void ListMatchingFiles(StringArray& list);
 
@@ -115,7 +115,7 @@ class FileServices {
   FileErrorState& errors_;
   HostFiles own_host_;
   HostFiles& host_;
-  // A copy of the name or specification of the running primitive.
+  // A copy of the name or search pattern of the running primitive.
   std::string FileNameBuffer;
   // Handles from 5 up, each standing for one host descriptor.
   std::map<std::int16_t, int> descriptors_;
@@ -126,7 +126,7 @@ class FileServices {
 // a or p.
 std::string DirEntryText(std::string_view name, std::int64_t size, const struct tm& modified);
 
-// Whether a file name matches a specification's name part, as on an 8.3 file
+// Whether a file name matches a search pattern's name part, as on an 8.3 file
 // system: `?` matches any one character or none at the end of the base name
 // or extension, `*` the rest of it, letters without regard to case.
 bool MatchesSpecification(std::string_view pattern, std::string_view name);

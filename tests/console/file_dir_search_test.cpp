@@ -96,16 +96,16 @@ class DirectorySearchTest : public ::testing::Test {
   FileErrorState errors;
   FileServices files{errors};
 
-  // A list of n elements after the specification, each of the given width.
-  static StringArray ListOf(const std::string& specification, int n, std::size_t width = 42) {
+  // A list of n elements after the search pattern, each of the given width.
+  static StringArray ListOf(const std::string& pattern, int n, std::size_t width = 42) {
     StringArray list(0, n);
-    list[0] = specification;
+    list[0] = pattern;
     for (int i = 1; i <= n; ++i) list[i] = std::string(width, '.');
     return list;
   }
 
-  std::vector<std::string> ListedNames(const std::string& specification, int n) {
-    StringArray list = ListOf(specification, n);
+  std::vector<std::string> ListedNames(const std::string& pattern, int n) {
+    StringArray list = ListOf(pattern, n);
     files.ListMatchingFiles(list);
     std::vector<std::string> names;
     for (int i = 1; i <= n; ++i) {
