@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -42,6 +43,13 @@ std::uint8_t SplashAttribute(std::uint8_t stored, std::int16_t mode) {
     case 4: return static_cast<std::uint8_t>(f == 7 ? (a & 0x8F) : ((a | 0x70) & 0xF8));
     default: return stored;
   }
+}
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 31;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
 std::string TwoDigits(int value) {
@@ -114,7 +122,8 @@ void Console::StoreCell(int cell_number, std::uint8_t character, std::optional<s
 }
 
 void Console::PrintAt(std::string_view text, std::int16_t row, std::int16_t column, std::int16_t attribute) {
-  if (text.empty()) return;
+  // A start off the screen is dropped whole rather than wrapped onto it.
+  if (text.empty() || row < 1 || row > kRows || column < 1 || column > kColumns) return;
   CellWriter writer = WriterAt(row, column);
   if (KeepsAttributes(attribute)) {
     for (char c : text) writer.WriteCharacter(static_cast<std::uint8_t>(c));
@@ -261,8 +270,8 @@ KeyEvent Console::ReadKeyEvent() {
 }
 
 std::int16_t Console::AwaitKey() {
-  CollectKeys();
-  keys_.clear();
+  // What the terminal is still decoding was pressed before the call too.
+  FlushKeyboard();
   return KeyCodeOf(ReadKeyEvent());
 }
 
@@ -353,22 +362,34 @@ void Console::EndProgram(int exit_status, std::string message) {
 // --- Free helpers ------------------------------------------------------------------
 
 Console::DateTime FormatDateTime(const WallTime& time) {
-  // Round to the nearest second, carrying into minutes and hours; the date is
-  // the day of the reading.
+  // Round to the nearest second, carrying into minutes and hours, and past
+  // midnight into the date, so that date and time always name one instant.
   int second = time.second + (time.hundredths >= 50 ? 1 : 0);
   int minute = time.minute;
   int hour = time.hour;
+  int day = time.day;
+  int month = time.month;
+  int year_number = time.year;
   if (second >= 60) {
     second -= 60;
     if (++minute >= 60) {
       minute -= 60;
-      if (++hour >= 24) hour -= 24;
+      if (++hour >= 24) {
+        hour -= 24;
+        if (++day > DaysInMonth(year_number, month)) {
+          day = 1;
+          if (++month > 12) {
+            month = 1;
+            ++year_number;
+          }
+        }
+      }
     }
   }
   char year[8];
-  std::snprintf(year, sizeof year, "%04d", time.year % 10000);
+  std::snprintf(year, sizeof year, "%04d", year_number % 10000);
   Console::DateTime result;
-  result.date = TwoDigits(time.month) + "-" + TwoDigits(time.day) + "-" + year;
+  result.date = TwoDigits(month) + "-" + TwoDigits(day) + "-" + year;
   result.time = TwoDigits(hour) + ":" + TwoDigits(minute) + ":" + TwoDigits(second);
   return result;
 }

@@ -194,8 +194,11 @@ FileServices::Search FileServices::SearchMatchingFiles() {
   const std::size_t slash = FileNameBuffer.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : FileNameBuffer.substr(0, slash + 1);
   const std::string pattern = slash == std::string::npos ? FileNameBuffer : FileNameBuffer.substr(slash + 1);
+  // A name that ends in a blank could not be told from the same name without
+  // it once the listing's name field is read back, so it is not listed.
   const auto wanted = [&](std::string_view name) {
-    return name.size() <= kMaxFoundNameLength && MatchesSpecification(pattern, name);
+    return name.size() <= kMaxFoundNameLength && !name.empty() && name.back() != ' ' &&
+           MatchesSpecification(pattern, name);
   };
   DirectoryScan scan;
   const Request request = GuardedDosCall([&] {

@@ -1,6 +1,7 @@
 #include "console/file_services.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,7 +31,15 @@ HostResult ResultOf(std::int64_t value) {
 HostResult HostFiles::Open(const std::string& name) {
   for (;;) {
     const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (fd >= 0 || errno != EINTR) return ResultOf(fd);
+    if (fd < 0 && errno == EINTR) continue;
+    // A file without its owner's write bit is read-only and cannot be opened
+    // for reading and writing, for root too.
+    struct stat status {};
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
+      ::close(fd);
+      return HostResult{-1, EACCES};
+    }
+    return ResultOf(fd);
   }
 }
 

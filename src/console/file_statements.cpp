@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,6 +84,11 @@ std::int16_t CreateFileWithLine(std::string_view name, std::string_view line) {
 std::int16_t DeleteNamedFile(std::string_view name) {
   if (!IsUsableName(name)) return kBadFileName;
   const std::string file_name(name);
+  // A read-only file is kept, as on a file system with a read-only attribute:
+  // the directory's permissions alone would let it go.
+  struct stat status {};
+  if (::lstat(file_name.c_str(), &status) != 0) return WriteErrorNumber(errno);
+  if (S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) return WriteErrorNumber(EACCES);
   if (::unlink(file_name.c_str()) != 0) return WriteErrorNumber(errno);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/cp437.h"
 #include "console/error_messages.h"
 #include "console/file_statements.h"
 #include "console/program_end.h"
@@ -260,7 +261,8 @@ class NoteBrowser {
       const std::string name = NoteNameOf(i);
       const std::int16_t error_number = DeleteNamedFile(name);
       if (error_number != 0) {
-        console_.EndProgram(kExitErrorStop, ErrorMessage(error_number) + ": cannot delete " + name);
+        // The name as glyphs: no byte of it reaches the terminal as a control code.
+        console_.EndProgram(kExitErrorStop, ErrorMessage(error_number) + ": cannot delete " + Cp437ToUtf8(name));
       }
     }
   }
@@ -281,6 +283,14 @@ class NoteBrowser {
 
 void BrowseNotes(Console& console, FileServices& files, PickListState& pick_list,
                  std::int16_t& MarqueeColor, std::int16_t& BoxColor, std::int16_t& KeyColor) {
+  // The list's items die with the browser: nothing may resume them later.
+  struct ForgetItems {
+    PickListState& state;
+    ~ForgetItems() {
+      state.items = {};
+      state.has_run = false;
+    }
+  } forget_items{pick_list};
   NoteBrowser(console, files, pick_list, Colours{MarqueeColor, BoxColor, KeyColor}).Run();
 }
 

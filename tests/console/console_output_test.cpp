@@ -82,7 +82,11 @@ TEST_F(ConsoleOutputTest, CellsPastTheScreenAreDropped) {
   EXPECT_EQ(RowText(console.video(), 25, 79, 80), "ab");
   EXPECT_EQ(RowText(console.video(), 1, 1, 1), " ");
   console.PrintAt("q", 0, 1, 7);  // off the top
+  console.PrintAt("AB", 5, 0, 7);  // left of the screen: not wrapped onto row 4
+  console.PrintAt("X", 0, 81, 7);
   EXPECT_EQ(At(1, 1).character, 32);
+  EXPECT_EQ(At(4, 80).character, 32);
+  EXPECT_EQ(At(5, 1).character, 32);
 }
 
 TEST_F(ConsoleOutputTest, PrintAtCursorLeavesTheCursorWhereItWas) {

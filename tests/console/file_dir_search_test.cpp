@@ -109,8 +109,9 @@ class DirectorySearchTest : public ::testing::Test {
     files.ListMatchingFiles(list);
     std::vector<std::string> names;
     for (int i = 1; i <= n; ++i) {
-      const std::string name = list[i].substr(0, 13);
-      names.push_back(name.substr(0, name.find(' ')));
+      // The name field with its trailing blanks removed, as the browser reads it.
+      const std::string name = list[i].substr(0, 12);
+      names.push_back(name.substr(0, name.find_last_not_of(' ') + 1));
     }
     return names;
   }
@@ -156,6 +157,16 @@ TEST_F(DirectorySearchTest, HiddenAndReadOnlyFilesCountButDirectoriesAndOtherEnt
   EXPECT_EQ(ListedNames("*.jbx", 4),
             (std::vector<std::string>{".hidden.jbx", "filelink.jbx", "note1.jbx", "ro.jbx"}));
   EXPECT_EQ(errors.FileErrorNumber(), 0);
+}
+
+TEST_F(DirectorySearchTest, ANameEndingInABlankIsNeitherCountedNorListed) {
+  // Its entry would read back as note1.jbx: the browser would open or delete
+  // the other file.
+  WriteBytes("note1.jbx", "x");
+  WriteBytes("note1.jbx ", "y");
+  WriteBytes("a b.jbx", "z");
+  EXPECT_EQ(files.CountMatchingFiles("*.jbx"), 2);
+  EXPECT_EQ(ListedNames("*.jbx", 2), (std::vector<std::string>{"a b.jbx", "note1.jbx"}));
 }
 
 TEST_F(DirectorySearchTest, ANameLongerThanTwelveCharactersIsNeitherCountedNorListed) {

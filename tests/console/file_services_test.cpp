@@ -105,6 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FileServicesTest, OpenFileOfAReadOnlyFileIsAccessDeniedEvenForRoot) {
   WriteBytes("ro.txt", "abc");
   ::chmod("ro.txt", 0444);
+  std::int16_t handle = 0;
+  files.OpenFile("ro.txt", handle);  // as whoever runs the tests, root included
+  EXPECT_EQ(handle, -1);
+  EXPECT_EQ(errors.FileErrorNumber(), 75);
   const std::string report = RunInChild(
       [] {
         FileErrorState child_errors;

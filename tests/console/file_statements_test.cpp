@@ -94,6 +94,16 @@ TEST_F(FileStatementsTest, DeleteNamedFileRemovesTheFile) {
   EXPECT_EQ(DeleteNamedFile("note1.jbx"), 53);
 }
 
+TEST_F(FileStatementsTest, DeleteNamedFileKeepsAReadOnlyFileEvenForRoot) {
+  WriteBytes("note1.jbx", "x");
+  ::chmod("note1.jbx", 0444);
+  EXPECT_EQ(DeleteNamedFile("note1.jbx"), 75);
+  EXPECT_TRUE(Exists("note1.jbx"));
+  const std::string report = RunInChild([] { return std::to_string(DeleteNamedFile("note1.jbx")); }, Privileges::Drop);
+  EXPECT_EQ(report, "75");
+  EXPECT_TRUE(Exists("note1.jbx"));
+}
+
 TEST_F(FileStatementsTest, DeleteNamedFileOfADirectoryIsAnAccessError) {
   std::filesystem::create_directory("x.jbx");
   EXPECT_EQ(DeleteNamedFile("x.jbx"), 75);

@@ -52,6 +52,21 @@ TEST_F(KeyboardTest, AwaitKeyDropsTypedAheadKeysAndWaitsForANewOne) {
   EXPECT_EQ(console.PeekKey(), 0);
 }
 
+// A key that is only half decoded when AwaitKey starts was pressed before it.
+class HalfDecodedKeyHost : public TestHost {
+ public:
+  void DiscardPendingKeys() override { ++discards; }
+  int discards = 0;
+};
+
+TEST(AwaitKeyTest, DropsWhatTheHostStillHoldsToo) {
+  HalfDecodedKeyHost host;
+  Console console(host);
+  host.AddKeyAt(host.Now() + 1s, CharacterKey('n'));
+  EXPECT_EQ(console.AwaitKey(), 'n');
+  EXPECT_EQ(host.discards, 1);
+}
+
 TEST_F(KeyboardTest, ReadKeyEventSleepsInsteadOfSpinning) {
   host.AddKeyAt(host.Now() + 10s, ExtendedKey(scan::kF3));
   EXPECT_EQ(console.ReadKeyEvent(), ExtendedKey(scan::kF3));
@@ -157,7 +172,10 @@ TEST(DateTimeTest, RoundsToTheNearestSecondWithCarry) {
       {{2026, 12, 21, 16, 59, 7, 50}, "12-21-2026", "16:59:08"},
       {{2026, 12, 21, 16, 59, 7, 49}, "12-21-2026", "16:59:07"},
       {{2003, 1, 5, 0, 59, 59, 99}, "01-05-2003", "01:00:00"},
-      {{1999, 7, 31, 23, 59, 59, 50}, "07-31-1999", "00:00:00"},
+      {{1999, 7, 31, 23, 59, 59, 50}, "08-01-1999", "00:00:00"},
+      {{2026, 12, 31, 23, 59, 59, 99}, "01-01-2027", "00:00:00"},
+      {{2024, 2, 28, 23, 59, 59, 50}, "02-29-2024", "00:00:00"},
+      {{2100, 2, 28, 23, 59, 59, 50}, "03-01-2100", "00:00:00"},
   };
   for (const Case& c : cases) {
     const Console::DateTime dt = FormatDateTime(c.time);

@@ -67,12 +67,14 @@ case $case_name in
     # Move from 63 (bright white on cyan) to 31 (bright white on blue): Left twice.
     e2e_keys Left Left Enter
     e2e_wait_for "Post Note"
-    # The marquee never stands still; two steps let the key labels follow too.
-    sleep 0.4
-    colours=$(e2e_screen_colours)
-    # Menu descriptions are now bright white on blue.
-    printf '%s\n' "$colours" | grep -F "Change Marquee Color" | grep -qE '(\[|;)44(m|;)' ||
-      e2e_fail "the menu is not redrawn in the chosen colour: $(printf '%s\n' "$colours" | grep -F 'Change Marquee')"
+    # Menu descriptions are redrawn bright white on blue (the marquee never
+    # stands still, so poll rather than wait for a still screen).
+    deadline=$(e2e_deadline)
+    until e2e_screen_colours | grep -F "Change Marquee Color" | grep -qE '(\[|;)44(m|;)'; do
+      e2e_timed_out "$deadline" &&
+        e2e_fail "the menu is not redrawn in the chosen colour: $(e2e_screen_colours | grep -F 'Change Marquee')"
+      sleep 0.05
+    done
     e2e_keys Escape
     e2e_wait_exit >/dev/null
     ;;

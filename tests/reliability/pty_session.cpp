@@ -6,7 +6,7 @@
 #include <pty.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,15 +70,17 @@ Identity Nobody() {
   return nobody;
 }
 
+// Reports the errno of a failed start on the status pipe and ends the child.
+[[noreturn]] void FailStart(int status) {
+  const int error = errno;
+  [[maybe_unused]] const ssize_t n = ::write(status, &error, sizeof error);
+  ::_exit(127);
+}
+
 // What the child does between fork and exec: only async-signal-safe calls.
-// A failure is reported as its errno on the status pipe.
 [[noreturn]] void StartChild(int slave, int errors, int status, const PtyOptions& options, const Identity& identity,
                              char* const* argv, char* const* envp) {
-  auto fail = [status] {
-    const int error = errno;
-    [[maybe_unused]] const ssize_t n = ::write(status, &error, sizeof error);
-    ::_exit(127);
-  };
+  const auto fail = [status] { FailStart(status); };
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -98,7 +100,7 @@ Identity Nobody() {
     if (::setgroups(0, nullptr) != 0 || ::setgid(identity.gid) != 0 || ::setuid(identity.uid) != 0) fail();
   }
   ::execve(argv[0], argv, envp);
-  fail();
+  FailStart(status);
 }
 
 }  // namespace
@@ -137,7 +139,7 @@ PtySession::PtySession(const PtyOptions& options) {
   const ssize_t got = ::read(status_pipe[0], &child_error, sizeof child_error);
   ::close(status_pipe[0]);
   has_cpu_clock_ = ::clock_getcpuclockid(pid_, &cpu_clock_) == 0;
-  pidfd_ = ::pidfd_open(pid_, 0);
+  pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
   if (got > 0) {
     Reap();
     errno = child_error;
@@ -226,7 +228,8 @@ void PtySession::Pump(Clock::time_point deadline, const std::function<bool()>& d
         {errors_, POLLIN, 0},
         {pidfd_, static_cast<short>(exited_ ? 0 : POLLIN), 0},
     };
-    const int ready = ::poll(fds, errors_ >= 0 ? 3 : 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1000)));
+    // A closed descriptor is -1, which poll passes over.
+    const int ready = ::poll(fds, 3, static_cast<int>(std::min<std::int64_t>(left.count(), 1000)));
     if (ready < 0 && errno != EINTR) throw SystemFailure("poll");
     if (fds[0].revents & POLLIN) ReadMaster();
     if (fds[0].revents & POLLOUT) FlushInput();

@@ -38,14 +38,12 @@ TEST(MarqueeWindowTest, OddLengthAlwaysFillsTheWholeInside) {
 }
 
 TEST(MarqueeWindowTest, EvenLengthShowsTheCharacterBeforeTheWindowAtBothEnds) {
-  const std::string text = "ab.... ";  // not even; make one
   const std::string even = "abc.... ";  // L = 8, inside 9 cells
   EXPECT_EQ(MarqueeWindow(even, 1), "abc.... ");   // 8 characters: the last cell keeps what was there
   EXPECT_EQ(MarqueeWindow(even, 2), "abc.... a");  // the a at both ends
   EXPECT_EQ(MarqueeWindow(even, 3), "bc.... ab");
   EXPECT_EQ(MarqueeWindow(even, 8), ". abc....");
   for (int pos = 2; pos <= 8; ++pos) EXPECT_EQ(MarqueeWindow(even, static_cast<std::int16_t>(pos)).size(), 9u);
-  EXPECT_EQ(MarqueeWindow(text, 7).size(), 7u);
 }
 
 class ShellTest : public ::testing::Test {

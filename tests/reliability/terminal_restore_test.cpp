@@ -1,0 +1,108 @@
+// Every way out of the program leaves the terminal as it was: the same modes,
+// the cursor shown, the alternate screen left.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "support/file_test_support.h"
+#include "console/program_end.h"
+#include "reliability/jotbox_run.h"
+
+namespace jotbox {
+namespace {
+
+using testing::JotBoxOptions;
+using testing::JotBoxRun;
+using testing::ModesText;
+using testing::OutputAfterLastFrame;
+using testing::TemporaryDirectory;
+namespace keys = testing::keys;
+namespace marks = testing::marks;
+
+// xterm-256color's strings for showing the cursor and leaving the alternate
+// screen, as its terminfo entry has them.
+constexpr std::string_view kCursorVisible = "\x1b[?25h";
+constexpr std::string_view kLeaveAlternateScreen = "\x1b[?1049l";
+constexpr std::string_view kEnterAlternateScreen = "\x1b[?1049h";
+constexpr std::string_view kCursorHidden = "\x1b[?25l";
+
+struct WayOut {
+  const char* name;
+  int exit_status;
+  // Runs from the main screen and makes the program end.
+  std::function<void(JotBoxRun&)> leave;
+  // The program cannot save a note here.
+  bool read_only_directory = false;
+};
+
+void PostNoteAndSave(JotBoxRun& run) {
+  run.Type(" ");
+  ASSERT_TRUE(run.WaitForScreen(marks::kComposer)) << run.screen().ScreenText();
+  run.Type("lost words");
+  run.PressEscape();
+}
+
+const WayOut kWaysOut[] = {
+    {"Escape", kExitNormal, [](JotBoxRun& run) { run.PressEscape(); }},
+    {"CtrlC", kExitInterrupted, [](JotBoxRun& run) { run.Type(keys::kCtrlC); }},
+    {"Sigterm", 128 + SIGTERM, [](JotBoxRun& run) { run.session().Signal(SIGTERM); }},
+    {"Sighup", 128 + SIGHUP, [](JotBoxRun& run) { run.session().Signal(SIGHUP); }},
+    {"ErrorStop", kExitErrorStop, PostNoteAndSave, true},
+};
+
+void PrintTo(const WayOut& way, std::ostream* out) { *out << way.name; }
+
+class TerminalRestoreTest : public ::testing::TestWithParam<WayOut> {};
+
+TEST_P(TerminalRestoreTest, LeavesTheTerminalAsItWas) {
+  const WayOut& way = GetParam();
+  TemporaryDirectory directory;
+  testing::PtyOptions options = JotBoxOptions(directory.path());
+  if (way.read_only_directory) {
+    ::chmod(directory.path().c_str(), 0555);
+    options.unprivileged = true;  // root could write there all the same
+  }
+  JotBoxRun run(options);
+  ASSERT_TRUE(run.ToMainScreen("hello")) << run.screen().ScreenText();
+  EXPECT_NE(ModesText(run.session().CurrentModes()), ModesText(run.session().modes_before()))
+      << "the program runs with raw modes";
+
+  way.leave(run);
+  ASSERT_TRUE(run.WaitForExit()) << run.screen().ScreenText();
+
+  EXPECT_EQ(testing::ExitStatusOf(run.session().wait_status()), way.exit_status) << run.session().error_output();
+  EXPECT_EQ(ModesText(run.session().CurrentModes()), ModesText(run.session().modes_before()));
+  const std::string& output = run.session().output();
+  const std::string_view farewell = OutputAfterLastFrame(output);
+  EXPECT_NE(farewell.find(kCursorVisible), std::string_view::npos) << "no cursor-visible sequence at the end";
+  EXPECT_NE(farewell.find(kLeaveAlternateScreen), std::string_view::npos) << "the alternate screen is not left";
+  EXPECT_GT(output.rfind(kLeaveAlternateScreen), output.rfind(kEnterAlternateScreen));
+  EXPECT_GT(output.rfind(kCursorVisible), output.rfind(kCursorHidden));
+  EXPECT_FALSE(run.screen().alternate_screen());
+  EXPECT_TRUE(run.screen().cursor_visible());
+}
+
+TEST(TerminalRestoreTest, AnErrorStopNamesTheFailureAndKeepsTheNote) {
+  TemporaryDirectory directory;
+  ::chmod(directory.path().c_str(), 0555);
+  testing::PtyOptions options = JotBoxOptions(directory.path());
+  options.unprivileged = true;
+  JotBoxRun run(options);
+  ASSERT_TRUE(run.ToMainScreen("hello")) << run.screen().ScreenText();
+  PostNoteAndSave(run);
+  ASSERT_TRUE(run.WaitForExit());
+  const std::string& message = run.session().error_output();
+  EXPECT_NE(message.find("note1.jbx"), std::string::npos) << message;
+  EXPECT_NE(message.find("lost words"), std::string::npos) << message;
+  EXPECT_FALSE(testing::Exists(directory.path() + "/note1.jbx"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, TerminalRestoreTest, ::testing::ValuesIn(kWaysOut),
+                         [](const ::testing::TestParamInfo<WayOut>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace jotbox
