@@ -270,7 +270,8 @@ KeyEvent Console::ReadKeyEvent() {
 }
 
 std::int16_t Console::AwaitKey() {
-  // What the terminal is still decoding was pressed before the call too.
+  // Keys the terminal has received but not handed over yet were pressed
+  // before the call too.
   FlushKeyboard();
   return KeyCodeOf(ReadKeyEvent());
 }

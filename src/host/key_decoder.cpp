@@ -74,6 +74,26 @@ std::vector<KeyString> StandardKeyStrings() {
       {"\x1b" "C", ext(scan::kAltC)},
       {"\x1br", ext(scan::kAltR)},
       {"\x1bR", ext(scan::kAltR)},
+      // The numeric keypad in application mode, which the keypad-transmit
+      // string turns on: the keys still mean their characters.
+      {"\x1bOM", CharacterKey(13)},
+      {"\x1bOX", CharacterKey('=')},
+      {"\x1bOj", CharacterKey('*')},
+      {"\x1bOk", CharacterKey('+')},
+      {"\x1bOl", CharacterKey(',')},
+      {"\x1bOm", CharacterKey('-')},
+      {"\x1bOn", CharacterKey('.')},
+      {"\x1bOo", CharacterKey('/')},
+      {"\x1bOp", CharacterKey('0')},
+      {"\x1bOq", CharacterKey('1')},
+      {"\x1bOr", CharacterKey('2')},
+      {"\x1bOs", CharacterKey('3')},
+      {"\x1bOt", CharacterKey('4')},
+      {"\x1bOu", CharacterKey('5')},
+      {"\x1bOv", CharacterKey('6')},
+      {"\x1bOw", CharacterKey('7')},
+      {"\x1bOx", CharacterKey('8')},
+      {"\x1bOy", CharacterKey('9')},
   };
 }
 
@@ -109,6 +129,11 @@ std::vector<KeyEvent> KeyDecoder::Expire(MonoTime now) {
 std::optional<MonoTime> KeyDecoder::Deadline() const {
   if (held_.empty()) return std::nullopt;
   return last_arrival_ + kEscapeTimeout;
+}
+
+void KeyDecoder::DropDecided(std::string_view bytes, MonoTime now) {
+  Feed(bytes, now);
+  Expire(now);
 }
 
 void KeyDecoder::Reset() { held_.clear(); }

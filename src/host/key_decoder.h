@@ -44,6 +44,12 @@ class KeyDecoder {
   // When a held sequence times out; none when nothing is held.
   std::optional<MonoTime> Deadline() const;
 
+  // Takes bytes like Feed but drops every key they complete, and a held
+  // sequence that has timed out. An unfinished key stays held: a lone ESC or
+  // a sequence split across reads may be the key typed just now, and it
+  // arrives once its bytes are complete or its pause is over.
+  void DropDecided(std::string_view bytes, MonoTime now);
+
   // Forgets any held bytes.
   void Reset();
 

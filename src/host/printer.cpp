@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,57 +91,141 @@ std::string FirstLine(const std::string& text) {
 
 struct Exchange {
   bool job_complete = false;
+  bool interrupted = false;
   std::string error_text;
 };
 
-// Feeds the job to the spooler's input while collecting its standard error,
-// until the job is written and the spooler has closed its error output.
-Exchange FeedJob(Descriptor& input, Descriptor& errors, std::string_view job) {
-  Exchange exchange;
-  fcntl(input.get(), F_SETFL, O_NONBLOCK);
-  if (job.empty()) input.Close();
-  exchange.job_complete = job.empty();
-  while (input.open() || errors.open()) {
-    pollfd fds[2] = {{input.get(), POLLOUT, 0}, {errors.get(), POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (fds[0].revents != 0) {
-      const ssize_t n = write(input.get(), job.data(), job.size());
-      if (n > 0) {
-        job.remove_prefix(static_cast<std::size_t>(n));
-        if (job.empty()) {
-          exchange.job_complete = true;
-          input.Close();
-        }
-      } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-        input.Close();  // the spooler stopped reading
+// A descriptor that becomes readable when the process exits; -1 where the
+// kernel has none. Called through syscall, as not every C library wraps it.
+int OpenProcessDescriptor(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
+// How long an interrupted spooler has to end after SIGTERM before SIGKILL.
+constexpr int kGraceMilliseconds = 1000;
+
+// One run of the spooler: feeds it the job while collecting its standard
+// error and watching for its exit and for an interruption.
+class SpoolerRun {
+ public:
+  SpoolerRun(pid_t pid, Descriptor& input, Descriptor& errors, std::string_view job)
+      : pid_(pid), input_(input), errors_(errors), job_(job) {
+    // Where the kernel offers no process descriptor, the exit is seen as the
+    // spooler's error output closing.
+    exit_watch_.Reset(OpenProcessDescriptor(pid));
+  }
+
+  // Runs until the spooler has ended; returns its wait status (-1 when it
+  // cannot be waited for).
+  int Run(const JobInterruption& interruption) {
+    fcntl(input_.get(), F_SETFL, O_NONBLOCK);
+    if (job_.empty()) input_.Close();
+    exchange_.job_complete = job_.empty();
+    while (!status_ && (input_.open() || errors_.open() || exit_watch_.open())) {
+      const int watched = interruption.ends_job ? interruption.fd : -1;
+      pollfd fds[4] = {{input_.get(), POLLOUT, 0},
+                       {errors_.get(), POLLIN, 0},
+                       {exit_watch_.get(), POLLIN, 0},
+                       {watched, POLLIN, 0}};
+      if (poll(fds, 4, -1) < 0) {
+        if (errno == EINTR) continue;
+        break;
       }
-    }
-    if (fds[1].revents != 0) {
-      char buffer[512];
-      const ssize_t n = read(errors.get(), buffer, sizeof buffer);
-      if (n > 0) {
-        const std::size_t room = kKeptErrorText - std::min(kKeptErrorText, exchange.error_text.size());
-        exchange.error_text.append(buffer, std::min(room, static_cast<std::size_t>(n)));
-      } else if (!(n < 0 && errno == EINTR)) {
-        errors.Close();
+      if (fds[3].revents != 0 && interruption.ends_job()) {
+        exchange_.interrupted = true;
+        return End();
       }
+      if (fds[0].revents != 0) WriteJob();
+      if (fds[1].revents != 0) ReadErrors();
+      if (fds[2].revents != 0) Reap(WNOHANG);
+    }
+    if (!status_) Reap(0);
+    // What the spooler said before it ended is still in the pipe; what it
+    // left running may write on, so only what is there now is read.
+    if (errors_.open()) {
+      fcntl(errors_.get(), F_SETFL, O_NONBLOCK);
+      while (errors_.open() && exchange_.error_text.size() < kKeptErrorText) ReadErrors();
+      errors_.Close();
+    }
+    return status_.value_or(-1);
+  }
+
+  const Exchange& exchange() const { return exchange_; }
+
+ private:
+  void WriteJob() {
+    const ssize_t n = write(input_.get(), job_.data(), job_.size());
+    if (n > 0) {
+      job_.remove_prefix(static_cast<std::size_t>(n));
+      if (job_.empty()) {
+        exchange_.job_complete = true;
+        input_.Close();
+      }
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      input_.Close();  // the spooler stopped reading
     }
   }
-  return exchange;
-}
 
-int WaitFor(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  void ReadErrors() {
+    char buffer[512];
+    const ssize_t n = read(errors_.get(), buffer, sizeof buffer);
+    if (n > 0) {
+      const std::size_t room = kKeptErrorText - std::min(kKeptErrorText, exchange_.error_text.size());
+      exchange_.error_text.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+    } else if (!(n < 0 && errno == EINTR)) {
+      errors_.Close();
+    }
   }
-  return status;
-}
 
-// The child starts with default signal handling and nothing blocked.
+  // Waits for the spooler (options WNOHANG: only when it has ended).
+  void Reap(int options) {
+    int status = 0;
+    pid_t reaped = 0;
+    while ((reaped = waitpid(pid_, &status, options)) < 0 && errno == EINTR) {
+    }
+    if (reaped == pid_) {
+      status_ = status;
+    } else if (reaped < 0) {
+      status_ = -1;
+    }
+  }
+
+  // Ends the spooler and all it started (its process group): SIGTERM, with
+  // SIGCONT in case someone stopped it, then SIGKILL if it does not end.
+  int End() {
+    input_.Close();
+    errors_.Close();
+    Signal(SIGTERM);
+    Signal(SIGCONT);
+    if (!EndsWithinGrace()) Signal(SIGKILL);
+    Reap(0);
+    return status_.value_or(-1);
+  }
+
+  // The group is there as long as the spooler is not reaped; should it not
+  // be, the spooler alone is signalled.
+  void Signal(int signal_number) {
+    if (kill(-pid_, signal_number) != 0) kill(pid_, signal_number);
+  }
+
+  bool EndsWithinGrace() {
+    if (!exit_watch_.open()) return false;
+    pollfd exit_fd{exit_watch_.get(), POLLIN, 0};
+    int ready = 0;
+    while ((ready = poll(&exit_fd, 1, kGraceMilliseconds)) < 0 && errno == EINTR) {
+    }
+    return ready > 0;
+  }
+
+  pid_t pid_;
+  Descriptor& input_;
+  Descriptor& errors_;
+  std::string_view job_;
+  Descriptor exit_watch_;
+  std::optional<int> status_;
+  Exchange exchange_;
+};
+
+// The child starts with default signal handling and nothing blocked, in a
+// process group of its own.
 class SpawnAttributes {
  public:
   SpawnAttributes() {
@@ -150,7 +236,10 @@ class SpawnAttributes {
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes_, &none);
-    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // A process group of its own: the terminal's Ctrl-Z must not stop it, nor
+    // Ctrl-C end it behind the program's back.
+    posix_spawnattr_setpgroup(&attributes_, 0);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   }
   ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
   SpawnAttributes(const SpawnAttributes&) = delete;
@@ -184,7 +273,7 @@ class SpawnFileActions {
 
 Printer::Printer(std::vector<std::string> command) : command_(std::move(command)) {}
 
-std::string Printer::Print(std::span<const std::string> lines) const {
+std::string Printer::Print(std::span<const std::string> lines, const JobInterruption& interruption) const {
   const std::string& name = command_.at(0);
   IgnoredBrokenPipe no_sigpipe;
   Pipe job_pipe;
@@ -207,8 +296,11 @@ std::string Printer::Print(std::span<const std::string> lines) const {
   if (spawn_error == ENOENT) return name + " not found";
   if (spawn_error != 0) return name + " could not be started: " + std::strerror(spawn_error);
 
-  const Exchange exchange = FeedJob(job_pipe.write_end, error_pipe.read_end, JobText(lines));
-  const int status = WaitFor(pid);
+  const std::string job = JobText(lines);
+  SpoolerRun run(pid, job_pipe.write_end, error_pipe.read_end, job);
+  const int status = run.Run(interruption);
+  const Exchange& exchange = run.exchange();
+  if (exchange.interrupted) return name + " was interrupted";
   const std::string said = FirstLine(exchange.error_text);
   const std::string detail = said.empty() ? std::string() : ": " + said;
   if (status < 0) return name + " could not be waited for";

@@ -34,6 +34,10 @@ constexpr int kForwardedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, 
 std::unique_ptr<Tty> Tty::Open() {
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
+  return Adopt(fd);
+}
+
+std::unique_ptr<Tty> Tty::Adopt(int fd) {
   termios original{};
   if (tcgetattr(fd, &original) != 0) {
     close(fd);
@@ -101,7 +105,6 @@ bool Tty::Write(std::string_view bytes) {
   return true;
 }
 
-void Tty::DiscardInput() { tcflush(fd_, TCIFLUSH); }
 
 // --- SignalPipe ----------------------------------------------------------------
 

@@ -22,6 +22,9 @@ class Tty {
 
   // The process's terminal; null when it has none.
   static std::unique_ptr<Tty> Open();
+  // The terminal on an open descriptor, which it then owns (closed at once
+  // when it is no terminal); null when it is none.
+  static std::unique_ptr<Tty> Adopt(int fd);
   ~Tty();
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;
@@ -40,8 +43,6 @@ class Tty {
   std::optional<std::string> ReadAvailable();
   // Writes all bytes; false when the terminal is gone.
   bool Write(std::string_view bytes);
-  // Drops what has been typed but not read yet.
-  void DiscardInput();
 
  private:
   Tty(int fd, const termios& original) : fd_(fd), original_(original) {}

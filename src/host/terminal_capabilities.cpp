@@ -39,6 +39,31 @@ std::string StringCapability(const char* name) {
   return value == nullptr ? std::string() : StripPadding(value);
 }
 
+// True when the capability's parameters are all numbers: one that formats a
+// parameter as a string (%s, %l) would make tiparm read a number as a pointer.
+bool TakesOnlyNumbers(std::string_view capability) {
+  constexpr std::string_view kFlagsAndWidths = ":-+# .0123456789";
+  for (std::size_t i = 0; i < capability.size(); ++i) {
+    if (capability[i] != '%') continue;
+    if (++i < capability.size() && capability[i] == '%') continue;
+    while (i < capability.size() && kFlagsAndWidths.find(capability[i]) != std::string_view::npos) ++i;
+    if (i < capability.size() && (capability[i] == 's' || capability[i] == 'l')) return false;
+  }
+  return true;
+}
+
+// A capability with one number filled in; empty when it cannot be formatted.
+std::string WithNumber(const char* capability, int number) {
+  if (!TakesOnlyNumbers(capability)) return {};
+  const char* formatted = tiparm(capability, number);
+  return formatted == nullptr ? std::string() : StripPadding(formatted);
+}
+
+bool IsXterm(const char* type) {
+  const char* name = type != nullptr ? type : std::getenv("TERM");
+  return name != nullptr && std::string_view(name).starts_with("xterm");
+}
+
 struct KeyCapability {
   const char* name;
   std::uint8_t scan_code;
@@ -75,12 +100,10 @@ TerminalCapabilities ReadLoadedEntry() {
   capabilities.cursor_hide = StringCapability("civis");
   capabilities.cursor_show = StringCapability("cnorm");
   if (std::string ring = StringCapability("bel"); !ring.empty()) capabilities.bell_bytes = std::move(ring);
-  if (const char* set_shape = RawString("Ss")) {
-    // DECSCUSR: 3 a blinking underline, 1 a blinking block, 0 the terminal's default.
-    capabilities.cursor_underline = tiparm(set_shape, 3);
-    capabilities.cursor_block = tiparm(set_shape, 1);
-    capabilities.cursor_default = tiparm(set_shape, 0);
-  }
+  CursorShapes shapes = ReadCursorShapes(RawString("Ss"), RawString("Se"));
+  capabilities.cursor_underline = std::move(shapes.underline);
+  capabilities.cursor_block = std::move(shapes.block);
+  capabilities.cursor_default = std::move(shapes.reset);
   capabilities.key_strings = TerminalKeyStrings();
   return capabilities;
 }
@@ -105,9 +128,28 @@ std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* type, i
     problem = "the terminal type " + TypeName(type) + " cannot move the cursor";
   } else {
     capabilities = ReadLoadedEntry();
+    if (IsXterm(type)) {
+      capabilities->meta_sends_escape_on = "\x1b[?1036h";
+      capabilities->meta_sends_escape_off = "\x1b[?1036l";
+    }
   }
   del_curterm(cur_term);
   return capabilities;
+}
+
+CursorShapes ReadCursorShapes(const char* set_shape, const char* reset_shape) {
+  CursorShapes shapes;
+  if (set_shape != nullptr) {
+    // DECSCUSR: 3 a blinking underline, 1 a blinking block, 0 the terminal's default.
+    shapes.underline = WithNumber(set_shape, 3);
+    shapes.block = WithNumber(set_shape, 1);
+    shapes.reset = WithNumber(set_shape, 0);
+  }
+  // Se takes no number; one passed all the same keeps a stray %p1 harmless.
+  if (reset_shape != nullptr) {
+    if (std::string reset = WithNumber(reset_shape, 0); !reset.empty()) shapes.reset = std::move(reset);
+  }
+  return shapes;
 }
 
 DisplayKind ChooseDisplayKind(const TerminalCapabilities& capabilities, const char* no_color) {

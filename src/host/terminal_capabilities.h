@@ -25,8 +25,24 @@ struct TerminalCapabilities {
   std::string cursor_underline;
   std::string cursor_block;
   std::string cursor_default;
+  // xterm's metaSendsEscape mode, on and off: Alt and a letter then come as
+  // ESC and the letter rather than as a character with the high bit set.
+  // Empty for other terminals.
+  std::string meta_sends_escape_on;
+  std::string meta_sends_escape_off;
   std::vector<KeyString> key_strings;
 };
+
+struct CursorShapes {
+  std::string underline;
+  std::string block;
+  std::string reset;
+};
+
+// The cursor shape strings from the Ss (set shape, one number) and Se (reset)
+// capabilities, null when absent. The reset is Se when there is one, else
+// Ss with 0; a capability that does not take a number gives nothing.
+CursorShapes ReadCursorShapes(const char* set_shape, const char* reset_shape);
 
 // Reads the terminfo entry of a terminal type (TERM when type is null); fd is
 // the terminal the entry is for. On failure returns nothing and says why.

@@ -43,7 +43,7 @@ TerminalHost::~TerminalHost() { Restore(); }
 void TerminalHost::SetUp() {
   tty_.EnterRawMode();
   set_up_ = true;
-  Send(capabilities_.alternate_screen_on + capabilities_.keypad_transmit_on);
+  Send(capabilities_.alternate_screen_on + capabilities_.keypad_transmit_on + capabilities_.meta_sends_escape_on);
   renderer_.Invalidate();
   UpdateSize();
 }
@@ -52,7 +52,8 @@ void TerminalHost::Restore() {
   if (!set_up_) return;
   set_up_ = false;
   // A terminal that is gone cannot be restored; there is nothing to report.
-  tty_.Write(renderer_.ResetSequence() + capabilities_.keypad_transmit_off + capabilities_.alternate_screen_off);
+  tty_.Write(renderer_.ResetSequence() + capabilities_.meta_sends_escape_off + capabilities_.keypad_transmit_off +
+             capabilities_.alternate_screen_off);
   tty_.RestoreModes();
 }
 
@@ -70,9 +71,11 @@ void TerminalHost::CollectKeys(std::deque<KeyEvent>& queue) {
 }
 
 void TerminalHost::DiscardPendingKeys() {
-  tty_.ReadAvailable();
-  tty_.DiscardInput();
-  decoder_.Reset();
+  // Reading all that has arrived discards it as well; a flush of the
+  // terminal's input on top could cut a key's bytes in two.
+  const std::optional<std::string> bytes = tty_.ReadAvailable();
+  if (!bytes) EndForHangUp();
+  decoder_.DropDecided(*bytes, Now());
   arrived_.clear();
 }
 
@@ -108,9 +111,11 @@ WallTime TerminalHost::GetWallTime() {
 }
 
 std::string TerminalHost::Print(std::span<const std::string> lines) {
-  std::string failure = printer_.Print(lines);
-  // Ctrl-C during a job ends lp as well: the program ends for the interrupt,
-  // not for a printer failure.
+  // Signals that come during the job wait for its end; one that ends the
+  // program ends the job first. The program then ends for the signal, not
+  // for a printer failure.
+  const JobInterruption interruption{signals_.fd(), [this] { return DeferSignals(); }};
+  std::string failure = printer_.Print(lines, interruption);
   HandleSignals();
   return failure;
 }
@@ -120,9 +125,23 @@ void TerminalHost::Sound(std::span<const Tone> tune) {
   if (!tune.empty()) Send(capabilities_.bell_bytes);
 }
 
+bool TerminalHost::DeferSignals() {
+  const std::vector<int> batch = signals_.Take();
+  deferred_signals_.insert(deferred_signals_.end(), batch.begin(), batch.end());
+  return std::any_of(batch.begin(), batch.end(), EndsProgram);
+}
+
+std::vector<int> TerminalHost::TakeSignals() {
+  std::vector<int> batch = std::move(deferred_signals_);
+  deferred_signals_.clear();
+  const std::vector<int> arrived = signals_.Take();
+  batch.insert(batch.end(), arrived.begin(), arrived.end());
+  return batch;
+}
+
 void TerminalHost::HandleSignals() {
   bool repaint = false;
-  for (std::vector<int> batch = signals_.Take(); !batch.empty(); batch = signals_.Take()) {
+  for (std::vector<int> batch = TakeSignals(); !batch.empty(); batch = TakeSignals()) {
     for (int signal_number : batch) {
       if (EndsProgram(signal_number)) throw ProgramEnd{SignalExitStatus(signal_number), {}};
     }

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <vector>
 
 #include "console/host.h"
 #include "host/key_decoder.h"
@@ -50,6 +51,11 @@ class TerminalHost : public Host {
   // an interrupt, termination or hang-up; suspends on Ctrl-Z; repaints after
   // a resize or a continue.
   void HandleSignals();
+  // Takes the signals that came and keeps them for HandleSignals; true when
+  // one of them ends the program.
+  bool DeferSignals();
+  // The signals kept back and those that came since, in order.
+  std::vector<int> TakeSignals();
   void Suspend();
   void Resume();
   void UpdateSize();
@@ -64,6 +70,7 @@ class TerminalHost : public Host {
   KeyDecoder decoder_;
   Printer printer_;
   std::deque<KeyEvent> arrived_;
+  std::vector<int> deferred_signals_;
   bool set_up_ = false;
 };
 

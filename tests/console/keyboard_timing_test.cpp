@@ -52,15 +52,15 @@ TEST_F(KeyboardTest, AwaitKeyDropsTypedAheadKeysAndWaitsForANewOne) {
   EXPECT_EQ(console.PeekKey(), 0);
 }
 
-// A key that is only half decoded when AwaitKey starts was pressed before it.
-class HalfDecodedKeyHost : public TestHost {
+// Keys the host holds when AwaitKey starts were pressed before it.
+class CountingDiscardsHost : public TestHost {
  public:
   void DiscardPendingKeys() override { ++discards; }
   int discards = 0;
 };
 
 TEST(AwaitKeyTest, DropsWhatTheHostStillHoldsToo) {
-  HalfDecodedKeyHost host;
+  CountingDiscardsHost host;
   Console console(host);
   host.AddKeyAt(host.Now() + 1s, CharacterKey('n'));
   EXPECT_EQ(console.AwaitKey(), 'n');

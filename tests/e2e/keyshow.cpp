@@ -7,6 +7,10 @@
 //   Ctrl-G  sounds a tune (the terminal bell)
 //   Ctrl-B  is busy for half a second without reading keys
 //   Ctrl-D  is busy for a second, then empties the keyboard buffer
+//   Ctrl-L  prints a line through lp
+//   Ctrl-W  watches the keyboard as the main screen does from then on: in
+//           steps of 3 ticks, emptying the buffer after each step that found
+//           no key
 //   Insert  switches between the overtype and the insert cursor shape
 #include <chrono>
 #include <cstdint>
@@ -26,6 +30,8 @@ constexpr std::uint8_t kCtrlD = 4;
 constexpr std::uint8_t kCtrlE = 5;
 constexpr std::uint8_t kCtrlF = 6;
 constexpr std::uint8_t kCtrlG = 7;
+constexpr std::uint8_t kCtrlL = 12;
+constexpr std::uint8_t kCtrlW = 23;
 constexpr std::uint8_t kCtrlX = 24;
 
 constexpr int kFirstCodeRow = 5;
@@ -80,6 +86,15 @@ void ShowLastCode(Console& console, int code, int count) {
   console.PrintAt(text, 4, 1, 0x07);
 }
 
+// The next key, found the way the main screen finds its keys.
+KeyEvent WatchForKey(Console& console) {
+  for (;;) {
+    console.WaitTicks(3);
+    if (console.PeekKey() != 0) return console.ReadKeyEvent();
+    console.FlushKeyboard();
+  }
+}
+
 void KeyShow(Host& host) {
   Console console(host);
   console.ClearScreen();
@@ -87,10 +102,11 @@ void KeyShow(Host& host) {
   std::vector<std::string> codes;
   bool insert_shape = false;
   int count = 0;
+  bool watching = false;
   console.SetCursorShape(6, 7);
   console.LocateCursor(4, 1);
   for (;;) {
-    const KeyEvent event = console.ReadKeyEvent();
+    const KeyEvent event = watching ? WatchForKey(console) : console.ReadKeyEvent();
     const int code = KeyCodeOf(event);
     if (event.character_code == kCtrlX) return;
     if (event.character_code == kCtrlE) console.EndProgram(3, "keyshow: error stop on request");
@@ -103,8 +119,10 @@ void KeyShow(Host& host) {
       console.SetCursorShape(insert_shape ? 0 : 6, 7);
     }
     if (event.character_code == kCtrlG) console.Play("L16O3EC");
+    if (event.character_code == kCtrlW) watching = true;
     console.Present();
     if (event.character_code == kCtrlB) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (event.character_code == kCtrlL) console.PrintOnPrinter("keyshow");
     if (event.character_code == kCtrlD) {
       std::this_thread::sleep_for(std::chrono::seconds(1));
       console.FlushKeyboard();

@@ -154,7 +154,8 @@ test_normal_exit() {
   e2e_log_output
   end_keyshow
   expect_terminal_restored
-  e2e_expect_contains "$(e2e_output | cat -v)" '^[[0 q' "default cursor shape put back"
+  # tmux-256color resets the shape with its Se.
+  e2e_expect_contains "$(e2e_output | cat -v)" '^[[2 q' "default cursor shape put back"
 }
 
 # After the first frame only what changed is sent: a key redraws the code
@@ -242,6 +243,96 @@ test_discard() {
   end_keyshow
 }
 
+# The numeric keypad in application mode, as the keypad-transmit string sets
+# it, still types its characters.
+test_keypad() {
+  start_keyshow
+  e2e_keys KPEnter KP- KP+ KP\* KP/ KP5 KP.
+  wait_for_count 7
+  e2e_expect_equal "13 45 43 42 47 53 46" "$(codes)" "keypad keys"
+  end_keyshow
+}
+
+# Watching the keyboard as the main screen does (a flush after every step
+# without a key) loses no ESC, whenever in the step it comes. The pauses
+# before each ESC spread the tries over the 3-tick step.
+test_escape_watched() {
+  start_keyshow
+  e2e_keys C-w
+  wait_for_count 1
+  local try want="23"
+  for try in $(seq 1 12); do
+    sleep "$(printf '0.%03d' $(((try * 37) % 165)))"
+    e2e_keys Escape
+    wait_for_count $((try + 1))
+    want="$want 27"
+  done
+  e2e_expect_equal "$want" "$(codes)" "every ESC seen"
+  end_keyshow
+}
+
+# A stand-in lp that keeps the job and takes the given number of seconds.
+install_lp() {
+  mkdir -p "$E2E_DIR/bin"
+  cat >"$E2E_DIR/bin/lp" <<EOF
+#!/bin/sh
+cat >"$E2E_DIR/job"
+sleep $1
+touch "$E2E_DIR/printed"
+EOF
+  chmod +x "$E2E_DIR/bin/lp"
+}
+
+wait_for_file() {
+  local deadline
+  deadline=$(e2e_deadline)
+  until [ -e "$1" ]; do
+    e2e_timed_out "$deadline" && e2e_fail "no file $1"
+    sleep "$E2E_POLL"
+  done
+}
+
+# Ctrl-C while lp runs ends lp and then the program, at once.
+test_print_interrupt() {
+  install_lp 30
+  # tmux sets PATH itself: env puts the stand-in first.
+  e2e_start env "PATH=$E2E_DIR/bin:$PATH" "$KEYSHOW"
+  e2e_wait_for "KEYSHOW"
+  e2e_keys C-l
+  wait_for_count 1
+  wait_for_file "$E2E_DIR/job"
+  e2e_keys C-c
+  e2e_expect_equal 130 "$(e2e_wait_exit)" "exit status after Ctrl-C during a job"
+  expect_terminal_restored
+  [ ! -e "$E2E_DIR/printed" ] || e2e_fail "lp went on to the end"
+  if pgrep -f "$E2E_DIR/bin/lp" >/dev/null; then e2e_fail "lp still runs"; fi
+}
+
+# Ctrl-Z while lp runs: lp, in a process group of its own, is not stopped;
+# the program stops once the job is done, and fg brings it back.
+test_print_suspend() {
+  install_lp 1
+  e2e_start_shell
+  e2e_type "PATH=$E2E_DIR/bin:\$PATH $KEYSHOW"
+  e2e_keys Enter
+  e2e_wait_for "KEYSHOW"
+  e2e_keys C-l
+  wait_for_count 1
+  wait_for_file "$E2E_DIR/job"
+  e2e_keys C-z
+  e2e_wait_for "Stopped"
+  [ -e "$E2E_DIR/printed" ] || e2e_fail "stopped before the job was done"
+  e2e_expect_equal "keyshow" "$(cat "$E2E_DIR/job")" "the printed job"
+  e2e_type "fg"
+  e2e_keys Enter
+  e2e_wait_for "KEYSHOW"
+  e2e_keys F4
+  wait_for_count 2
+  e2e_expect_equal "12 -62" "$(codes)" "keys after fg"
+  e2e_keys C-x
+  e2e_wait_for '$ '
+}
+
 test_cursor_shape_and_bell() {
   start_keyshow -t "$1"
   e2e_log_output
@@ -290,6 +381,10 @@ case $TEST in
   suspend) test_suspend ;;
   busy_keys) test_busy_keys ;;
   discard) test_discard ;;
+  keypad) test_keypad ;;
+  escape_watched) test_escape_watched ;;
+  print_interrupt) test_print_interrupt ;;
+  print_suspend) test_print_suspend ;;
   cursor_shape_tmux256) test_cursor_shape_and_bell tmux-256color ;;
   cursor_shape_screen) test_cursor_shape_and_bell screen ;;
   no_terminal) test_no_terminal ;;

@@ -61,6 +61,18 @@ TEST_F(KeyDecoderTest, EveryKeyOfTheTableInEveryForm) {
   }
 }
 
+TEST_F(KeyDecoderTest, KeypadKeysInApplicationModeAreTheirCharacters) {
+  const KeyCase cases[] = {
+      {"\x1bOM", 13},  {"\x1bOX", '='}, {"\x1bOj", '*'}, {"\x1bOk", '+'}, {"\x1bOl", ','}, {"\x1bOm", '-'},
+      {"\x1bOn", '.'}, {"\x1bOo", '/'}, {"\x1bOp", '0'}, {"\x1bOq", '1'}, {"\x1bOr", '2'}, {"\x1bOs", '3'},
+      {"\x1bOt", '4'}, {"\x1bOu", '5'}, {"\x1bOv", '6'}, {"\x1bOw", '7'}, {"\x1bOx", '8'}, {"\x1bOy", '9'},
+  };
+  for (const KeyCase& c : cases) {
+    EXPECT_EQ(Decode(decoder, c.bytes), std::vector<std::int16_t>{c.code}) << ::testing::PrintToString(c.bytes);
+  }
+  EXPECT_EQ(Decode(decoder, "\x1bOq\x1bOk\x1bOr\x1bOM"), (std::vector<std::int16_t>{'1', '+', '2', 13}));
+}
+
 TEST_F(KeyDecoderTest, TypedCharactersArriveAsCodePage437Codes) {
   const KeyCase cases[] = {
       {"é", 130}, {"£", 156}, {"─", 196}, {"╬", 206}, {"░", 176}, {"ß", 225}, {"⌂", 127}, {"\u00a0", 255},
@@ -117,7 +129,7 @@ TEST_F(KeyDecoderTest, UnknownSequencesAreSwallowedWhole) {
       "\x1b[24~",     // F12
       "\x1b[1;2A",    // Shift-Up
       "\x1b[1;5H",    // Ctrl-Home
-      "\x1bOx",       // SS3 of no key
+      "\x1bOz",       // SS3 of no key
       "\x1bO5P",      // an old modified F1
       "\x1b[[E",      // Linux console F5
       "\x1bx",        // Alt-x
@@ -152,6 +164,35 @@ TEST_F(KeyDecoderTest, ResetForgetsWhatIsHeld) {
   decoder.Reset();
   EXPECT_FALSE(decoder.Deadline().has_value());
   EXPECT_EQ(Codes(decoder.Feed("A", kStart)), std::vector<std::int16_t>{'A'});
+}
+
+TEST_F(KeyDecoderTest, DropDecidedKeepsALoneEscapeForItsPause) {
+  decoder.DropDecided("ab\x1b", kStart);
+  ASSERT_TRUE(decoder.Deadline().has_value());
+  EXPECT_TRUE(decoder.Expire(kStart + 1ms).empty());
+  EXPECT_EQ(Codes(decoder.Expire(kStart + KeyDecoder::kEscapeTimeout)), std::vector<std::int16_t>{27});
+}
+
+TEST_F(KeyDecoderTest, DropDecidedKeepsTheStartOfASplitSequence) {
+  const std::vector<std::pair<std::string, std::string>> splits = {
+      {"a\x1b", "[A"}, {"\x1b[", "A"}, {"x\x1b[1;5", "D"}, {"\x1bO", "P"}, {"\xc3", "\xa9"},
+  };
+  for (const auto& [first, second] : splits) {
+    KeyDecoder fresh{{}};
+    fresh.DropDecided(first, kStart);
+    const std::vector<std::int16_t> codes = Codes(fresh.Feed(second, kStart + 5ms));
+    EXPECT_EQ(codes.size(), 1u) << ::testing::PrintToString(first + second);
+    EXPECT_NE(codes, std::vector<std::int16_t>{second.back()}) << "the tail arrived as a letter";
+  }
+}
+
+TEST_F(KeyDecoderTest, DropDecidedDropsCompleteKeysAndATimedOutEscape) {
+  decoder.DropDecided("ab\x1b[A\x1bOP\r", kStart);
+  EXPECT_FALSE(decoder.Deadline().has_value());
+  EXPECT_EQ(Codes(decoder.Feed("\x1b", kStart + 1s)), std::vector<std::int16_t>{});
+  decoder.DropDecided("", kStart + 1s + KeyDecoder::kEscapeTimeout);
+  EXPECT_FALSE(decoder.Deadline().has_value());
+  EXPECT_EQ(Decode(decoder, "z"), std::vector<std::int16_t>{'z'});
 }
 
 TEST_F(KeyDecoderTest, CtrlAtIsAnExtendedKeyNotAnEmptyEvent) {

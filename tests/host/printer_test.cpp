@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace jotbox {
 namespace {
@@ -100,6 +106,109 @@ TEST_F(PrinterTest, ALpEndedByASignalIsAFailure) {
   InstallLp("kill -9 $$");
   const std::vector<std::string> lines = {"x"};
   EXPECT_EQ(Printer().Print(lines), "lp was ended by signal 9");
+}
+
+TEST_F(PrinterTest, LpRunsInAProcessGroupOfItsOwn) {
+  // Out of the terminal's foreground group, Ctrl-Z cannot stop it mid-job.
+  InstallLp("cat > /dev/null; echo $$ > '" + Here("pid") + "'; cut -d' ' -f5 /proc/$$/stat > '" + Here("group") + "'");
+  const std::vector<std::string> lines = {"x"};
+  EXPECT_EQ(Printer().Print(lines), "");
+  EXPECT_EQ(Read("group"), Read("pid"));
+  EXPECT_NE(Read("group"), std::to_string(getpgrp()) + "\n");
+}
+
+// A pipe standing in for the host's signal pipe: a byte on it is a signal.
+class InterruptedPrinterTest : public PrinterTest {
+ protected:
+  void SetUp() override {
+    PrinterTest::SetUp();
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+    read_fd_ = fds[0];
+    write_fd_ = fds[1];
+  }
+  void TearDown() override {
+    close(read_fd_);
+    close(write_fd_);
+    PrinterTest::TearDown();
+  }
+
+  // A watch of the pipe that takes what came and ends the job when told to.
+  JobInterruption Interruption(bool ends_job) {
+    return {read_fd_, [this, ends_job] {
+              char buffer[16];
+              while (read(read_fd_, buffer, sizeof buffer) > 0) ++checks_;
+              return ends_job;
+            }};
+  }
+
+  // A signal a while after the job has started.
+  std::jthread SignalLater() {
+    return std::jthread([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      [[maybe_unused]] const ssize_t written = write(write_fd_, "s", 1);
+    });
+  }
+
+  static void ExpectNoChildLeft() {
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "lp was not reaped";
+    EXPECT_EQ(errno, ECHILD);
+  }
+
+  int read_fd_ = -1;
+  int write_fd_ = -1;
+  int checks_ = 0;
+};
+
+TEST_F(InterruptedPrinterTest, ASignalThatEndsTheProgramEndsTheJob) {
+  InstallLp("cat > /dev/null; sleep 30; touch '" + Here("finished") + "'");
+  const std::vector<std::string> lines = {"x"};
+  std::string result;
+  {
+    const std::jthread signal = SignalLater();
+    result = Printer().Print(lines, Interruption(true));
+  }
+  EXPECT_EQ(result, "lp was interrupted");
+  EXPECT_EQ(checks_, 1);
+  EXPECT_FALSE(fs::exists(directory_ / "finished"));
+  ExpectNoChildLeft();
+}
+
+TEST_F(InterruptedPrinterTest, ALpDeafToSigtermIsKilled) {
+  InstallLp("trap '' TERM; cat > /dev/null; sleep 30; touch '" + Here("finished") + "'");
+  const std::vector<std::string> lines = {"x"};
+  std::string result;
+  {
+    const std::jthread signal = SignalLater();
+    result = Printer().Print(lines, Interruption(true));
+  }
+  EXPECT_EQ(result, "lp was interrupted");
+  EXPECT_FALSE(fs::exists(directory_ / "finished"));
+  ExpectNoChildLeft();
+}
+
+TEST_F(InterruptedPrinterTest, OtherSignalsLetTheJobFinish) {
+  InstallLp("sleep 0.5; cat > '" + Here("job") + "'");
+  const std::vector<std::string> lines = {"a", "b"};
+  std::string result;
+  {
+    const std::jthread signal = SignalLater();
+    result = Printer().Print(lines, Interruption(false));
+  }
+  EXPECT_EQ(result, "");
+  EXPECT_EQ(checks_, 1);
+  EXPECT_EQ(Read("job"), "a\nb\n");
+  ExpectNoChildLeft();
+}
+
+TEST_F(InterruptedPrinterTest, ASignalBeforeTheJobStartsEndsItAtOnce) {
+  InstallLp("cat > /dev/null; sleep 30; touch '" + Here("finished") + "'");
+  ASSERT_EQ(write(write_fd_, "s", 1), 1);
+  const std::vector<std::string> lines = {"x"};
+  EXPECT_EQ(Printer().Print(lines, Interruption(true)), "lp was interrupted");
+  EXPECT_FALSE(fs::exists(directory_ / "finished"));
+  ExpectNoChildLeft();
 }
 
 }  // namespace

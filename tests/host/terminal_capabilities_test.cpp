@@ -27,7 +27,7 @@ TEST(TerminalCapabilitiesTest, XtermHasColoursShapesAndItsKeys) {
   EXPECT_EQ(xterm.colour_count, 256);
   EXPECT_EQ(xterm.cursor_underline, "\x1b[3 q");
   EXPECT_EQ(xterm.cursor_block, "\x1b[1 q");
-  EXPECT_EQ(xterm.cursor_default, "\x1b[0 q");
+  EXPECT_EQ(xterm.cursor_default, "\x1b[2 q");  // its Se
   EXPECT_TRUE(xterm.alternate_screen_on.starts_with("\x1b[?1049h")) << xterm.alternate_screen_on;
   EXPECT_TRUE(xterm.alternate_screen_off.starts_with("\x1b[?1049l")) << xterm.alternate_screen_off;
   EXPECT_EQ(xterm.cursor_hide, "\x1b[?25l");
@@ -47,6 +47,52 @@ TEST(TerminalCapabilitiesTest, ScreenLacksCtrlLeftButTheDecoderKnowsIt) {
   KeyDecoder decoder(screen.key_strings);
   const std::vector<KeyEvent> events = decoder.Feed("\x1b[1;5D\x1bOA", MonoTime{});
   EXPECT_EQ(events, (std::vector<KeyEvent>{ExtendedKey(scan::kCtrlLeft), ExtendedKey(scan::kUp)}));
+}
+
+TEST(TerminalCapabilitiesTest, CursorShapesFromSetAndReset) {
+  struct Case {
+    const char* set_shape;
+    const char* reset_shape;
+    CursorShapes shapes;
+  };
+  const Case cases[] = {
+      {"\x1b[%p1%d q", "\x1b[2 q", {"\x1b[3 q", "\x1b[1 q", "\x1b[2 q"}},
+      {"\x1b[%p1%d q", nullptr, {"\x1b[3 q", "\x1b[1 q", "\x1b[0 q"}},
+      {"\x1b[%p1%d q$<2>", "\x1b[2 q$<2>", {"\x1b[3 q", "\x1b[1 q", "\x1b[2 q"}},
+      {nullptr, nullptr, {}},
+      {nullptr, "\x1b[2 q", {"", "", "\x1b[2 q"}},
+      // Malformed: a number formatted as a string would be read as a pointer.
+      {"\x1b[%p1%s q", nullptr, {}},
+      {"\x1b[%p1%:-3s q", "\x1b[%p1%l q", {}},
+      {"\x1b[%p1%d q", "%s", {"\x1b[3 q", "\x1b[1 q", "\x1b[0 q"}},
+      {"100%% %p1%d", nullptr, {"100% 3", "100% 1", "100% 0"}},
+  };
+  for (const Case& c : cases) {
+    const CursorShapes shapes = ReadCursorShapes(c.set_shape, c.reset_shape);
+    const std::string what = ::testing::PrintToString(c.set_shape ? c.set_shape : "-") + " " +
+                             ::testing::PrintToString(c.reset_shape ? c.reset_shape : "-");
+    EXPECT_EQ(shapes.underline, c.shapes.underline) << what;
+    EXPECT_EQ(shapes.block, c.shapes.block) << what;
+    EXPECT_EQ(shapes.reset, c.shapes.reset) << what;
+  }
+}
+
+TEST(TerminalCapabilitiesTest, TmuxResetsTheCursorWithItsSe) {
+  const TerminalCapabilities tmux = Load("tmux-256color");
+  EXPECT_EQ(tmux.cursor_block, "\x1b[1 q");
+  EXPECT_EQ(tmux.cursor_default, "\x1b[2 q");
+}
+
+TEST(TerminalCapabilitiesTest, OnlyXtermIsAskedToSendEscapeForAlt) {
+  const TerminalCapabilities xterm = Load("xterm-256color");
+  EXPECT_EQ(xterm.meta_sends_escape_on, "\x1b[?1036h");
+  EXPECT_EQ(xterm.meta_sends_escape_off, "\x1b[?1036l");
+  EXPECT_EQ(Load("xterm").meta_sends_escape_on, "\x1b[?1036h");
+  for (const char* type : {"screen", "tmux-256color", "linux"}) {
+    const TerminalCapabilities other = Load(type);
+    EXPECT_EQ(other.meta_sends_escape_on, "") << type;
+    EXPECT_EQ(other.meta_sends_escape_off, "") << type;
+  }
 }
 
 TEST(TerminalCapabilitiesTest, AnUnknownTypeSaysSo) {

@@ -1,0 +1,205 @@
+#include "host/terminal_host.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "console/program_end.h"
+
+namespace jotbox {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr int kPatienceMilliseconds = 5000;
+
+bool WaitReadable(int fd) {
+  pollfd readable{fd, POLLIN, 0};
+  return poll(&readable, 1, kPatienceMilliseconds) > 0;
+}
+
+// A pseudo-terminal: the host works on its terminal side, the test types and
+// reads on the other.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    char name[128];
+    if (ptsname_r(master_, name, sizeof name) != 0) return;
+    tty_ = Tty::Adopt(open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    fcntl(master_, F_SETFL, O_NONBLOCK);
+  }
+  ~PseudoTerminal() {
+    tty_.reset();
+    if (master_ >= 0) close(master_);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  Tty* tty() { return tty_.get(); }
+
+  // Types bytes and returns once the terminal side can read them.
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_TRUE(WaitReadable(tty_->fd()));
+  }
+
+  // What the host has sent, up to a marker the test writes after it.
+  std::string SentBytes() {
+    constexpr std::string_view kMarker = "<end of test output>";
+    EXPECT_TRUE(tty_->Write(kMarker));
+    std::string sent;
+    while (!sent.ends_with(kMarker) && WaitReadable(master_)) {
+      char buffer[512];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n > 0) sent.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_TRUE(sent.ends_with(kMarker)) << sent;
+    return sent.substr(0, sent.size() - std::min(sent.size(), kMarker.size()));
+  }
+
+ private:
+  int master_ = -1;
+  std::unique_ptr<Tty> tty_;
+};
+
+TerminalCapabilities Load(const char* type, int fd) {
+  std::string problem;
+  std::optional<TerminalCapabilities> capabilities = LoadTerminalCapabilities(type, fd, problem);
+  EXPECT_TRUE(capabilities.has_value()) << problem;
+  return capabilities.value_or(TerminalCapabilities{});
+}
+
+class TerminalHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(terminal_.tty(), nullptr);
+    host_.emplace(*terminal_.tty(), signals_, Load("tmux-256color", terminal_.tty()->fd()), DisplayKind::Colour);
+    host_->SetUp();
+    terminal_.SentBytes();
+  }
+
+  // The key codes that arrive within the patience, up to the number wanted.
+  std::vector<std::int16_t> CollectCodes(std::size_t wanted) {
+    std::deque<KeyEvent> keys;
+    const MonoTime deadline = host_->Now() + std::chrono::milliseconds(kPatienceMilliseconds);
+    host_->CollectKeys(keys);
+    while (keys.size() < wanted && host_->Now() < deadline) {
+      host_->SleepUntil(deadline);
+      host_->CollectKeys(keys);
+    }
+    std::vector<std::int16_t> codes;
+    for (const KeyEvent& key : keys) codes.push_back(KeyCodeOf(key));
+    return codes;
+  }
+
+  PseudoTerminal terminal_;
+  SignalPipe signals_;
+  std::optional<TerminalHost> host_;
+};
+
+TEST_F(TerminalHostTest, DiscardingKeysKeepsAnEscapeStillInItsPause) {
+  terminal_.Type("ab\x1b");
+  host_->DiscardPendingKeys();
+  EXPECT_EQ(CollectCodes(1), std::vector<std::int16_t>{key::kEscape});
+}
+
+TEST_F(TerminalHostTest, DiscardingKeysKeepsTheStartOfASplitSequence) {
+  terminal_.Type("x\x1b[");
+  host_->DiscardPendingKeys();
+  terminal_.Type("A");
+  EXPECT_EQ(CollectCodes(1), std::vector<std::int16_t>{key::kUp});
+}
+
+TEST_F(TerminalHostTest, DiscardingKeysDropsTheKeysThatArrived) {
+  terminal_.Type("abc\x1bOP\r");
+  host_->DiscardPendingKeys();
+  terminal_.Type("z");
+  EXPECT_EQ(CollectCodes(1), std::vector<std::int16_t>{'z'});
+}
+
+TEST(TerminalHostSetUpTest, AltSendsEscapeOnXtermOnly) {
+  struct Case {
+    const char* type;
+    bool xterm;
+  };
+  for (const Case c : {Case{"xterm-256color", true}, Case{"xterm", true}, Case{"screen", false},
+                       Case{"tmux-256color", false}}) {
+    PseudoTerminal terminal;
+    ASSERT_NE(terminal.tty(), nullptr);
+    SignalPipe signals;
+    TerminalHost host(*terminal.tty(), signals, Load(c.type, terminal.tty()->fd()), DisplayKind::Colour);
+    host.SetUp();
+    const std::string set_up = terminal.SentBytes();
+    host.Restore();
+    const std::string restore = terminal.SentBytes();
+    EXPECT_EQ(set_up.find("\x1b[?1036h") != std::string::npos, c.xterm) << c.type << ::testing::PrintToString(set_up);
+    EXPECT_EQ(restore.find("\x1b[?1036l") != std::string::npos, c.xterm) << c.type << ::testing::PrintToString(restore);
+    EXPECT_EQ(set_up.find("1036l"), std::string::npos) << c.type;
+    EXPECT_EQ(restore.find("1036h"), std::string::npos) << c.type;
+  }
+}
+
+// A stand-in lp, first on PATH, that takes its time.
+class TerminalHostPrintTest : public TerminalHostTest {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "jotbox-host-print.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+    const fs::path script = directory_ / "lp";
+    std::ofstream(script) << "#!/bin/sh\ncat > /dev/null\nsleep 30\ntouch '" << (directory_ / "finished").string()
+                          << "'\n";
+    chmod(script.c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    old_path_ = path != nullptr ? path : "";
+    setenv("PATH", (directory_.string() + ":" + old_path_).c_str(), 1);
+    TerminalHostTest::SetUp();
+  }
+  void TearDown() override {
+    setenv("PATH", old_path_.c_str(), 1);
+    fs::remove_all(directory_);
+  }
+
+  fs::path directory_;
+  std::string old_path_;
+};
+
+TEST_F(TerminalHostPrintTest, ATerminationDuringAJobEndsLpAndThenTheProgram) {
+  const std::vector<std::string> lines = {"a note"};
+  int exit_status = 0;
+  {
+    const std::jthread terminate([] {
+      std::this_thread::sleep_for(200ms);
+      kill(getpid(), SIGTERM);
+    });
+    try {
+      host_->Print(lines);
+    } catch (const ProgramEnd& end) {
+      exit_status = end.exit_status;
+    }
+  }
+  EXPECT_EQ(exit_status, 128 + SIGTERM);
+  EXPECT_FALSE(fs::exists(directory_ / "finished"));
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "lp was not reaped";
+  EXPECT_EQ(errno, ECHILD);
+}
+
+}  // namespace
+}  // namespace jotbox
