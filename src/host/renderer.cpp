@@ -156,14 +156,22 @@ std::string Renderer::Compose() {
     look_ = CellLook{};
     at_row_ = at_column_ = 1;
   }
+  int first_row = 0;
+  int last_row = 0;
   for (int n = 0; n < kCellCount; ++n) {
     const auto i = static_cast<std::size_t>(n);
-    if (repaint || shown_[i] != wanted_[i]) DrawCell(out, n);
+    if (repaint || shown_[i] != wanted_[i]) {
+      DrawCell(out, n);
+      last_row = n / kColumns + 1;
+      if (first_row == 0) first_row = last_row;
+    }
   }
   shown_ = wanted_;
   screen_known_ = true;
   if (wanted_cursor_.visible) PlaceCursor(out);
-  Wrap(out);
+  // A change within one row, sent in one write, cannot be seen half done:
+  // the brackets would only add to every marquee step.
+  if (repaint || first_row != last_row) Wrap(out);
   return out;
 }
 
@@ -231,13 +239,32 @@ void Renderer::MoveTo(std::string& out, int row, int column) {
   if (at_row_ == row && at_column_ > 0) {
     const std::string along = column > at_column_ ? CursorForward(column - at_column_) : CursorBack(at_column_ - column);
     const std::string absolute = CursorColumn(column);
+    const std::string rewrite = column > at_column_ ? RewriteUnchanged(row, at_column_, column) : std::string();
     for (const std::string* candidate : {&along, &absolute}) {
       if (candidate->size() < move.size()) move = *candidate;
     }
+    if (!rewrite.empty() && rewrite.size() < move.size()) move = rewrite;
   }
   out += move;
   at_row_ = row;
   at_column_ = column;
+}
+
+std::string Renderer::RewriteUnchanged(int row, int from_column, int to_column) const {
+  // Stepping over a few cells that already show what is wanted, in the
+  // colours in force, is shorter as their glyphs than as a cursor move.
+  constexpr int kLongestRewrite = 3;
+  if (to_column - from_column > kLongestRewrite || !look_) return {};
+  std::string glyphs;
+  for (int column = from_column; column < to_column; ++column) {
+    const Cell cell = wanted_[static_cast<std::size_t>(CellNumber(row, column))];
+    CellLook look = LookOf(cell.attribute, options_);
+    const bool hidden = look.hidden;
+    look.hidden = false;
+    if (look != *look_) return {};
+    AppendUtf8(glyphs, hidden ? U' ' : Cp437ToUnicode(cell.character));
+  }
+  return glyphs;
 }
 
 void Renderer::ApplyLook(std::string& out, const CellLook& wanted) {

@@ -79,6 +79,9 @@ class Renderer {
   void HideCursor(std::string& out);
   void ApplyShape(std::string& out, bool block);
   void MoveTo(std::string& out, int row, int column);
+  // The glyphs of the unchanged cells from one column up to another of a row,
+  // when they can be rewritten in the colours in force; empty otherwise.
+  std::string RewriteUnchanged(int row, int from_column, int to_column) const;
   void ApplyLook(std::string& out, const CellLook& look);
   void Wrap(std::string& out) const;
 

@@ -142,12 +142,13 @@ TEST_F(ChangeTest, AdjacentChangedCellsNeedNoMoveBetweenThem) {
 
 TEST_F(ChangeTest, MovesWithinARowAreTheShortest) {
   CellOf(video, 5, 10).character = 'X';
-  CellOf(video, 5, 12).character = 'Y';   // one cell on: CUF 1
+  CellOf(video, 5, 12).character = 'Y';   // one unchanged cell on: rewritten, shorter than CUF 1
   CellOf(video, 5, 40).character = 'Z';   // 27 on: CUF 27 and CHA 40 are as long
   CellOf(video, 5, 80).character = 'W';
   CellOf(video, 6, 1).character = 'V';    // after the right margin: CUP
   CellOf(video, 7, 3).character = 'U';    // another row: CUP
-  EXPECT_EQ(RenderChanged(), "\x1b[5;10HX\x1b[CY\x1b[27CZ\x1b[39CW\x1b[6HV\x1b[7;3HU");
+  EXPECT_EQ(RenderChanged(), "\x1b[5;10HX" + std::string(1, CellOf(video, 5, 11).character) +
+                                 "Y\x1b[27CZ\x1b[39CW\x1b[6HV\x1b[7;3HU");
 }
 
 TEST_F(ChangeTest, TheCursorGoesBackByTheShortestMove) {
@@ -413,8 +414,29 @@ TEST(RendererSyncTest, FramesAreWrappedInSynchronizedUpdates) {
   EXPECT_TRUE(first.starts_with("\x1b[?2026h"));
   EXPECT_TRUE(first.ends_with("\x1b[?2026l"));
   CellOf(video, 2, 2).character = 'B';
-  EXPECT_EQ(renderer.Render(video, HiddenCursor()), "\x1b[?2026h\x1b[2;2HB\x1b[?2026l");
+  CellOf(video, 3, 2).character = 'C';
+  EXPECT_EQ(renderer.Render(video, HiddenCursor()), "\x1b[?2026h\x1b[2;2HB\x1b[3;2HC\x1b[?2026l");
   EXPECT_EQ(renderer.Render(video, HiddenCursor()), "");
+  // A change within one row goes out in one write without the brackets.
+  CellOf(video, 5, 9).character = 'D';
+  EXPECT_EQ(renderer.Render(video, HiddenCursor()), "\x1b[5;9HD");
+}
+
+TEST(RendererMoveTest, AFewUnchangedCellsInTheColoursInForceAreRewrittenNotSteppedOver) {
+  Renderer renderer(PlainOptions());
+  VideoMemory video = Filled('A', 0x07);
+  renderer.Render(video, HiddenCursor());
+  CellOf(video, 4, 10).character = 'x';
+  CellOf(video, 4, 12).character = 'y';  // one unchanged 'A' between
+  CellOf(video, 4, 20).character = 'z';  // seven between: a move is shorter
+  EXPECT_EQ(renderer.Render(video, HiddenCursor()), "\x1b[4;10HxAy\x1b[7Cz");
+  // In other colours the cell between is stepped over.
+  CellOf(video, 6, 11).attribute = 0x1F;
+  renderer.Render(video, HiddenCursor());
+  CellOf(video, 6, 10).character = 'p';
+  CellOf(video, 6, 12).character = 'q';
+  const std::string out = renderer.Render(video, HiddenCursor());
+  EXPECT_EQ(out.find("A"), std::string::npos) << out;
 }
 
 TEST(RendererSyncTest, InvalidateRepaintsAndResendsTheModes) {

@@ -1,5 +1,7 @@
 #include "reliability/jotbox_run.h"
 
+#include <filesystem>
+
 namespace jotbox::testing {
 
 namespace {
@@ -16,6 +18,18 @@ PtyOptions JotBoxOptions(const std::string& directory) {
   options.program = JOTBOX_PROGRAM;
   options.working_directory = directory;
   options.environment = {"TERM=xterm-256color", "NO_COLOR=", "LC_ALL=C.UTF-8"};
+  return options;
+}
+
+PtyOptions UnprivilegedJotBoxOptions(const std::string& directory) {
+  PtyOptions options = JotBoxOptions(directory);
+  const std::filesystem::path copy = std::filesystem::path(directory) / "jotbox";
+  std::filesystem::copy_file(options.program, copy, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                         std::filesystem::perms::others_exec);
+  options.program = copy.string();
+  options.unprivileged = true;
   return options;
 }
 

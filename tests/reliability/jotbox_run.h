@@ -38,6 +38,10 @@ inline constexpr std::chrono::seconds kScreenTimeout{10};
 // TERM=xterm-256color and colour allowed.
 PtyOptions JotBoxOptions(const std::string& directory);
 
+// The same for the user nobody (when the caller is root). The program is run
+// from a copy in the directory, since nobody may not reach the build tree.
+PtyOptions UnprivilegedJotBoxOptions(const std::string& directory);
+
 class JotBoxRun {
  public:
   explicit JotBoxRun(const PtyOptions& options);

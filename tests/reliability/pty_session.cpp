@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
-#include <pty.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -14,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -106,13 +106,17 @@ Identity Nobody() {
 }  // namespace
 
 PtySession::PtySession(const PtyOptions& options) {
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(options.rows);
-  size.ws_col = static_cast<unsigned short>(options.columns);
-  if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw SystemFailure("openpty");
-  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
-  ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
-  SetNonBlocking(master_);
+  try {
+    Start(options);
+  } catch (...) {
+    Release();
+    throw;
+  }
+}
+
+void PtySession::Start(const PtyOptions& options) {
+  OpenTerminalPair();
+  Resize(options.rows, options.columns);
   ::tcgetattr(slave_, &modes_before_);
 
   int error_pipe[2];
@@ -141,14 +145,29 @@ PtySession::PtySession(const PtyOptions& options) {
   has_cpu_clock_ = ::clock_getcpuclockid(pid_, &cpu_clock_) == 0;
   pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
   if (got > 0) {
-    Reap();
+    ::wait4(pid_, &wait_status_, 0, &usage_);
+    exited_ = true;
     errno = child_error;
     throw SystemFailure("cannot start " + options.program);
   }
   if (pidfd_ < 0) throw SystemFailure("pidfd_open");
 }
 
-PtySession::~PtySession() {
+// Both ends are close-on-exec from the start: a session started at the same
+// time from another thread must not inherit them.
+void PtySession::OpenTerminalPair() {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) throw SystemFailure("posix_openpt");
+  char name[128];
+  if (::ptsname_r(master_, name, sizeof name) != 0) throw SystemFailure("ptsname_r");
+  slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave_ < 0) throw SystemFailure(std::string("open ") + name);
+  SetNonBlocking(master_);
+}
+
+PtySession::~PtySession() { Release(); }
+
+void PtySession::Release() {
   if (!exited_ && pid_ > 0) {
     ::kill(pid_, SIGKILL);
     int status = 0;
@@ -198,12 +217,11 @@ bool PtySession::WaitForExit(Clock::duration timeout) {
 }
 
 Clock::duration PtySession::CpuTime() const {
-  if (!exited_ && has_cpu_clock_) {
+  if (!exited_) {
     timespec now{};
-    if (::clock_gettime(cpu_clock_, &now) == 0) {
-      return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(now.tv_sec) +
-                                                         std::chrono::nanoseconds(now.tv_nsec));
-    }
+    if (!has_cpu_clock_ || ::clock_gettime(cpu_clock_, &now) != 0) throw SystemFailure("the program's CPU clock");
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(now.tv_sec) +
+                                                       std::chrono::nanoseconds(now.tv_nsec));
   }
   const auto microseconds = [](const timeval& t) {
     return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);

@@ -74,7 +74,8 @@ class PtySession {
   int wait_status() const { return wait_status_; }
   // The program's resource use, once it has ended.
   const rusage& usage() const { return usage_; }
-  // User plus system time of the program so far (after the end: in total).
+  // User plus system time of the program so far (after the end: in total);
+  // throws when the system cannot tell it.
   Clock::duration CpuTime() const;
 
   const std::string& output() const { return output_; }
@@ -84,6 +85,10 @@ class PtySession {
   const std::string& error_output() const { return error_output_; }
 
  private:
+  void Start(const PtyOptions& options);
+  void OpenTerminalPair();
+  // Kills the program if it still runs and closes every descriptor.
+  void Release();
   void Pump(Clock::time_point deadline, const std::function<bool()>& done);
   void ReadMaster();
   void ReadErrors();

@@ -8,9 +8,9 @@
 #include <ostream>
 #include <string>
 
-#include "support/file_test_support.h"
 #include "console/program_end.h"
 #include "reliability/jotbox_run.h"
+#include "support/file_test_support.h"
 
 namespace jotbox {
 namespace {
@@ -20,6 +20,7 @@ using testing::JotBoxRun;
 using testing::ModesText;
 using testing::OutputAfterLastFrame;
 using testing::TemporaryDirectory;
+using testing::UnprivilegedJotBoxOptions;
 namespace keys = testing::keys;
 namespace marks = testing::marks;
 
@@ -61,11 +62,10 @@ class TerminalRestoreTest : public ::testing::TestWithParam<WayOut> {};
 TEST_P(TerminalRestoreTest, LeavesTheTerminalAsItWas) {
   const WayOut& way = GetParam();
   TemporaryDirectory directory;
-  testing::PtyOptions options = JotBoxOptions(directory.path());
-  if (way.read_only_directory) {
-    ::chmod(directory.path().c_str(), 0555);
-    options.unprivileged = true;  // root could write there all the same
-  }
+  // Root could write into a read-only directory all the same.
+  const testing::PtyOptions options =
+      way.read_only_directory ? UnprivilegedJotBoxOptions(directory.path()) : JotBoxOptions(directory.path());
+  if (way.read_only_directory) ::chmod(directory.path().c_str(), 0555);
   JotBoxRun run(options);
   ASSERT_TRUE(run.ToMainScreen("hello")) << run.screen().ScreenText();
   EXPECT_NE(ModesText(run.session().CurrentModes()), ModesText(run.session().modes_before()))
@@ -86,11 +86,10 @@ TEST_P(TerminalRestoreTest, LeavesTheTerminalAsItWas) {
   EXPECT_TRUE(run.screen().cursor_visible());
 }
 
-TEST(TerminalRestoreTest, AnErrorStopNamesTheFailureAndKeepsTheNote) {
+TEST(ErrorStopTest, NamesTheFailureAndKeepsTheNoteOnStandardError) {
   TemporaryDirectory directory;
+  const testing::PtyOptions options = UnprivilegedJotBoxOptions(directory.path());
   ::chmod(directory.path().c_str(), 0555);
-  testing::PtyOptions options = JotBoxOptions(directory.path());
-  options.unprivileged = true;
   JotBoxRun run(options);
   ASSERT_TRUE(run.ToMainScreen("hello")) << run.screen().ScreenText();
   PostNoteAndSave(run);

@@ -1,0 +1,93 @@
+#include "frame_stats.h"
+
+#include "console/cp437.h"
+
+namespace jotbox::bench {
+
+namespace {
+
+constexpr std::string_view kBeginUpdate = "\x1b[?2026h";
+constexpr std::string_view kEndUpdate = "\x1b[?2026l";
+
+// The shortest absolute cursor move: CUP without the parameters that are 1.
+std::string CursorPosition(int row, int column) {
+  if (column == 1) return row == 1 ? "\x1b[H" : "\x1b[" + std::to_string(row) + "H";
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+std::string GlyphOf(const Cell& cell, const RenderOptions& options) {
+  std::string bytes;
+  AppendUtf8(bytes, LookOf(cell.attribute, options).hidden ? U' ' : Cp437ToUnicode(cell.character));
+  return bytes;
+}
+
+// Every attribute of the look, from the reset state.
+std::string FullSgr(const CellLook& look) {
+  std::string out = "\x1b[0";
+  if (look.bold) out += ";1";
+  if (look.underline) out += ";4";
+  if (look.blink) out += ";5";
+  if (look.reverse) out += ";7";
+  if (look.foreground >= 8) {
+    out += ";" + std::to_string(90 + look.foreground - 8);
+  } else if (look.foreground >= 0) {
+    out += ";" + std::to_string(30 + look.foreground);
+  }
+  if (look.background >= 0) out += ";" + std::to_string(40 + look.background);
+  return out + "m";
+}
+
+}  // namespace
+
+std::vector<FrameSpan> FramesIn(std::string_view output) {
+  std::vector<FrameSpan> frames;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t begin = output.find(kBeginUpdate, at);
+    if (begin == std::string_view::npos) return frames;
+    const std::size_t end = output.find(kEndUpdate, begin);
+    if (end == std::string_view::npos) return frames;  // cut off: not a whole frame
+    frames.push_back(FrameSpan{begin, end + kEndUpdate.size()});
+    at = end + kEndUpdate.size();
+  }
+}
+
+std::size_t MinimumStepBytes(const VideoMemory& before, const VideoMemory& after) {
+  int first = -1;
+  int last = -1;
+  for (int n = 0; n < kCellCount; ++n) {
+    if (before[static_cast<std::size_t>(n)] == after[static_cast<std::size_t>(n)]) continue;
+    if (first < 0) first = n;
+    last = n;
+  }
+  if (first < 0) return 0;
+  const RenderOptions options;
+  std::size_t bytes = CursorPosition(first / kColumns + 1, first % kColumns + 1).size();
+  for (int n = first; n <= last; ++n) bytes += GlyphOf(after[static_cast<std::size_t>(n)], options).size();
+  return bytes;
+}
+
+bool ChangesOneRow(const VideoMemory& before, const VideoMemory& after) {
+  int row = 0;
+  for (int n = 0; n < kCellCount; ++n) {
+    if (before[static_cast<std::size_t>(n)] == after[static_cast<std::size_t>(n)]) continue;
+    if (row == 0) row = n / kColumns + 1;
+    if (n / kColumns + 1 != row) return false;
+  }
+  return true;
+}
+
+std::string NaiveFrame(const VideoMemory& video, const RenderOptions& options) {
+  std::string out;
+  for (int row = 1; row <= kRows; ++row) {
+    out += CursorPosition(row, 1);
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell& cell = video[static_cast<std::size_t>(CellNumber(row, column))];
+      out += FullSgr(LookOf(cell.attribute, options));
+      out += GlyphOf(cell, options);
+    }
+  }
+  return out;
+}
+
+}  // namespace jotbox::bench
