@@ -6,9 +6,6 @@ namespace jotbox::bench {
 
 namespace {
 
-constexpr std::string_view kBeginUpdate = "\x1b[?2026h";
-constexpr std::string_view kEndUpdate = "\x1b[?2026l";
-
 // The shortest absolute cursor move: CUP without the parameters that are 1.
 std::string CursorPosition(int row, int column) {
   if (column == 1) return row == 1 ? "\x1b[H" : "\x1b[" + std::to_string(row) + "H";
@@ -38,19 +35,6 @@ std::string FullSgr(const CellLook& look) {
 }
 
 }  // namespace
-
-std::vector<FrameSpan> FramesIn(std::string_view output) {
-  std::vector<FrameSpan> frames;
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t begin = output.find(kBeginUpdate, at);
-    if (begin == std::string_view::npos) return frames;
-    const std::size_t end = output.find(kEndUpdate, begin);
-    if (end == std::string_view::npos) return frames;  // cut off: not a whole frame
-    frames.push_back(FrameSpan{begin, end + kEndUpdate.size()});
-    at = end + kEndUpdate.size();
-  }
-}
 
 std::size_t MinimumStepBytes(const VideoMemory& before, const VideoMemory& after) {
   int first = -1;

@@ -1,27 +1,15 @@
-// Byte accounting of frames: where the frames are in what the program wrote,
-// the least a frame could cost, and what a renderer without diffing would
-// send for the same screen.
+// Byte accounting of frames: the least a frame could cost, and what a
+// renderer without diffing would send for the same screen. Where the frames
+// are in what the program wrote is told by reliability/output_frames.h.
 #pragma once
 
 #include <cstddef>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "console/types.h"
 #include "host/renderer.h"
 
 namespace jotbox::bench {
-
-// One frame as the terminal host sends it: from the start of its
-// synchronized update to the end, both included.
-struct FrameSpan {
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  std::size_t size() const { return end - begin; }
-};
-
-std::vector<FrameSpan> FramesIn(std::string_view output);
 
 // The least a terminal must be sent to go from one screen to the next: one
 // cursor move to the first cell that changed, then every cell from there to

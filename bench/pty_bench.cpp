@@ -26,6 +26,7 @@
 #include "frame_stats.h"
 #include "host/renderer.h"
 #include "host/terminal_capabilities.h"
+#include "reliability/output_frames.h"
 #include "reliability/pty_session.h"
 #include "screen_replay.h"
 
@@ -35,6 +36,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::Clock;
+using testing::FrameSpan;
+using testing::FramesIn;
+using testing::OutputChunk;
 using testing::PtyOptions;
 using testing::PtySession;
 
@@ -45,7 +49,6 @@ static_assert(kMessage.size() == 64);
 std::string_view MessageTyped() { return kMessage.substr(0, kMessage.size() - 1); }
 std::string_view MessageFinishing() { return kMessage.substr(kMessage.size() - 1); }
 
-constexpr std::string_view kEndUpdate = "\x1b[?2026l";
 constexpr std::string_view kRepaint = "\x1b[H\x1b[2J";
 constexpr auto kScreenTimeout = 10s;
 constexpr int kRepeats = 3;
@@ -57,6 +60,27 @@ constexpr double kMarqueeCpuGoal = 0.5;   // per cent of a core
 constexpr double kWaitingCpuGoal = 0.1;   // per cent of a core
 constexpr double kFirstFrameGoalMs = 20;
 constexpr double kResidentGoalMb = 8;
+
+// What the bench knows of xterm-256color: how the program draws on it, and
+// what it sends before its first frame (alternate screen, keypad and meta
+// modes, as the terminal host's set-up sends them).
+struct Xterm {
+  RenderOptions render;
+  std::string set_up;
+};
+
+const Xterm& XtermTerminal() {
+  static const Xterm xterm = [] {
+    std::string problem;
+    const std::optional<TerminalCapabilities> capabilities =
+        LoadTerminalCapabilities("xterm-256color", -1, problem);
+    if (!capabilities) throw std::runtime_error("xterm-256color: " + problem);
+    return Xterm{RenderOptionsFor(*capabilities, DisplayKind::Colour),
+                 capabilities->alternate_screen_on + capabilities->keypad_transmit_on +
+                     capabilities->meta_sends_escape_on};
+  }();
+  return xterm;
+}
 
 struct Settings {
   std::chrono::seconds seconds{60};
@@ -106,9 +130,22 @@ PtyOptions SessionOptions(const Settings& settings, const std::string& directory
   return options;
 }
 
-void ReadFrames(PtySession& session, std::size_t count, std::size_t from = 0) {
+// Where the first frame starts: after the terminal's set-up.
+std::size_t FirstFrameOffset(std::string_view output) {
+  const std::string& set_up = XtermTerminal().set_up;
+  if (!output.starts_with(set_up)) throw std::runtime_error("the output does not start with the terminal's set-up");
+  return set_up.size();
+}
+
+// Reads until count whole frames have come from the offset on (by default
+// from the first frame on).
+void ReadFrames(PtySession& session, std::size_t count, std::optional<std::size_t> from = std::nullopt) {
   const bool got = session.ReadUntil(
-      [&](std::string_view out) { return FramesIn(out.substr(from)).size() >= count; }, kScreenTimeout);
+      [&](std::string_view out) {
+        if (out.size() < XtermTerminal().set_up.size()) return false;
+        return FramesIn(session, from ? *from : FirstFrameOffset(out)).size() >= count;
+      },
+      kScreenTimeout);
   if (!got) throw std::runtime_error("the program did not draw the expected screen");
 }
 
@@ -132,6 +169,7 @@ void EndSession(PtySession& session) {
 
 struct MarqueeRun {
   std::string output;
+  std::vector<OutputChunk> chunks;
   std::size_t main_offset = 0;       // where the output stood when the message was finished
   std::size_t window_end_offset = 0;  // where it stood when the measured time ended
   double cpu_percent = 0;
@@ -165,8 +203,10 @@ MarqueeRun RunMarquee(const Settings& settings) {
   session.Signal(SIGWINCH);
   const bool repainted = session.ReadUntil(
       [&](std::string_view out) {
-        const std::size_t at = out.find(kRepaint, run.window_end_offset);
-        return at != std::string_view::npos && out.find(kEndUpdate, at) != std::string_view::npos;
+        const std::vector<FrameSpan> frames = FramesIn(session, run.window_end_offset);
+        return std::any_of(frames.begin(), frames.end(), [&](const FrameSpan& frame) {
+          return out.substr(frame.begin, frame.size()).find(kRepaint) != std::string_view::npos;
+        });
       },
       kScreenTimeout);
   if (!repainted) throw std::runtime_error("no repaint after SIGWINCH");
@@ -174,6 +214,7 @@ MarqueeRun RunMarquee(const Settings& settings) {
   if (!session.WaitForExit(kScreenTimeout)) throw std::runtime_error("ESC did not end the program");
   run.max_resident_kb = session.usage().ru_maxrss;
   run.output = session.output();
+  run.chunks = session.chunks();
   return run;
 }
 
@@ -199,7 +240,7 @@ double RunStart(const Settings& settings) {
   ScratchDirectory directory;
   PtySession session(SessionOptions(settings, directory.path()));
   ReadFrames(session, 1);
-  const FrameSpan splash = FramesIn(session.output()).front();
+  const FrameSpan splash = FramesIn(session, FirstFrameOffset(session.output())).front();
   const Clock::duration first_frame = session.ArrivalOf(splash.end - 1) - session.started();
   EndSession(session);
   return std::chrono::duration<double, std::milli>(first_frame).count();
@@ -267,42 +308,43 @@ struct StepFigures {
   std::size_t replay_matches = 0;    // steps whose bytes the replay gives exactly
 };
 
-RenderOptions XtermRenderOptions() {
-  std::string problem;
-  const std::optional<TerminalCapabilities> capabilities = LoadTerminalCapabilities("xterm-256color", -1, problem);
-  if (!capabilities) throw std::runtime_error("xterm-256color: " + problem);
-  return RenderOptionsFor(*capabilities, DisplayKind::Colour);
-}
-
 // The bytes the renderer gives for every screen of the replay, main screens only.
-std::vector<std::size_t> ReplayedMainFrameBytes(const ReplayedSession& replay, const RenderOptions& options) {
+std::vector<std::string> ReplayedMainFrames(const ReplayedSession& replay, const RenderOptions& options) {
   Renderer renderer(options);
   for (const Screen& screen : replay.before_main) renderer.Render(screen.video, screen.cursor);
-  std::vector<std::size_t> bytes;
-  for (const Screen& screen : replay.main) bytes.push_back(renderer.Render(screen.video, screen.cursor).size());
-  return bytes;
+  std::vector<std::string> frames;
+  for (const Screen& screen : replay.main) frames.push_back(renderer.Render(screen.video, screen.cursor));
+  return frames;
 }
 
 StepFigures ComputeStepFigures(const MarqueeRun& run) {
   const std::string_view output = run.output;
+  const auto bytes_of = [&](const FrameSpan& frame) { return output.substr(frame.begin, frame.size()); };
+  // The program has ended: every frame has come whole.
+  const std::vector<FrameSpan> frames =
+      FramesIn(output, run.chunks, Clock::time_point::max(), FirstFrameOffset(output));
+  if (frames.empty()) throw std::runtime_error("no frame");
   StepFigures figures;
-  figures.splash_frame = FramesIn(output).front().size();
-  const std::vector<FrameSpan> main =
-      FramesIn(output.substr(run.main_offset, run.window_end_offset - run.main_offset));
-  if (main.size() < 2) throw std::runtime_error("the marquee did not move");
-  figures.first_main_frame = main.front().size();
-  for (const FrameSpan& frame : FramesIn(output.substr(run.window_end_offset))) {
-    if (output.substr(run.window_end_offset + frame.begin, frame.size()).find(kRepaint) != std::string_view::npos) {
+  figures.splash_frame = frames.front().size();
+  // The frames from the finishing key to the end of the measured time.
+  std::vector<FrameSpan> main;
+  for (const FrameSpan& frame : frames) {
+    if (frame.begin >= run.main_offset && frame.begin < run.window_end_offset) main.push_back(frame);
+    if (frame.begin >= run.window_end_offset && bytes_of(frame).find(kRepaint) != std::string_view::npos) {
       figures.full_main_frame = frame.size();
       break;
     }
   }
+  if (main.size() < 2) throw std::runtime_error("the marquee did not move");
+  if (main.front().begin != run.main_offset) throw std::runtime_error("the main screen did not come as a frame");
+  if (figures.full_main_frame == 0) throw std::runtime_error("no full frame after the measured time");
+  figures.first_main_frame = main.front().size();
 
   // The screens of the steps, to know what changed in each.
   const ReplayedSession replay = ReplaySession(MessageTyped(), MessageFinishing(), main.size());
   if (replay.main.size() != main.size()) throw std::runtime_error("the replay ended early");
-  const RenderOptions options = XtermRenderOptions();
-  const std::vector<std::size_t> replayed = ReplayedMainFrameBytes(replay, options);
+  const RenderOptions& options = XtermTerminal().render;
+  const std::vector<std::string> replayed = ReplayedMainFrames(replay, options);
 
   double naive = 0;
   for (std::size_t k = 1; k < main.size(); ++k) {
@@ -312,7 +354,7 @@ StepFigures ComputeStepFigures(const MarqueeRun& run) {
     figures.all.Add(main[k].size(), least);
     (ChangesOneRow(before, after) ? figures.ordinary : figures.screen_moves).Add(main[k].size(), least);
     naive += static_cast<double>(NaiveFrame(after, options).size());
-    if (replayed[k] == main[k].size()) ++figures.replay_matches;
+    if (replayed[k] == bytes_of(main[k])) ++figures.replay_matches;
   }
   figures.mean_naive = naive / static_cast<double>(figures.all.count());
   return figures;
@@ -366,8 +408,10 @@ void PrintTable(const Settings& settings, const StepFigures& steps, double marqu
            "< 8 MB, " + Verdict(resident_mb < kResidentGoalMb));
   std::printf("\nBytes: mean per step; the minimum is one cursor move (CUP) to the first changed cell, then\n"
               "every cell up to the last changed one. CPU: median of %d runs; start: median of %d runs.\n"
+              "Frames are told apart by pauses of %lld ms in the output and by their synchronized updates.\n"
               "The replay against the in-memory host gives the same bytes for %zu of %zu steps.\n",
-              kRepeats, kStartRuns, steps.replay_matches, steps.all.count());
+              kRepeats, kStartRuns, static_cast<long long>(testing::kFrameGap.count()), steps.replay_matches,
+              steps.all.count());
 }
 
 int Run(int argc, char** argv) {

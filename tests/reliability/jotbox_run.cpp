@@ -1,12 +1,16 @@
 #include "reliability/jotbox_run.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
+
+#include "reliability/output_frames.h"
 
 namespace jotbox::testing {
 
 namespace {
 
-constexpr std::string_view kEndUpdate = "\x1b[?2026l";
+constexpr std::string_view kClearScreen = "\x1b[2J";
 // Longer than the terminal host's wait for the rest of an escape sequence.
 constexpr std::chrono::milliseconds kAfterEscape{100};
 constexpr std::string_view kSplashSkipKey = "x";
@@ -67,11 +71,15 @@ void JotBoxRun::ReadFor(std::chrono::milliseconds duration) {
 }
 
 bool JotBoxRun::ToTitleScreen() {
-  // The first frame is the splash; a key typed before it may come too early.
-  if (!session_->ReadUntil([](std::string_view out) { return out.find(kEndUpdate) != std::string_view::npos; },
-                           kScreenTimeout)) {
-    return false;
-  }
+  // The first frame is the splash, drawn over a cleared screen; a key typed
+  // before it has come whole may come too early.
+  const auto splash_drawn = [&](std::string_view out) {
+    const std::vector<FrameSpan> frames = FramesIn(*session_);
+    return std::any_of(frames.begin(), frames.end(), [&](const FrameSpan& frame) {
+      return out.substr(frame.begin, frame.size()).find(kClearScreen) != std::string_view::npos;
+    });
+  };
+  if (!session_->ReadUntil(splash_drawn, kScreenTimeout)) return false;
   Type(kSplashSkipKey);
   return WaitForScreen(marks::kTitleScreen);
 }
@@ -83,9 +91,10 @@ bool JotBoxRun::ToMainScreen(std::string_view message) {
   return WaitForScreen(marks::kMainScreen);
 }
 
-std::string_view OutputAfterLastFrame(std::string_view output) {
-  const std::size_t last = output.rfind(kEndUpdate);
-  return last == std::string_view::npos ? output : output.substr(last + kEndUpdate.size());
+std::string_view OutputAfterLastFrame(const PtySession& session) {
+  const std::string_view output = session.output();
+  const std::vector<FrameSpan> frames = FramesIn(session);
+  return frames.empty() ? output : output.substr(frames.back().begin);
 }
 
 }  // namespace jotbox::testing

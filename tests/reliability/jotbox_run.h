@@ -74,8 +74,10 @@ class JotBoxRun {
   std::size_t fed_ = 0;
 };
 
-// The bytes after the last frame of the run: what the program sent on its way
-// out.
-std::string_view OutputAfterLastFrame(std::string_view output);
+// What the program sent on its way out, once it has ended: the last bytes of
+// its output that came apart from the frame before (see output_frames.h). They
+// take in that frame as well when it was a one-row step sent just before the
+// end.
+std::string_view OutputAfterLastFrame(const PtySession& session);
 
 }  // namespace jotbox::testing

@@ -77,7 +77,7 @@ TEST_P(TerminalRestoreTest, LeavesTheTerminalAsItWas) {
   EXPECT_EQ(testing::ExitStatusOf(run.session().wait_status()), way.exit_status) << run.session().error_output();
   EXPECT_EQ(ModesText(run.session().CurrentModes()), ModesText(run.session().modes_before()));
   const std::string& output = run.session().output();
-  const std::string_view farewell = OutputAfterLastFrame(output);
+  const std::string_view farewell = OutputAfterLastFrame(run.session());
   EXPECT_NE(farewell.find(kCursorVisible), std::string_view::npos) << "no cursor-visible sequence at the end";
   EXPECT_NE(farewell.find(kLeaveAlternateScreen), std::string_view::npos) << "the alternate screen is not left";
   EXPECT_GT(output.rfind(kLeaveAlternateScreen), output.rfind(kEnterAlternateScreen));
