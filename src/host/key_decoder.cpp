@@ -132,7 +132,16 @@ std::optional<MonoTime> KeyDecoder::Deadline() const {
 }
 
 void KeyDecoder::DropDecided(std::string_view bytes, MonoTime now) {
-  Feed(bytes, now);
+  // Bytes that were waiting unread may have waited long: they count as
+  // having come with the last read, so a lone ESC among them is already
+  // decided. Only a key still arriving within its pause survives.
+  const MonoTime arrived = held_.empty() ? now - kEscapeTimeout : last_arrival_;
+  if (!bytes.empty()) {
+    held_.append(bytes);
+    std::vector<KeyEvent> dropped;
+    DecodeHeld(dropped);
+  }
+  last_arrival_ = arrived;
   Expire(now);
 }
 

@@ -238,8 +238,9 @@ class SpawnAttributes {
     posix_spawnattr_setsigmask(&attributes_, &none);
     // A process group of its own: the terminal's Ctrl-Z must not stop it, nor
     // Ctrl-C end it behind the program's back.
-    posix_spawnattr_setpgroup(&attributes_, 0);
-    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    // A session of its own: no job-control signal of the terminal reaches
+    // lp, and lp cannot open the terminal (so it can never stop on it).
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
   }
   ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
   SpawnAttributes(const SpawnAttributes&) = delete;

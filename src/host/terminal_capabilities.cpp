@@ -129,8 +129,9 @@ std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* type, i
   } else {
     capabilities = ReadLoadedEntry();
     if (IsXterm(type)) {
-      capabilities->meta_sends_escape_on = "\x1b[?1036h";
-      capabilities->meta_sends_escape_off = "\x1b[?1036l";
+      // Save the user's setting, then turn it on; put the saved one back.
+      capabilities->meta_sends_escape_on = "\x1b[?1036s\x1b[?1036h";
+      capabilities->meta_sends_escape_off = "\x1b[?1036r";
     }
   }
   del_curterm(cur_term);
@@ -145,10 +146,9 @@ CursorShapes ReadCursorShapes(const char* set_shape, const char* reset_shape) {
     shapes.block = WithNumber(set_shape, 1);
     shapes.reset = WithNumber(set_shape, 0);
   }
-  // Se takes no number; one passed all the same keeps a stray %p1 harmless.
-  if (reset_shape != nullptr) {
-    if (std::string reset = WithNumber(reset_shape, 0); !reset.empty()) shapes.reset = std::move(reset);
-  }
+  // The terminal's own default (0) is what was there before; Se of some
+  // entries names a fixed shape instead, so it serves only without Ss.
+  if (shapes.reset.empty() && reset_shape != nullptr) shapes.reset = WithNumber(reset_shape, 0);
   return shapes;
 }
 

@@ -154,8 +154,8 @@ test_normal_exit() {
   e2e_log_output
   end_keyshow
   expect_terminal_restored
-  # tmux-256color resets the shape with its Se.
-  e2e_expect_contains "$(e2e_output | cat -v)" '^[[2 q' "default cursor shape put back"
+  # The terminal's own default shape is put back.
+  e2e_expect_contains "$(e2e_output | cat -v)" '^[[0 q' "default cursor shape put back"
 }
 
 # After the first frame only what changed is sent: a key redraws the code

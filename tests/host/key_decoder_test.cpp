@@ -167,10 +167,22 @@ TEST_F(KeyDecoderTest, ResetForgetsWhatIsHeld) {
 }
 
 TEST_F(KeyDecoderTest, DropDecidedKeepsALoneEscapeForItsPause) {
-  decoder.DropDecided("ab\x1b", kStart);
+  EXPECT_EQ(Codes(decoder.Feed("ab\x1b", kStart)), (std::vector<std::int16_t>{'a', 'b'}));
+  decoder.DropDecided("", kStart + 1ms);
   ASSERT_TRUE(decoder.Deadline().has_value());
-  EXPECT_TRUE(decoder.Expire(kStart + 1ms).empty());
+  EXPECT_TRUE(decoder.Expire(kStart + 2ms).empty());
   EXPECT_EQ(Codes(decoder.Expire(kStart + KeyDecoder::kEscapeTimeout)), std::vector<std::int16_t>{27});
+}
+
+TEST_F(KeyDecoderTest, DropDecidedDropsALoneEscapeThatWaitedUnread) {
+  // Read by the flush itself: it may have waited for seconds, so it was
+  // pressed before the flush.
+  decoder.DropDecided("ab\x1b", kStart);
+  EXPECT_FALSE(decoder.Deadline().has_value());
+  EXPECT_TRUE(decoder.Expire(kStart + KeyDecoder::kEscapeTimeout).empty());
+  decoder.DropDecided("\x1b[", kStart + 1s);
+  EXPECT_FALSE(decoder.Deadline().has_value());
+  EXPECT_EQ(Decode(decoder, "A"), std::vector<std::int16_t>{'A'});
 }
 
 TEST_F(KeyDecoderTest, DropDecidedKeepsTheStartOfASplitSequence) {
@@ -179,7 +191,8 @@ TEST_F(KeyDecoderTest, DropDecidedKeepsTheStartOfASplitSequence) {
   };
   for (const auto& [first, second] : splits) {
     KeyDecoder fresh{{}};
-    fresh.DropDecided(first, kStart);
+    fresh.Feed(first, kStart);
+    fresh.DropDecided("", kStart + 1ms);
     const std::vector<std::int16_t> codes = Codes(fresh.Feed(second, kStart + 5ms));
     EXPECT_EQ(codes.size(), 1u) << ::testing::PrintToString(first + second);
     EXPECT_NE(codes, std::vector<std::int16_t>{second.back()}) << "the tail arrived as a letter";

@@ -117,6 +117,17 @@ TEST_F(PrinterTest, LpRunsInAProcessGroupOfItsOwn) {
   EXPECT_NE(Read("group"), std::to_string(getpgrp()) + "\n");
 }
 
+TEST_F(PrinterTest, LpHasNoTerminalToStopOn) {
+  // In a session of its own, lp cannot open the terminal: a prompt on it
+  // fails at once instead of stopping lp, and the program with it, for good.
+  InstallLp("cat > /dev/null; if ( : < /dev/tty ) 2>/dev/null; then echo has; else echo none; fi > '" + Here("tty") +
+            "'; cut -d' ' -f6 /proc/$$/stat > '" + Here("session") + "'; echo $$ > '" + Here("pid") + "'");
+  const std::vector<std::string> lines = {"x"};
+  EXPECT_EQ(Printer().Print(lines), "");
+  EXPECT_EQ(Read("tty"), "none\n");
+  EXPECT_EQ(Read("session"), Read("pid"));
+}
+
 // A pipe standing in for the host's signal pipe: a byte on it is a signal.
 class InterruptedPrinterTest : public PrinterTest {
  protected:

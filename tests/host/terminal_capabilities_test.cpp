@@ -27,7 +27,7 @@ TEST(TerminalCapabilitiesTest, XtermHasColoursShapesAndItsKeys) {
   EXPECT_EQ(xterm.colour_count, 256);
   EXPECT_EQ(xterm.cursor_underline, "\x1b[3 q");
   EXPECT_EQ(xterm.cursor_block, "\x1b[1 q");
-  EXPECT_EQ(xterm.cursor_default, "\x1b[2 q");  // its Se
+  EXPECT_EQ(xterm.cursor_default, "\x1b[0 q");  // the terminal's own default, not Se's fixed shape
   EXPECT_TRUE(xterm.alternate_screen_on.starts_with("\x1b[?1049h")) << xterm.alternate_screen_on;
   EXPECT_TRUE(xterm.alternate_screen_off.starts_with("\x1b[?1049l")) << xterm.alternate_screen_off;
   EXPECT_EQ(xterm.cursor_hide, "\x1b[?25l");
@@ -56,9 +56,10 @@ TEST(TerminalCapabilitiesTest, CursorShapesFromSetAndReset) {
     CursorShapes shapes;
   };
   const Case cases[] = {
-      {"\x1b[%p1%d q", "\x1b[2 q", {"\x1b[3 q", "\x1b[1 q", "\x1b[2 q"}},
+      // With Ss the reset is the terminal's own default (0), not Se's fixed shape.
+      {"\x1b[%p1%d q", "\x1b[2 q", {"\x1b[3 q", "\x1b[1 q", "\x1b[0 q"}},
       {"\x1b[%p1%d q", nullptr, {"\x1b[3 q", "\x1b[1 q", "\x1b[0 q"}},
-      {"\x1b[%p1%d q$<2>", "\x1b[2 q$<2>", {"\x1b[3 q", "\x1b[1 q", "\x1b[2 q"}},
+      {"\x1b[%p1%d q$<2>", "\x1b[2 q$<2>", {"\x1b[3 q", "\x1b[1 q", "\x1b[0 q"}},
       {nullptr, nullptr, {}},
       {nullptr, "\x1b[2 q", {"", "", "\x1b[2 q"}},
       // Malformed: a number formatted as a string would be read as a pointer.
@@ -77,17 +78,17 @@ TEST(TerminalCapabilitiesTest, CursorShapesFromSetAndReset) {
   }
 }
 
-TEST(TerminalCapabilitiesTest, TmuxResetsTheCursorWithItsSe) {
+TEST(TerminalCapabilitiesTest, TmuxResetsTheCursorToTheTerminalsDefault) {
   const TerminalCapabilities tmux = Load("tmux-256color");
   EXPECT_EQ(tmux.cursor_block, "\x1b[1 q");
-  EXPECT_EQ(tmux.cursor_default, "\x1b[2 q");
+  EXPECT_EQ(tmux.cursor_default, "\x1b[0 q");
 }
 
 TEST(TerminalCapabilitiesTest, OnlyXtermIsAskedToSendEscapeForAlt) {
   const TerminalCapabilities xterm = Load("xterm-256color");
-  EXPECT_EQ(xterm.meta_sends_escape_on, "\x1b[?1036h");
-  EXPECT_EQ(xterm.meta_sends_escape_off, "\x1b[?1036l");
-  EXPECT_EQ(Load("xterm").meta_sends_escape_on, "\x1b[?1036h");
+  EXPECT_EQ(xterm.meta_sends_escape_on, "\x1b[?1036s\x1b[?1036h");  // the user's setting saved first
+  EXPECT_EQ(xterm.meta_sends_escape_off, "\x1b[?1036r");             // and put back
+  EXPECT_EQ(Load("xterm").meta_sends_escape_on, "\x1b[?1036s\x1b[?1036h");
   for (const char* type : {"screen", "tmux-256color", "linux"}) {
     const TerminalCapabilities other = Load(type);
     EXPECT_EQ(other.meta_sends_escape_on, "") << type;

@@ -115,15 +115,25 @@ class TerminalHostTest : public ::testing::Test {
 
 TEST_F(TerminalHostTest, DiscardingKeysKeepsAnEscapeStillInItsPause) {
   terminal_.Type("ab\x1b");
+  EXPECT_EQ(CollectCodes(2), (std::vector<std::int16_t>{'a', 'b'}));  // the ESC waits out its pause
   host_->DiscardPendingKeys();
   EXPECT_EQ(CollectCodes(1), std::vector<std::int16_t>{key::kEscape});
 }
 
 TEST_F(TerminalHostTest, DiscardingKeysKeepsTheStartOfASplitSequence) {
   terminal_.Type("x\x1b[");
+  EXPECT_EQ(CollectCodes(1), std::vector<std::int16_t>{'x'});
   host_->DiscardPendingKeys();
   terminal_.Type("A");
   EXPECT_EQ(CollectCodes(1), std::vector<std::int16_t>{key::kUp});
+}
+
+TEST_F(TerminalHostTest, DiscardingKeysDropsAnEscapeThatWaitedUnread) {
+  // Typed while the program was busy: pressed before the flush.
+  terminal_.Type("ab\x1b");
+  host_->DiscardPendingKeys();
+  terminal_.Type("z");
+  EXPECT_EQ(CollectCodes(1), std::vector<std::int16_t>{'z'});
 }
 
 TEST_F(TerminalHostTest, DiscardingKeysDropsTheKeysThatArrived) {
@@ -149,7 +159,7 @@ TEST(TerminalHostSetUpTest, AltSendsEscapeOnXtermOnly) {
     host.Restore();
     const std::string restore = terminal.SentBytes();
     EXPECT_EQ(set_up.find("\x1b[?1036h") != std::string::npos, c.xterm) << c.type << ::testing::PrintToString(set_up);
-    EXPECT_EQ(restore.find("\x1b[?1036l") != std::string::npos, c.xterm) << c.type << ::testing::PrintToString(restore);
+    EXPECT_EQ(restore.find("\x1b[?1036r") != std::string::npos, c.xterm) << c.type << ::testing::PrintToString(restore);
     EXPECT_EQ(set_up.find("1036l"), std::string::npos) << c.type;
     EXPECT_EQ(restore.find("1036h"), std::string::npos) << c.type;
   }

@@ -59,7 +59,8 @@ std::string NoteWithControlSequences() {
 bool IsProgramSequence(std::string_view sequence) {
   if (sequence == "\x1b=" || sequence == "\x1b>") return true;
   if (sequence.size() < 3 || sequence[1] != '[') return false;
-  return std::string_view("HGCDJmhlqt").find(sequence.back()) != std::string_view::npos;
+  // s and r save and put back a mode (the Alt setting on xterm).
+  return std::string_view("HGCDJmhlqtsr").find(sequence.back()) != std::string_view::npos;
 }
 
 // Whether a payload of the note follows an ESC anywhere in the output.
