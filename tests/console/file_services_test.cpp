@@ -14,15 +14,11 @@
 namespace jotbox {
 namespace {
 
+using testing::OpenDescriptorCount;
 using testing::Privileges;
 using testing::RunInChild;
 using testing::TemporaryDirectory;
 using testing::WriteBytes;
-
-std::size_t OpenDescriptorCount() {
-  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                                std::filesystem::directory_iterator()));
-}
 
 class FileServicesTest : public ::testing::Test {
  protected:

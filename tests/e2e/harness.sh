@@ -11,6 +11,7 @@
 #   e2e_wait_for TEXT                   until the screen shows TEXT
 #   e2e_wait_match REGEX                until a line of the screen matches REGEX
 #   e2e_wait_exit                       until CMD has ended; prints its status
+#   e2e_wait_until MESSAGE TEST [ARG]... until TEST succeeds; fails with MESSAGE
 #   e2e_screen / e2e_screen_colours     the screen as text / with SGR colours
 #   e2e_row N                           row N (1-based) of the screen
 #   e2e_pane FORMAT                     a tmux format of the pane (#{alternate_on})
@@ -150,31 +151,27 @@ e2e_wait_stable() {
   done
 }
 
-e2e_wait_for() {
-  local deadline
+# Polls TEST with its arguments until it succeeds, for at most E2E_TIMEOUT.
+e2e_wait_until() {
+  local message=$1 deadline
+  shift
   deadline=$(e2e_deadline)
-  until e2e_screen | grep -qF -- "$1"; do
-    e2e_timed_out "$deadline" && e2e_fail "the screen never showed: $1"
+  until "$@"; do
+    e2e_timed_out "$deadline" && e2e_fail "$message"
     sleep "$E2E_POLL"
   done
 }
 
-e2e_wait_match() {
-  local deadline
-  deadline=$(e2e_deadline)
-  until e2e_screen | grep -qE -- "$1"; do
-    e2e_timed_out "$deadline" && e2e_fail "the screen never matched: $1"
-    sleep "$E2E_POLL"
-  done
-}
+e2e_screen_has() { e2e_screen | grep -qF -- "$1"; }
+
+e2e_screen_matches() { e2e_screen | grep -qE -- "$1"; }
+
+e2e_wait_for() { e2e_wait_until "the screen never showed: $1" e2e_screen_has "$1"; }
+
+e2e_wait_match() { e2e_wait_until "the screen never matched: $1" e2e_screen_matches "$1"; }
 
 e2e_wait_exit() {
-  local deadline
-  deadline=$(e2e_deadline)
-  until [ -s "$E2E_DIR/status" ]; do
-    e2e_timed_out "$deadline" && e2e_fail "the program did not end"
-    sleep "$E2E_POLL"
-  done
+  e2e_wait_until "the program did not end" test -s "$E2E_DIR/status"
   cat "$E2E_DIR/status"
 }
 

@@ -32,13 +32,11 @@ case $case_name in
     e2e_expect_equal "      │$(printf '%64s' '')│" "$(e2e_row 9)" "empty message field"
     enter_message "Hello marquees"
     first=$(marquee_row "marquees")
-    second=$first
-    deadline=$(e2e_deadline)
-    while [ "$second" = "$first" ]; do
-      e2e_timed_out "$deadline" && e2e_fail "the marquee does not scroll"
-      sleep 0.05
+    marquee_moved() {
       second=$(marquee_row "marquees")
-    done
+      [ "$second" != "$first" ]
+    }
+    e2e_wait_until "the marquee does not scroll" marquee_moved
     # One step moves the text one cell to the left.
     inside() { printf '%s' "$1" | sed 's/^ *│//; s/│ *$//'; }
     a=$(inside "$first")
@@ -69,12 +67,8 @@ case $case_name in
     e2e_wait_for "Post Note"
     # Menu descriptions are redrawn bright white on blue (the marquee never
     # stands still, so poll rather than wait for a still screen).
-    deadline=$(e2e_deadline)
-    until e2e_screen_colours | grep -F "Change Marquee Color" | grep -qE '(\[|;)44(m|;)'; do
-      e2e_timed_out "$deadline" &&
-        e2e_fail "the menu is not redrawn in the chosen colour: $(e2e_screen_colours | grep -F 'Change Marquee')"
-      sleep 0.05
-    done
+    menu_on_blue() { e2e_screen_colours | grep -F "Change Marquee Color" | grep -qE '(\[|;)44(m|;)'; }
+    e2e_wait_until "the menu is not redrawn in the chosen colour" menu_on_blue
     e2e_keys Escape
     e2e_wait_exit >/dev/null
     ;;

@@ -283,14 +283,7 @@ EOF
   chmod +x "$E2E_DIR/bin/lp"
 }
 
-wait_for_file() {
-  local deadline
-  deadline=$(e2e_deadline)
-  until [ -e "$1" ]; do
-    e2e_timed_out "$deadline" && e2e_fail "no file $1"
-    sleep "$E2E_POLL"
-  done
-}
+wait_for_file() { e2e_wait_until "no file $1" test -e "$1"; }
 
 # Ctrl-C while lp runs ends lp and then the program, at once.
 test_print_interrupt() {

@@ -15,17 +15,13 @@
 namespace jotbox {
 namespace {
 
+using testing::OpenDescriptorCount;
 using testing::Privileges;
 using testing::RowText;
 using testing::RunInChild;
 using testing::TemporaryDirectory;
 using testing::TestHost;
 using testing::WriteBytes;
-
-std::size_t OpenDescriptorCount() {
-  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                                std::filesystem::directory_iterator()));
-}
 
 std::string ComposedNoteLine() {
   std::string line(1040, ' ');

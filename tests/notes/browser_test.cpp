@@ -94,18 +94,6 @@ std::string ComposerNote(const std::string& line1, const std::string& line2) {
   return text + "\r\n";
 }
 
-// Local time, so that the listing shows the same date and time in every zone.
-std::time_t LocalTime(int year, int month, int day, int hour, int minute) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_isdst = -1;
-  return std::mktime(&tm);
-}
-
 class BrowserTest : public ::testing::Test {
  protected:
   HookedHost host;
@@ -148,14 +136,15 @@ class BrowserTest : public ::testing::Test {
     return {};
   }
 
-  static void WriteFile(const std::string& name, const std::string& content, std::time_t modified) {
-    std::ofstream(name, std::ios::binary) << content;
-    const timespec times[2] = {{modified, 0}, {modified, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, 0), 0) << name;
+  // Modified at a local date and time, so the listing reads the same in every zone.
+  static void WriteFile(const std::string& name, const std::string& content, int year, int month, int day, int hour,
+                        int minute) {
+    testing::WriteBytes(name, content);
+    testing::SetModified(name, year, month, day, hour, minute);
   }
 
   static void WriteNote(const std::string& name, const std::string& line1) {
-    WriteFile(name, ComposerNote(line1, "Second line of " + name), LocalTime(2026, 12, 21, 16, 32));
+    WriteFile(name, ComposerNote(line1, "Second line of " + name), 2026, 12, 21, 16, 32);
   }
 
   // note1.jbx to note<count>.jbx.
@@ -196,7 +185,7 @@ class BrowserTest : public ::testing::Test {
 
 TEST_F(BrowserTest, ListScreenOfTwoNotes) {
   WriteNote("note1.jbx", "Buy milk");
-  WriteFile("note2.jbx", ComposerNote("Call the dentist", ""), LocalTime(2003, 1, 5, 0, 7));
+  WriteFile("note2.jbx", ComposerNote("Call the dentist", ""), 2003, 1, 5, 0, 7);
   BrowseUntilTheKeysRunOut();
 
   EXPECT_EQ(CompareWithGolden(ScreenDump(console.video()), "browser_list.txt"), "");
@@ -384,7 +373,7 @@ TEST_F(BrowserTest, PrintingSendsTheNoteAsThirteenLinesOf80AndAnEmptyLine) {
 TEST_F(BrowserTest, ANoteOfManyLinesScrollsAndPrintsItsLastLine) {
   std::string text;
   for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + "\r\n";
-  WriteFile("list.jbx", text, LocalTime(2026, 1, 2, 3, 4));
+  WriteFile("list.jbx", text, 2026, 1, 2, 3, 4);
   Keys({key::kEnter});
   BrowseUntilTheKeysRunOut();
   // 30 lines, each followed by a new line: rows 1 to 24 scrolled up by 7.
@@ -458,7 +447,7 @@ class BrowserLoadFailureTest : public BrowserTest, public ::testing::WithParamIn
 TEST_P(BrowserLoadFailureTest, ShowsTheFailureThenTheListAgain) {
   const LoadFailureCase& failure = GetParam();
   if (failure.empty_file) {
-    WriteFile("note1.jbx", "", LocalTime(2026, 12, 21, 16, 32));
+    WriteFile("note1.jbx", "", 2026, 12, 21, 16, 32);
   } else {
     WriteNote("note1.jbx", "Gone soon");
     BeforeNextKey([] { fs::remove("note1.jbx"); });
