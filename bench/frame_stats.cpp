@@ -36,7 +36,16 @@ std::string FullSgr(const CellLook& look) {
 
 }  // namespace
 
-std::size_t MinimumStepBytes(const VideoMemory& before, const VideoMemory& after) {
+std::size_t ChangedCellBytes(const VideoMemory& before, const VideoMemory& after) {
+  const RenderOptions options;
+  std::size_t bytes = 0;
+  for (std::size_t n = 0; n < after.size(); ++n) {
+    if (before[n] != after[n]) bytes += GlyphOf(after[n], options).size();
+  }
+  return bytes;
+}
+
+std::size_t SpanReferenceBytes(const VideoMemory& before, const VideoMemory& after) {
   int first = -1;
   int last = -1;
   for (int n = 0; n < kCellCount; ++n) {
@@ -61,7 +70,7 @@ bool ChangesOneRow(const VideoMemory& before, const VideoMemory& after) {
   return true;
 }
 
-std::string NaiveFrame(const VideoMemory& video, const RenderOptions& options) {
+std::string EveryCellFrame(const VideoMemory& video, const RenderOptions& options) {
   std::string out;
   for (int row = 1; row <= kRows; ++row) {
     out += CursorPosition(row, 1);

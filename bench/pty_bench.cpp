@@ -1,13 +1,18 @@
-// Measures the program in an 80x25 xterm-256color pseudo-terminal and prints a
-// table: bytes per marquee step against the least they could be and against a
-// renderer without diffing, the full frames, the CPU share while the marquee
-// runs and while the field editor waits, the time to the first frame and the
-// peak resident memory.
+// Measures the program in an 80x25 xterm-256color pseudo-terminal and prints
+// its tables: bytes per marquee step against the bytes of the cells that
+// changed, against a span reference and against a curses program drawing the
+// same screens; renderers without diffing; the full frames; then the goals
+// with their verdicts: bytes, the CPU share while the marquee runs and while
+// the field editor waits, the time to the first frame and the peak memory.
 //
-//   jotbox_pty_bench [--seconds N] [--program PATH]
+//   jotbox_pty_bench [--seconds N] [--program PATH] [--peer PATH]
 //
-// Byte counts are exact. CPU shares are the median of three runs measured at
-// the same time; the start time is the median of five runs.
+// Byte counts are exact; the marquee runs for at least kLeastSteps steps,
+// however short the CPU window. CPU shares are the median of three runs
+// measured at the same time; the start time is the median of five runs. The
+// bench fails when the renderer, fed the same screens in memory, does not give
+// the bytes the program sent for every step.
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -23,11 +29,13 @@
 #include <thread>
 #include <vector>
 
+#include "console/cp437.h"
 #include "frame_stats.h"
 #include "host/renderer.h"
 #include "host/terminal_capabilities.h"
 #include "reliability/output_frames.h"
 #include "reliability/pty_session.h"
+#include "peer_frames.h"
 #include "screen_replay.h"
 
 namespace jotbox::bench {
@@ -54,8 +62,16 @@ constexpr auto kScreenTimeout = 10s;
 constexpr int kRepeats = 3;
 constexpr int kStartRuns = 5;
 
+// Enough steps for the byte figures to hold a move of the screen, which
+// comes once every kCycleSteps steps.
+constexpr std::size_t kCycleSteps = 120;
+constexpr std::size_t kLeastSteps = 125;
+constexpr auto kLeastStepsTimeout = 60s;  // the marquee steps about six times a second
+
 // Goals.
-constexpr double kStepRatioGoal = 1.1;
+constexpr double kCycleBytesGoal = 28;        // per step over whole cycles
+constexpr double kOneCharacterBytesGoal = 25;  // per step that moves the text
+constexpr double kScreenMoveBytesGoal = 150;   // per step that moves the screen
 constexpr double kMarqueeCpuGoal = 0.5;   // per cent of a core
 constexpr double kWaitingCpuGoal = 0.1;   // per cent of a core
 constexpr double kFirstFrameGoalMs = 20;
@@ -85,6 +101,7 @@ const Xterm& XtermTerminal() {
 struct Settings {
   std::chrono::seconds seconds{60};
   std::string program = JOTBOX_PROGRAM;
+  std::string peer = JOTBOX_CURSES_PEER;
 };
 
 Settings ParseArguments(int argc, char** argv) {
@@ -95,8 +112,10 @@ Settings ParseArguments(int argc, char** argv) {
       settings.seconds = std::chrono::seconds(std::max(1, std::atoi(argv[++i])));
     } else if (argument == "--program" && i + 1 < argc) {
       settings.program = argv[++i];
+    } else if (argument == "--peer" && i + 1 < argc) {
+      settings.peer = argv[++i];
     } else {
-      throw std::runtime_error("usage: jotbox_pty_bench [--seconds N] [--program PATH]");
+      throw std::runtime_error("usage: jotbox_pty_bench [--seconds N] [--program PATH] [--peer PATH]");
     }
   }
   return settings;
@@ -122,9 +141,9 @@ class ScratchDirectory {
   std::string path_;
 };
 
-PtyOptions SessionOptions(const Settings& settings, const std::string& directory) {
+PtyOptions SessionOptions(const std::string& program, const std::string& directory) {
   PtyOptions options;
-  options.program = settings.program;
+  options.program = program;
   options.working_directory = directory;
   options.environment = {"TERM=xterm-256color", "NO_COLOR=", "LC_ALL=C.UTF-8"};
   return options;
@@ -139,13 +158,14 @@ std::size_t FirstFrameOffset(std::string_view output) {
 
 // Reads until count whole frames have come from the offset on (by default
 // from the first frame on).
-void ReadFrames(PtySession& session, std::size_t count, std::optional<std::size_t> from = std::nullopt) {
+void ReadFrames(PtySession& session, std::size_t count, std::optional<std::size_t> from = std::nullopt,
+                Clock::duration timeout = kScreenTimeout) {
   const bool got = session.ReadUntil(
       [&](std::string_view out) {
         if (out.size() < XtermTerminal().set_up.size()) return false;
         return FramesIn(session, from ? *from : FirstFrameOffset(out)).size() >= count;
       },
-      kScreenTimeout);
+      timeout);
   if (!got) throw std::runtime_error("the program did not draw the expected screen");
 }
 
@@ -160,6 +180,16 @@ void ReadUntilQuiet(PtySession& session, Clock::duration quiet) {
   throw std::runtime_error("the screen did not settle");
 }
 
+// The program's own peak resident memory (VmHWM), in kB, while it runs.
+long PeakResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
+  }
+  throw std::runtime_error("no VmHWM for the program");
+}
+
 void EndSession(PtySession& session) {
   session.Signal(SIGTERM);
   if (!session.WaitForExit(kScreenTimeout)) throw std::runtime_error("the program did not end");
@@ -171,17 +201,18 @@ struct MarqueeRun {
   std::string output;
   std::vector<OutputChunk> chunks;
   std::size_t main_offset = 0;       // where the output stood when the message was finished
-  std::size_t window_end_offset = 0;  // where it stood when the measured time ended
+  std::size_t window_end_offset = 0;  // where it stood when the steps counted ended
   double cpu_percent = 0;
-  long max_resident_kb = 0;
+  long peak_resident_kb = 0;
 };
 
 // The splash skipped, the message typed (its 64th character fills the field
 // and takes the program to the main screen); the marquee runs for the
-// measured time; then a full repaint is asked for, as after a resize.
+// measured time and at least kLeastSteps steps; then a full repaint is asked
+// for, as after a resize.
 MarqueeRun RunMarquee(const Settings& settings) {
   ScratchDirectory directory;
-  PtySession session(SessionOptions(settings, directory.path()));
+  PtySession session(SessionOptions(settings.program, directory.path()));
   ReadFrames(session, 1);
   session.Write("x");
   ReadFrames(session, 2);
@@ -197,8 +228,9 @@ MarqueeRun RunMarquee(const Settings& settings) {
   session.ReadFor(settings.seconds);
   const Clock::duration cpu = session.CpuTime() - cpu_before;
   const Clock::duration elapsed = Clock::now() - start;
-  run.window_end_offset = session.output().size();
   run.cpu_percent = 100.0 * std::chrono::duration<double>(cpu) / std::chrono::duration<double>(elapsed);
+  ReadFrames(session, kLeastSteps + 1, run.main_offset, kLeastStepsTimeout);
+  run.window_end_offset = session.output().size();
 
   session.Signal(SIGWINCH);
   const bool repainted = session.ReadUntil(
@@ -210,9 +242,9 @@ MarqueeRun RunMarquee(const Settings& settings) {
       },
       kScreenTimeout);
   if (!repainted) throw std::runtime_error("no repaint after SIGWINCH");
+  run.peak_resident_kb = PeakResidentKb(session.pid());
   session.Write("\x1b");
   if (!session.WaitForExit(kScreenTimeout)) throw std::runtime_error("ESC did not end the program");
-  run.max_resident_kb = session.usage().ru_maxrss;
   run.output = session.output();
   run.chunks = session.chunks();
   return run;
@@ -221,7 +253,7 @@ MarqueeRun RunMarquee(const Settings& settings) {
 // The title screen's field editor waiting for a key that never comes.
 double RunWaiting(const Settings& settings) {
   ScratchDirectory directory;
-  PtySession session(SessionOptions(settings, directory.path()));
+  PtySession session(SessionOptions(settings.program, directory.path()));
   ReadFrames(session, 1);
   session.Write("x");
   ReadFrames(session, 2);
@@ -238,7 +270,7 @@ double RunWaiting(const Settings& settings) {
 // From just before the start to the arrival of the splash frame's last byte.
 double RunStart(const Settings& settings) {
   ScratchDirectory directory;
-  PtySession session(SessionOptions(settings, directory.path()));
+  PtySession session(SessionOptions(settings.program, directory.path()));
   ReadFrames(session, 1);
   const FrameSpan splash = FramesIn(session, FirstFrameOffset(session.output())).front();
   const Clock::duration first_frame = session.ArrivalOf(splash.end - 1) - session.started();
@@ -276,36 +308,121 @@ std::vector<Result> InParallel(int count, const std::function<Result()>& measure
   return out;
 }
 
+// --- The curses peer -------------------------------------------------------------------
+
+PeerFrame PeerFrameOf(const Screen& screen, const RenderOptions& options) {
+  PeerFrame frame;
+  frame.cursor_row = screen.cursor.row;
+  frame.cursor_column = screen.cursor.column;
+  frame.cursor_visible = screen.cursor.visible ? 1 : 0;
+  for (std::size_t n = 0; n < screen.video.size(); ++n) {
+    const Cell& cell = screen.video[n];
+    const CellLook look = LookOf(cell.attribute, options);
+    PeerCell& out = frame.cells[n];
+    out.codepoint = look.hidden ? U' ' : Cp437ToUnicode(cell.character);
+    out.foreground = look.foreground;
+    out.background = look.background;
+    out.flags = static_cast<std::uint8_t>((look.bold ? kBold : 0) | (look.underline ? kUnderline : 0) |
+                                          (look.blink ? kBlink : 0) | (look.reverse ? kReverse : 0));
+  }
+  return frame;
+}
+
+void WriteFrames(const std::string& path, const std::vector<Screen>& screens, const RenderOptions& options) {
+  std::ofstream out(path, std::ios::binary);
+  const PeerFramesHeader header{kPeerFramesMagic, static_cast<std::uint32_t>(screens.size())};
+  out.write(reinterpret_cast<const char*>(&header), sizeof header);
+  for (const Screen& screen : screens) {
+    const PeerFrame frame = PeerFrameOf(screen, options);
+    out.write(reinterpret_cast<const char*>(&frame), sizeof frame);
+  }
+  if (!out.flush()) throw std::runtime_error(path + ": cannot write the frames");
+}
+
+// The bytes the curses peer sends for each screen, the first with its
+// terminal set-up, when it draws them one refresh each in a pseudo-terminal
+// like the program's. The peer tells where each refresh ended; what the
+// terminal received must add up to what the peer says it wrote.
+std::vector<std::size_t> RunPeer(const Settings& settings, const std::vector<Screen>& screens,
+                                 const RenderOptions& options) {
+  ScratchDirectory directory;
+  const std::string frames_path = directory.path() + "/frames";
+  const std::string report_path = directory.path() + "/report";
+  WriteFrames(frames_path, screens, options);
+  PtyOptions pty = SessionOptions(settings.peer, directory.path());
+  pty.arguments = {frames_path, report_path};
+  PtySession session(pty);
+  if (!session.WaitForExit(kScreenTimeout * 6)) throw std::runtime_error("the curses peer did not end");
+  if (testing::ExitStatusOf(session.wait_status()) != 0) {
+    throw std::runtime_error("the curses peer failed: " + session.error_output());
+  }
+  std::ifstream report(report_path);
+  std::vector<long long> written;
+  for (long long bytes = 0; report >> bytes;) written.push_back(bytes);
+  // Before the start, after each screen, after the end.
+  if (written.size() != screens.size() + 2) throw std::runtime_error("the curses peer's report is cut short");
+  if (static_cast<long long>(session.output().size()) != written.back() - written.front()) {
+    throw std::runtime_error("the curses peer's terminal received " + std::to_string(session.output().size()) +
+                             " bytes, the peer wrote " + std::to_string(written.back() - written.front()));
+  }
+  std::vector<std::size_t> bytes;
+  for (std::size_t k = 0; k < screens.size(); ++k) bytes.push_back(static_cast<std::size_t>(written[k + 1] - written[k]));
+  return bytes;
+}
+
 // --- The figures ---------------------------------------------------------------------
 
-// Bytes sent for a kind of step, and the least each could have cost.
-struct ByteSeries {
-  std::vector<std::size_t> sent;
-  std::vector<std::size_t> minimum;
+// One marquee step: what the program sent, the references, the others.
+struct Step {
+  std::size_t sent = 0;
+  std::size_t changed_cells = 0;
+  std::size_t span_reference = 0;
+  std::size_t peer = 0;
+  std::size_t repaint = 0;     // the program's own full repaint of the screen
+  std::size_t every_cell = 0;  // every cell with all its colours
+  bool one_row = false;        // the text moves on by one character
+};
 
-  void Add(std::size_t bytes, std::size_t least) {
-    sent.push_back(bytes);
-    minimum.push_back(least);
-  }
-  std::size_t count() const { return sent.size(); }
-  static double Mean(const std::vector<std::size_t>& values) {
+// The mean of one measure over some of the steps.
+struct StepSelection {
+  std::string what;
+  std::vector<const Step*> steps;
+
+  double Mean(std::size_t Step::*measure) const {
     double sum = 0;
-    for (std::size_t v : values) sum += static_cast<double>(v);
-    return values.empty() ? 0 : sum / static_cast<double>(values.size());
+    for (const Step* step : steps) sum += static_cast<double>(step->*measure);
+    return steps.empty() ? 0 : sum / static_cast<double>(steps.size());
   }
-  double MeanSent() const { return Mean(sent); }
-  double MeanMinimum() const { return Mean(minimum); }
 };
 
 struct StepFigures {
-  ByteSeries all;
-  ByteSeries ordinary;    // the text moves on by one character
-  ByteSeries screen_moves;  // every 120 steps the main screen moves down four rows
-  double mean_naive = 0;
+  std::vector<Step> steps;
   std::size_t first_main_frame = 0;  // coming from the title screen
   std::size_t full_main_frame = 0;   // a repaint of the main screen
   std::size_t splash_frame = 0;
-  std::size_t replay_matches = 0;    // steps whose bytes the replay gives exactly
+  std::size_t peer_first_frame = 0;  // with its terminal set-up
+
+  StepSelection Every() const { return Select("every step", [](const Step&, std::size_t) { return true; }); }
+  // The first whole cycles: each holds one move of the screen.
+  StepSelection WholeCycles() const {
+    const std::size_t end = steps.size() / kCycleSteps * kCycleSteps;
+    return Select("whole 120-step cycles", [end](const Step&, std::size_t k) { return k < end; });
+  }
+  StepSelection OneCharacter() const {
+    return Select("moving the text one character", [](const Step& step, std::size_t) { return step.one_row; });
+  }
+  StepSelection ScreenMoves() const {
+    return Select("moving the screen four rows down", [](const Step& step, std::size_t) { return !step.one_row; });
+  }
+
+ private:
+  StepSelection Select(std::string what, const std::function<bool(const Step&, std::size_t)>& keep) const {
+    StepSelection selection{std::move(what), {}};
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+      if (keep(steps[k], k)) selection.steps.push_back(&steps[k]);
+    }
+    return selection;
+  }
 };
 
 // The bytes the renderer gives for every screen of the replay, main screens only.
@@ -317,7 +434,43 @@ std::vector<std::string> ReplayedMainFrames(const ReplayedSession& replay, const
   return frames;
 }
 
-StepFigures ComputeStepFigures(const MarqueeRun& run) {
+// Bytes shown with their control codes spelt out, for a failure message.
+std::string Visible(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes.substr(0, 200)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 0x1b) {
+      out += "\\e";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02x", byte);
+      out += code;
+    } else {
+      out += c;
+    }
+  }
+  return bytes.size() > 200 ? out + "..." : out;
+}
+
+// The renderer, fed the replayed screens, must give the very bytes the
+// program sent for every step: otherwise the frames found in the output are
+// not the steps they are taken for, and no figure can be trusted. Whole
+// frames are compared, so this holds whatever sequences a frame is made of.
+void CheckReplay(const std::vector<std::string>& replayed, const std::vector<std::string_view>& recorded) {
+  std::size_t mismatches = 0;
+  std::size_t first = 0;
+  for (std::size_t k = 1; k < recorded.size(); ++k) {
+    if (replayed[k] == recorded[k]) continue;
+    if (mismatches++ == 0) first = k;
+  }
+  if (mismatches == 0) return;
+  throw std::runtime_error("the frames do not match the replay: " + std::to_string(mismatches) + " of " +
+                           std::to_string(recorded.size() - 1) + " steps differ, the first is step " +
+                           std::to_string(first) + "\n  sent:     " + Visible(recorded[first]) +
+                           "\n  replayed: " + Visible(replayed[first]));
+}
+
+StepFigures ComputeStepFigures(const Settings& settings, const MarqueeRun& run) {
   const std::string_view output = run.output;
   const auto bytes_of = [&](const FrameSpan& frame) { return output.substr(frame.begin, frame.size()); };
   // The program has ended: every frame has come whole.
@@ -326,17 +479,19 @@ StepFigures ComputeStepFigures(const MarqueeRun& run) {
   if (frames.empty()) throw std::runtime_error("no frame");
   StepFigures figures;
   figures.splash_frame = frames.front().size();
-  // The frames from the finishing key to the end of the measured time.
-  std::vector<FrameSpan> main;
+  // The frames from the finishing key to the end of the counted steps.
+  std::vector<std::string_view> main;
   for (const FrameSpan& frame : frames) {
-    if (frame.begin >= run.main_offset && frame.begin < run.window_end_offset) main.push_back(frame);
+    if (frame.begin >= run.main_offset && frame.begin < run.window_end_offset) main.push_back(bytes_of(frame));
     if (frame.begin >= run.window_end_offset && bytes_of(frame).find(kRepaint) != std::string_view::npos) {
       figures.full_main_frame = frame.size();
       break;
     }
   }
   if (main.size() < 2) throw std::runtime_error("the marquee did not move");
-  if (main.front().begin != run.main_offset) throw std::runtime_error("the main screen did not come as a frame");
+  if (main.front().data() != output.data() + run.main_offset) {
+    throw std::runtime_error("the main screen did not come as a frame");
+  }
   if (figures.full_main_frame == 0) throw std::runtime_error("no full frame after the measured time");
   figures.first_main_frame = main.front().size();
 
@@ -344,23 +499,29 @@ StepFigures ComputeStepFigures(const MarqueeRun& run) {
   const ReplayedSession replay = ReplaySession(MessageTyped(), MessageFinishing(), main.size());
   if (replay.main.size() != main.size()) throw std::runtime_error("the replay ended early");
   const RenderOptions& options = XtermTerminal().render;
-  const std::vector<std::string> replayed = ReplayedMainFrames(replay, options);
+  CheckReplay(ReplayedMainFrames(replay, options), main);
+  const std::vector<std::size_t> peer = RunPeer(settings, replay.main, options);
+  figures.peer_first_frame = peer.front();
 
-  double naive = 0;
+  Renderer repainter(options);
   for (std::size_t k = 1; k < main.size(); ++k) {
-    const VideoMemory& before = replay.main[k - 1].video;
-    const VideoMemory& after = replay.main[k].video;
-    const std::size_t least = MinimumStepBytes(before, after);
-    figures.all.Add(main[k].size(), least);
-    (ChangesOneRow(before, after) ? figures.ordinary : figures.screen_moves).Add(main[k].size(), least);
-    naive += static_cast<double>(NaiveFrame(after, options).size());
-    if (replayed[k] == bytes_of(main[k])) ++figures.replay_matches;
+    const Screen& before = replay.main[k - 1];
+    const Screen& after = replay.main[k];
+    repainter.Invalidate();
+    figures.steps.push_back(Step{
+        .sent = main[k].size(),
+        .changed_cells = ChangedCellBytes(before.video, after.video),
+        .span_reference = SpanReferenceBytes(before.video, after.video),
+        .peer = peer[k],
+        .repaint = repainter.Render(after.video, after.cursor).size(),
+        .every_cell = EveryCellFrame(after.video, options).size(),
+        .one_row = ChangesOneRow(before.video, after.video),
+    });
   }
-  figures.mean_naive = naive / static_cast<double>(figures.all.count());
   return figures;
 }
 
-// --- The table -------------------------------------------------------------------------
+// --- The tables ------------------------------------------------------------------------
 
 std::string Fixed(double value, int decimals) {
   char text[64];
@@ -368,50 +529,115 @@ std::string Fixed(double value, int decimals) {
   return text;
 }
 
-std::string Verdict(bool met) { return met ? "met" : "MISSED"; }
+std::string Verdict(bool met) { return met ? "met" : "not met"; }
 
-void PrintRow(const std::string& measure, const std::string& value, const std::string& minimum,
-              const std::string& ratio, const std::string& goal) {
-  std::printf("| %-44s | %-16s | %-13s | %-7s | %-18s |\n", measure.c_str(), value.c_str(), minimum.c_str(),
-              ratio.c_str(), goal.c_str());
+void PrintRow(const std::vector<std::string>& cells, const std::vector<int>& widths) {
+  std::string line = "|";
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    char cell[128];
+    std::snprintf(cell, sizeof cell, " %-*s |", widths[i], cells[i].c_str());
+    line += cell;
+  }
+  std::puts(line.c_str());
 }
 
-void PrintStepRow(const std::string& what, const ByteSeries& series) {
-  if (series.count() == 0) return;
-  const double ratio = series.MeanSent() / series.MeanMinimum();
-  PrintRow(what + " (" + std::to_string(series.count()) + ")", Fixed(series.MeanSent(), 1),
-           Fixed(series.MeanMinimum(), 1), Fixed(ratio, 2), "<= 1.1x, " + Verdict(ratio <= kStepRatioGoal));
+void PrintRule(const std::vector<int>& widths) {
+  std::string line = "|";
+  for (int width : widths) line += std::string(static_cast<std::size_t>(width) + 2, '-') + "|";
+  std::puts(line.c_str());
 }
 
-void PrintTable(const Settings& settings, const StepFigures& steps, double marquee_cpu, double waiting_cpu,
-                double first_frame_ms, double resident_mb) {
-  std::printf("JOT-BOX in an 80x25 xterm-256color pseudo-terminal, 64-character message, CPU over %llds\n\n",
-              static_cast<long long>(settings.seconds.count()));
-  PrintRow("measure", "JOT-BOX", "exact minimum", "ratio", "goal");
-  std::printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(18, '-').c_str(),
-              std::string(15, '-').c_str(), std::string(9, '-').c_str(), std::string(20, '-').c_str());
-  PrintStepRow("bytes per marquee step, every step", steps.all);
-  PrintStepRow("  steps moving the text one character", steps.ordinary);
-  PrintStepRow("  steps moving the screen four rows down", steps.screen_moves);
-  PrintRow("naive renderer (every cell, its colours)", Fixed(steps.mean_naive, 1), Fixed(steps.all.MeanMinimum(), 1),
-           Fixed(steps.mean_naive / steps.all.MeanMinimum(), 1), "");
-  PrintRow("first full frame of the main screen", std::to_string(steps.full_main_frame), "", "", "");
-  PrintRow("first main screen, drawn over the title", std::to_string(steps.first_main_frame), "", "", "");
-  PrintRow("splash frame", std::to_string(steps.splash_frame), "", "", "");
-  PrintRow("CPU while the marquee runs, % of a core", Fixed(marquee_cpu, 3), "", "",
-           "< 0.5 %, " + Verdict(marquee_cpu < kMarqueeCpuGoal));
-  PrintRow("CPU waiting in the field editor, % of a core", Fixed(waiting_cpu, 3), "", "",
-           "< 0.1 %, " + Verdict(waiting_cpu < kWaitingCpuGoal));
-  PrintRow("start to first splash frame, ms", Fixed(first_frame_ms, 1), "", "",
-           "< 20 ms, " + Verdict(first_frame_ms < kFirstFrameGoalMs));
-  PrintRow("peak resident memory, MB", Fixed(resident_mb, 1), "", "",
-           "< 8 MB, " + Verdict(resident_mb < kResidentGoalMb));
-  std::printf("\nBytes: mean per step; the minimum is one cursor move (CUP) to the first changed cell, then\n"
-              "every cell up to the last changed one. CPU: median of %d runs; start: median of %d runs.\n"
-              "Frames are told apart by pauses of %lld ms in the output and by their synchronized updates.\n"
-              "The replay against the in-memory host gives the same bytes for %zu of %zu steps.\n",
-              kRepeats, kStartRuns, static_cast<long long>(testing::kFrameGap.count()), steps.replay_matches,
-              steps.all.count());
+const std::vector<int> kStepWidths{40, 8, 13, 6, 14, 6, 11, 6};
+
+void PrintStepRow(const StepSelection& selection) {
+  if (selection.steps.empty()) return;
+  const double sent = selection.Mean(&Step::sent);
+  const double changed = selection.Mean(&Step::changed_cells);
+  const double span = selection.Mean(&Step::span_reference);
+  const double peer = selection.Mean(&Step::peer);
+  PrintRow({selection.what + " (" + std::to_string(selection.steps.size()) + ")", Fixed(sent, 1), Fixed(changed, 1),
+            Fixed(sent / changed, 2), Fixed(span, 1), Fixed(sent / span, 2), Fixed(peer, 1), Fixed(peer / sent, 2)},
+           kStepWidths);
+}
+
+void PrintStepTable(const StepFigures& figures) {
+  std::puts("Bytes per marquee step (mean):\n");
+  PrintRow({"steps", "JOT-BOX", "changed cells", "ratio", "span reference", "ratio", "curses peer", "ratio"},
+           kStepWidths);
+  PrintRule(kStepWidths);
+  PrintStepRow(figures.Every());
+  PrintStepRow(figures.WholeCycles());
+  PrintStepRow(figures.OneCharacter());
+  PrintStepRow(figures.ScreenMoves());
+  std::puts("\nchanged cells: the UTF-8 bytes of the cells that changed, no moves, no colours (the least for a\n"
+            "renderer that writes each changed cell); span reference: one CUP, then every cell from the first\n"
+            "changed cell to the last; ratios JOT-BOX / reference. curses peer: an ncurses program drawing the\n"
+            "same screens, one refresh each; ratio peer / JOT-BOX.\n");
+}
+
+void PrintOtherTable(const StepFigures& figures) {
+  const std::vector<int> widths{58, 8, 14};
+  const StepSelection every = figures.Every();
+  const double sent = every.Mean(&Step::sent);
+  PrintRow({"whole frames", "bytes", "x JOT-BOX step"}, widths);
+  PrintRule(widths);
+  const double repaint = every.Mean(&Step::repaint);
+  const double every_cell = every.Mean(&Step::every_cell);
+  PrintRow({"full repaint every step, colours when they change", Fixed(repaint, 1), Fixed(repaint / sent, 1)}, widths);
+  PrintRow({"every cell every step, with all its colours", Fixed(every_cell, 1), Fixed(every_cell / sent, 1)}, widths);
+  PrintRow({"first full frame of the main screen (after SIGWINCH)", std::to_string(figures.full_main_frame), ""},
+           widths);
+  PrintRow({"first main screen, drawn over the title", std::to_string(figures.first_main_frame), ""}, widths);
+  PrintRow({"curses peer's first main screen, with its set-up", std::to_string(figures.peer_first_frame), ""}, widths);
+  PrintRow({"splash frame", std::to_string(figures.splash_frame), ""}, widths);
+  std::puts("");
+}
+
+struct Measures {
+  double marquee_cpu = 0;
+  double waiting_cpu = 0;
+  double first_frame_ms = 0;
+  double resident_mb = 0;
+};
+
+void PrintGoals(const StepFigures& figures, const Measures& measures) {
+  const std::vector<int> widths{48, 8, 8, 7};
+  std::puts("Goals:\n");
+  PrintRow({"measure", "JOT-BOX", "goal", "verdict"}, widths);
+  PrintRule(widths);
+  const auto bytes_row = [&](const std::string& what, const StepSelection& selection, double goal) {
+    const double mean = selection.Mean(&Step::sent);
+    const bool met = !selection.steps.empty() && mean <= goal;
+    PrintRow({what, selection.steps.empty() ? "none" : Fixed(mean, 1), "<= " + Fixed(goal, 0), Verdict(met)}, widths);
+  };
+  bytes_row("bytes per step, whole 120-step cycles", figures.WholeCycles(), kCycleBytesGoal);
+  bytes_row("bytes per step moving the text one character", figures.OneCharacter(), kOneCharacterBytesGoal);
+  bytes_row("bytes per step moving the screen four rows down", figures.ScreenMoves(), kScreenMoveBytesGoal);
+  PrintRow({"CPU while the marquee runs, % of a core", Fixed(measures.marquee_cpu, 3), "< 0.5",
+            Verdict(measures.marquee_cpu < kMarqueeCpuGoal)},
+           widths);
+  PrintRow({"CPU waiting in the field editor, % of a core", Fixed(measures.waiting_cpu, 3), "< 0.1",
+            Verdict(measures.waiting_cpu < kWaitingCpuGoal)},
+           widths);
+  PrintRow({"start to first splash frame, ms", Fixed(measures.first_frame_ms, 1), "< 20",
+            Verdict(measures.first_frame_ms < kFirstFrameGoalMs)},
+           widths);
+  PrintRow({"peak resident memory (VmHWM), MB", Fixed(measures.resident_mb, 1), "< 8",
+            Verdict(measures.resident_mb < kResidentGoalMb)},
+           widths);
+}
+
+void PrintTables(const Settings& settings, const StepFigures& figures, const Measures& measures) {
+  std::printf("JOT-BOX in an 80x25 xterm-256color pseudo-terminal, 64-character message, %zu steps, CPU over %llds\n\n",
+              figures.steps.size(), static_cast<long long>(settings.seconds.count()));
+  PrintStepTable(figures);
+  PrintOtherTable(figures);
+  PrintGoals(figures, measures);
+  std::printf("\nCPU: median of %d runs; start: median of %d runs; memory: the program's VmHWM just before it\n"
+              "ends, median of %d runs. Frames are told apart by pauses of %lld ms in the output and by their\n"
+              "synchronized updates; the renderer fed the replayed screens gives the bytes sent for all %zu steps.\n",
+              kRepeats, kStartRuns, kRepeats, static_cast<long long>(testing::kFrameGap.count()),
+              figures.steps.size());
 }
 
 int Run(int argc, char** argv) {
@@ -429,19 +655,26 @@ int Run(int argc, char** argv) {
       failure = e.what();
     }
   });
-  marquee_runs = InParallel<MarqueeRun>(kRepeats, [&] { return RunMarquee(settings); });
+  std::string marquee_failure;
+  try {
+    marquee_runs = InParallel<MarqueeRun>(kRepeats, [&] { return RunMarquee(settings); });
+  } catch (const std::exception& e) {
+    marquee_failure = e.what();
+  }
   waiting.join();
+  if (!marquee_failure.empty()) throw std::runtime_error(marquee_failure);
   if (!failure.empty()) throw std::runtime_error(failure);
 
   std::vector<double> marquee_cpu;
   std::vector<long> resident;
   for (const MarqueeRun& run : marquee_runs) {
     marquee_cpu.push_back(run.cpu_percent);
-    resident.push_back(run.max_resident_kb);
+    resident.push_back(run.peak_resident_kb);
   }
-  const StepFigures steps = ComputeStepFigures(marquee_runs.front());
-  PrintTable(settings, steps, Median(marquee_cpu), Median(waiting_runs), Median(first_frames),
-             static_cast<double>(Median(resident)) / 1024.0);
+  const StepFigures figures = ComputeStepFigures(settings, marquee_runs.front());
+  PrintTables(settings, figures,
+              Measures{Median(marquee_cpu), Median(waiting_runs), Median(first_frames),
+                       static_cast<double>(Median(resident)) / 1024.0});
   return 0;
 }
 
