@@ -613,18 +613,13 @@ void PrintGoals(const StepFigures& figures, const Measures& measures) {
   bytes_row("bytes per step, whole 120-step cycles", figures.WholeCycles(), kCycleBytesGoal);
   bytes_row("bytes per step moving the text one character", figures.OneCharacter(), kOneCharacterBytesGoal);
   bytes_row("bytes per step moving the screen four rows down", figures.ScreenMoves(), kScreenMoveBytesGoal);
-  PrintRow({"CPU while the marquee runs, % of a core", Fixed(measures.marquee_cpu, 3), "< 0.5",
-            Verdict(measures.marquee_cpu < kMarqueeCpuGoal)},
-           widths);
-  PrintRow({"CPU waiting in the field editor, % of a core", Fixed(measures.waiting_cpu, 3), "< 0.1",
-            Verdict(measures.waiting_cpu < kWaitingCpuGoal)},
-           widths);
-  PrintRow({"start to first splash frame, ms", Fixed(measures.first_frame_ms, 1), "< 20",
-            Verdict(measures.first_frame_ms < kFirstFrameGoalMs)},
-           widths);
-  PrintRow({"peak resident memory (VmHWM), MB", Fixed(measures.resident_mb, 1), "< 8",
-            Verdict(measures.resident_mb < kResidentGoalMb)},
-           widths);
+  const auto below_row = [&](const std::string& what, double value, int decimals, double goal, int goal_decimals) {
+    PrintRow({what, Fixed(value, decimals), "< " + Fixed(goal, goal_decimals), Verdict(value < goal)}, widths);
+  };
+  below_row("CPU while the marquee runs, % of a core", measures.marquee_cpu, 3, kMarqueeCpuGoal, 1);
+  below_row("CPU waiting in the field editor, % of a core", measures.waiting_cpu, 3, kWaitingCpuGoal, 1);
+  below_row("start to first splash frame, ms", measures.first_frame_ms, 1, kFirstFrameGoalMs, 0);
+  below_row("peak resident memory (VmHWM), MB", measures.resident_mb, 1, kResidentGoalMb, 0);
 }
 
 void PrintTables(const Settings& settings, const StepFigures& figures, const Measures& measures) {
