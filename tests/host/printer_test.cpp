@@ -22,6 +22,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A job's end in words: empty when printed, else what went wrong.
+std::string Said(const PrintResult& result) {
+  switch (result.outcome) {
+    case PrintOutcome::kPrinted:
+      return "";
+    case PrintOutcome::kCancelled:
+      return "cancelled";
+    case PrintOutcome::kTimedOut:
+      return "timed out";
+    case PrintOutcome::kFailed:
+      return result.failure;
+  }
+  return "?";
+}
+
 // A directory of stand-in spoolers, first on PATH for the duration of a test.
 class PrinterTest : public ::testing::Test {
  protected:
@@ -61,7 +76,7 @@ class PrinterTest : public ::testing::Test {
 TEST_F(PrinterTest, TheJobGoesToLpAsUtf8LinesWithFramesAsFrames) {
   InstallLp("printf '%s\\n' \"$@\" > '" + Here("args") + "'; cat > '" + Here("job") + "'");
   const std::vector<std::string> lines = {"Hello", "\xda\xc4\xbf \x82t\x82", ""};
-  EXPECT_EQ(Printer().Print(lines), "");
+  EXPECT_EQ(Said(Printer().Print(lines)), "");
   EXPECT_EQ(Read("job"), "Hello\n┌─┐ été\n\n");
   EXPECT_EQ(Read("args"), "-s\n");
 }
@@ -69,7 +84,7 @@ TEST_F(PrinterTest, TheJobGoesToLpAsUtf8LinesWithFramesAsFrames) {
 TEST_F(PrinterTest, ShellCharactersInTheJobAreJustText) {
   InstallLp("cat > '" + Here("job") + "'");
   const std::vector<std::string> lines = {"$(touch " + Here("pwned") + "); `id` | ;"};
-  EXPECT_EQ(Printer().Print(lines), "");
+  EXPECT_EQ(Said(Printer().Print(lines)), "");
   EXPECT_EQ(Read("job"), lines[0] + "\n");
   EXPECT_FALSE(fs::exists(directory_ / "pwned"));
 }
@@ -78,41 +93,41 @@ TEST_F(PrinterTest, EachCallIsOneJob) {
   InstallLp("cat > /dev/null; echo job >> '" + Here("jobs") + "'");
   const std::vector<std::string> lines = {"a", "b"};
   Printer printer;
-  EXPECT_EQ(printer.Print(lines), "");
-  EXPECT_EQ(printer.Print(lines), "");
+  EXPECT_EQ(Said(printer.Print(lines)), "");
+  EXPECT_EQ(Said(printer.Print(lines)), "");
   EXPECT_EQ(Read("jobs"), "job\njob\n");
 }
 
 TEST_F(PrinterTest, ARefusedJobIsAFailureNamingIt) {
   InstallLp("cat > /dev/null; echo 'lp: Error - no default destination available.' >&2; exit 1");
   const std::vector<std::string> lines = {"x"};
-  EXPECT_EQ(Printer().Print(lines), "lp exited with status 1: lp: Error - no default destination available.");
+  EXPECT_EQ(Said(Printer().Print(lines)), "lp exited with status 1: lp: Error - no default destination available.");
 }
 
 TEST_F(PrinterTest, AMissingLpIsAFailure) {
   setenv("PATH", directory_.c_str(), 1);
   const std::vector<std::string> lines = {"x"};
-  EXPECT_EQ(Printer().Print(lines), "lp not found");
-  EXPECT_EQ(Printer({"no-such-spooler"}).Print(lines), "no-such-spooler not found");
+  EXPECT_EQ(Said(Printer().Print(lines)), "lp not found");
+  EXPECT_EQ(Said(Printer({"no-such-spooler"}).Print(lines)), "no-such-spooler not found");
 }
 
 TEST_F(PrinterTest, ALpThatStopsReadingIsAFailureNotACrash) {
   InstallLp("exit 0");
   const std::vector<std::string> lines(5000, std::string(80, 'x'));  // more than a pipe holds
-  EXPECT_EQ(Printer().Print(lines), "lp did not read the whole job");
+  EXPECT_EQ(Said(Printer().Print(lines)), "lp did not read the whole job");
 }
 
 TEST_F(PrinterTest, ALpEndedByASignalIsAFailure) {
   InstallLp("kill -9 $$");
   const std::vector<std::string> lines = {"x"};
-  EXPECT_EQ(Printer().Print(lines), "lp was ended by signal 9");
+  EXPECT_EQ(Said(Printer().Print(lines)), "lp was ended by signal 9");
 }
 
 TEST_F(PrinterTest, LpRunsInAProcessGroupOfItsOwn) {
   // Out of the terminal's foreground group, Ctrl-Z cannot stop it mid-job.
   InstallLp("cat > /dev/null; echo $$ > '" + Here("pid") + "'; cut -d' ' -f5 /proc/$$/stat > '" + Here("group") + "'");
   const std::vector<std::string> lines = {"x"};
-  EXPECT_EQ(Printer().Print(lines), "");
+  EXPECT_EQ(Said(Printer().Print(lines)), "");
   EXPECT_EQ(Read("group"), Read("pid"));
   EXPECT_NE(Read("group"), std::to_string(getpgrp()) + "\n");
 }
@@ -123,7 +138,7 @@ TEST_F(PrinterTest, LpHasNoTerminalToStopOn) {
   InstallLp("cat > /dev/null; if ( : < /dev/tty ) 2>/dev/null; then echo has; else echo none; fi > '" + Here("tty") +
             "'; cut -d' ' -f6 /proc/$$/stat > '" + Here("session") + "'; echo $$ > '" + Here("pid") + "'");
   const std::vector<std::string> lines = {"x"};
-  EXPECT_EQ(Printer().Print(lines), "");
+  EXPECT_EQ(Said(Printer().Print(lines)), "");
   EXPECT_EQ(Read("tty"), "none\n");
   EXPECT_EQ(Read("session"), Read("pid"));
 }
@@ -145,12 +160,15 @@ class InterruptedPrinterTest : public PrinterTest {
   }
 
   // A watch of the pipe that takes what came and ends the job when told to.
-  JobInterruption Interruption(bool ends_job) {
-    return {read_fd_, [this, ends_job] {
-              char buffer[16];
-              while (read(read_fd_, buffer, sizeof buffer) > 0) ++checks_;
-              return ends_job;
-            }};
+  JobWatch Interruption(bool ends_job) {
+    JobWatch watch;
+    watch.fds = {read_fd_};
+    watch.ends_job = [this, ends_job] {
+      char buffer[16];
+      while (read(read_fd_, buffer, sizeof buffer) > 0) ++checks_;
+      return ends_job;
+    };
+    return watch;
   }
 
   // A signal a while after the job has started.
@@ -178,9 +196,9 @@ TEST_F(InterruptedPrinterTest, ASignalThatEndsTheProgramEndsTheJob) {
   std::string result;
   {
     const std::jthread signal = SignalLater();
-    result = Printer().Print(lines, Interruption(true));
+    result = Said(Printer().Print(lines, Interruption(true)));
   }
-  EXPECT_EQ(result, "lp was interrupted");
+  EXPECT_EQ(result, "cancelled");
   EXPECT_EQ(checks_, 1);
   EXPECT_FALSE(fs::exists(directory_ / "finished"));
   ExpectNoChildLeft();
@@ -192,9 +210,9 @@ TEST_F(InterruptedPrinterTest, ALpDeafToSigtermIsKilled) {
   std::string result;
   {
     const std::jthread signal = SignalLater();
-    result = Printer().Print(lines, Interruption(true));
+    result = Said(Printer().Print(lines, Interruption(true)));
   }
-  EXPECT_EQ(result, "lp was interrupted");
+  EXPECT_EQ(result, "cancelled");
   EXPECT_FALSE(fs::exists(directory_ / "finished"));
   ExpectNoChildLeft();
 }
@@ -205,7 +223,7 @@ TEST_F(InterruptedPrinterTest, OtherSignalsLetTheJobFinish) {
   std::string result;
   {
     const std::jthread signal = SignalLater();
-    result = Printer().Print(lines, Interruption(false));
+    result = Said(Printer().Print(lines, Interruption(false)));
   }
   EXPECT_EQ(result, "");
   EXPECT_EQ(checks_, 1);
@@ -217,7 +235,7 @@ TEST_F(InterruptedPrinterTest, ASignalBeforeTheJobStartsEndsItAtOnce) {
   InstallLp("cat > /dev/null; sleep 30; touch '" + Here("finished") + "'");
   ASSERT_EQ(write(write_fd_, "s", 1), 1);
   const std::vector<std::string> lines = {"x"};
-  EXPECT_EQ(Printer().Print(lines, Interruption(true)), "lp was interrupted");
+  EXPECT_EQ(Said(Printer().Print(lines, Interruption(true))), "cancelled");
   EXPECT_FALSE(fs::exists(directory_ / "finished"));
   ExpectNoChildLeft();
 }

@@ -199,7 +199,7 @@ TEST_F(TerminalHostPrintTest, ATerminationDuringAJobEndsLpAndThenTheProgram) {
       kill(getpid(), SIGTERM);
     });
     try {
-      host_->Print(lines);
+      host_->Print(lines, host_->Now() + 30s, [](const KeyEvent&) { return false; });
     } catch (const ProgramEnd& end) {
       exit_status = end.exit_status;
     }
