@@ -352,10 +352,10 @@ Console::DateTime Console::ReadDateTime() { return FormatDateTime(host_.GetWallT
 
 bool Console::PrintOnPrinter(std::string_view line) {
   const std::vector<std::string> lines = PrintedLines(line);
-  // Keys that came before the job stay ahead of those typed during it, and
-  // the screen shows what was drawn for the wait.
-  CollectKeys();
+  // The screen shows what was drawn for the wait, and keys that came before
+  // the job stay ahead of those typed during it.
   Present();
+  CollectKeys();
   const PrintKeyHandler typed = [this](const KeyEvent& event) {
     if (KeyCodeOf(event) == key::kEscape) return true;
     keys_.push_back(event);

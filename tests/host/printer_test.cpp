@@ -285,7 +285,9 @@ class StuckPrinterTest : public InterruptedPrinterTest, public ::testing::WithPa
     return state == std::string::npos || text[state + 2] == 'Z';
   }
 
+  // Ended before it went on to the end, with all it started.
   void ExpectTheGroupGone() {
+    EXPECT_FALSE(fs::exists(directory_ / "finished"));
     std::istringstream pids(Read("pids"));
     pid_t spooler = 0;
     pid_t helper = 0;
@@ -307,7 +309,6 @@ TEST_P(StuckPrinterTest, ACancelEndsLpAndItsProcessGroup) {
     result = Said(Printer().Print(lines, watch));
   }
   EXPECT_EQ(result, "cancelled");
-  EXPECT_FALSE(fs::exists(directory_ / "finished"));
   ExpectTheGroupGone();
 }
 
@@ -317,7 +318,6 @@ TEST_P(StuckPrinterTest, AJobNotTakenWithinTheLimitTimesOutAndLpIsEnded) {
   JobWatch watch = Interruption(false);
   watch.time_limit = std::chrono::milliseconds(300);
   EXPECT_EQ(Said(Printer().Print(lines, watch)), "timed out");
-  EXPECT_FALSE(fs::exists(directory_ / "finished"));
   ExpectTheGroupGone();
 }
 
