@@ -350,10 +350,29 @@ void Console::Play(std::string_view music) {
 
 Console::DateTime Console::ReadDateTime() { return FormatDateTime(host_.GetWallTime()); }
 
-void Console::PrintOnPrinter(std::string_view line) {
+bool Console::PrintOnPrinter(std::string_view line) {
   const std::vector<std::string> lines = PrintedLines(line);
-  const std::string failure = host_.Print(lines);
-  if (!failure.empty()) EndProgram(kExitErrorStop, "Printer failure: " + failure);
+  // The screen shows what was drawn for the wait, and keys that came before
+  // the job stay ahead of those typed during it.
+  Present();
+  CollectKeys();
+  const PrintKeyHandler typed = [this](const KeyEvent& event) {
+    if (KeyCodeOf(event) == key::kEscape) return true;
+    keys_.push_back(event);
+    return false;
+  };
+  const PrintResult result = host_.Print(lines, host_.Now() + kPrintTimeLimit, typed);
+  switch (result.outcome) {
+    case PrintOutcome::kPrinted:
+      return true;
+    case PrintOutcome::kCancelled:
+      return false;
+    case PrintOutcome::kTimedOut:
+      EndProgram(kExitErrorStop, "Printer failure: Device timeout");
+    case PrintOutcome::kFailed:
+      break;
+  }
+  EndProgram(kExitErrorStop, "Printer failure: " + result.failure);
 }
 
 void Console::EndProgram(int exit_status, std::string message) {

@@ -25,6 +25,9 @@ constexpr std::int64_t kTimerPeriodsPerTick = 65536;
 std::int64_t TickIndexAt(MonoTime time);
 MonoTime TickBoundaryTime(std::int64_t tick_index);
 
+// How long the spooler may take to take a job before it counts as a failure.
+constexpr MonoTime kPrintTimeLimit = std::chrono::seconds(30);
+
 class Console;
 
 // Writes cells at a position in linear order that advances one cell per cell
@@ -110,9 +113,12 @@ class Console {
     std::string time;
   };
   DateTime ReadDateTime();
-  // Sends a line to the printer, 80 characters to a printed line. A failure
-  // ends the program with a message naming it.
-  void PrintOnPrinter(std::string_view line);
+  // Sends a line to the printer, 80 characters to a printed line, and waits
+  // until the spooler has taken it, showing the screen first. Keys typed
+  // meanwhile wait in the buffer in order; ESC cancels the job (false). A
+  // failure, or a job not taken within kPrintTimeLimit, ends the program with
+  // a message naming it.
+  bool PrintOnPrinter(std::string_view line);
   // Ends the program; the message goes to standard error after the terminal
   // is restored.
   [[noreturn]] void EndProgram(int exit_status, std::string message = {});

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +12,23 @@
 #include "console/types.h"
 
 namespace jotbox {
+
+// How a print job ended.
+enum class PrintOutcome {
+  kPrinted,    // the spooler took the job
+  kCancelled,  // a key typed meanwhile ended the job; the spooler is gone
+  kTimedOut,   // the deadline came first; the spooler is gone
+  kFailed,     // the spooler refused the job or could not be run
+};
+
+struct PrintResult {
+  PrintOutcome outcome = PrintOutcome::kPrinted;
+  std::string failure;  // in words, when the job failed
+};
+
+// Is handed each key typed while a job is handed over, oldest first; true
+// when the key cancels the job.
+using PrintKeyHandler = std::function<bool(const KeyEvent&)>;
 
 class Host {
  public:
@@ -39,9 +57,12 @@ class Host {
   // The local date and time.
   virtual WallTime GetWallTime() = 0;
 
-  // Print a job of printed lines (code page 437, at most 80 characters each).
-  // Returns an empty string on success, else the failure in words.
-  virtual std::string Print(std::span<const std::string> lines) = 0;
+  // Print a job of printed lines (code page 437, at most 80 characters each)
+  // and wait until the spooler has taken it or the deadline (monotonic clock)
+  // has come. Keys that arrive meanwhile go to the handler in order; when it
+  // says a key cancels, the job ends there and later keys stay for collecting.
+  virtual PrintResult Print(std::span<const std::string> lines, MonoTime deadline,
+                            const PrintKeyHandler& typed) = 0;
 
   // Sound a tune without waiting for it to end.
   virtual void Sound(std::span<const Tone> tune) = 0;

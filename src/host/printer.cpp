@@ -1,6 +1,8 @@
 #include "host/printer.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <optional>
@@ -81,19 +83,33 @@ std::string JobText(std::span<const std::string> lines) {
 
 // The first line of what the spooler said, fit to be part of a message.
 std::string FirstLine(const std::string& text) {
-  std::string line = text.substr(0, text.find('\n'));
-  for (char& c : line) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  }
+  std::string line = WithoutControlCharacters(text.substr(0, text.find('\n')));
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
 }
 
+bool IsControlCharacter(char32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
+
+enum class RunEnd { kSpoolerDone, kInterrupted, kTimedOut };
+
 struct Exchange {
   bool job_complete = false;
-  bool interrupted = false;
+  RunEnd end = RunEnd::kSpoolerDone;
   std::string error_text;
 };
+
+using Clock = std::chrono::steady_clock;
+
+// The poll timeout until the earlier of two wake-ups (-1: none).
+int PollTimeout(std::optional<Clock::time_point> limit, std::optional<std::chrono::milliseconds> wake) {
+  std::optional<std::chrono::milliseconds> timeout = wake;
+  if (limit) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*limit - Clock::now());
+    timeout = timeout ? std::min(*timeout, left) : left;
+  }
+  if (!timeout) return -1;
+  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(timeout->count(), 0, 1'000'000));
+}
 
 // A descriptor that becomes readable when the process exits; -1 where the
 // kernel has none. Called through syscall, as not every C library wraps it.
@@ -115,27 +131,32 @@ class SpoolerRun {
 
   // Runs until the spooler has ended; returns its wait status (-1 when it
   // cannot be waited for).
-  int Run(const JobInterruption& interruption) {
+  int Run(const JobWatch& watch) {
     fcntl(input_.get(), F_SETFL, O_NONBLOCK);
     if (job_.empty()) input_.Close();
     exchange_.job_complete = job_.empty();
+    const std::optional<Clock::time_point> limit =
+        watch.time_limit ? std::optional(Clock::now() + *watch.time_limit) : std::nullopt;
+    std::vector<pollfd> fds;
     while (!status_ && (input_.open() || errors_.open() || exit_watch_.open())) {
-      const int watched = interruption.ends_job ? interruption.fd : -1;
-      pollfd fds[4] = {{input_.get(), POLLOUT, 0},
-                       {errors_.get(), POLLIN, 0},
-                       {exit_watch_.get(), POLLIN, 0},
-                       {watched, POLLIN, 0}};
-      if (poll(fds, 4, -1) < 0) {
+      fds = {{input_.get(), POLLOUT, 0}, {errors_.get(), POLLIN, 0}, {exit_watch_.get(), POLLIN, 0}};
+      if (watch.ends_job) {
+        for (const int fd : watch.fds) fds.push_back({fd, POLLIN, 0});
+      }
+      const std::optional<std::chrono::milliseconds> wake =
+          watch.ends_job && watch.next_wake ? watch.next_wake() : std::nullopt;
+      const int ready = poll(fds.data(), fds.size(), PollTimeout(limit, wake));
+      if (ready < 0) {
         if (errno == EINTR) continue;
         break;
       }
-      if (fds[3].revents != 0 && interruption.ends_job()) {
-        exchange_.interrupted = true;
-        return End();
-      }
+      const bool watched_ready =
+          std::any_of(fds.begin() + 3, fds.end(), [](const pollfd& fd) { return fd.revents != 0; });
+      if ((watched_ready || (ready == 0 && wake)) && watch.ends_job()) return End(RunEnd::kInterrupted);
       if (fds[0].revents != 0) WriteJob();
       if (fds[1].revents != 0) ReadErrors();
       if (fds[2].revents != 0) Reap(WNOHANG);
+      if (!status_ && limit && Clock::now() >= *limit) return End(RunEnd::kTimedOut);
     }
     if (!status_) Reap(0);
     // What the spooler said before it ended is still in the pipe; what it
@@ -189,13 +210,16 @@ class SpoolerRun {
   }
 
   // Ends the spooler and all it started (its process group): SIGTERM, with
-  // SIGCONT in case someone stopped it, then SIGKILL if it does not end.
-  int End() {
+  // SIGCONT in case someone stopped it, then SIGKILL for whatever is left.
+  // The spooler is reaped last: until then its group cannot be reused.
+  int End(RunEnd why) {
+    exchange_.end = why;
     input_.Close();
     errors_.Close();
     Signal(SIGTERM);
     Signal(SIGCONT);
-    if (!EndsWithinGrace()) Signal(SIGKILL);
+    EndsWithinGrace();
+    Signal(SIGKILL);
     Reap(0);
     return status_.value_or(-1);
   }
@@ -206,6 +230,7 @@ class SpoolerRun {
     if (kill(-pid_, signal_number) != 0) kill(pid_, signal_number);
   }
 
+  // Without a process descriptor the grace is not waited for.
   bool EndsWithinGrace() {
     if (!exit_watch_.open()) return false;
     pollfd exit_fd{exit_watch_.get(), POLLIN, 0};
@@ -274,12 +299,13 @@ class SpawnFileActions {
 
 Printer::Printer(std::vector<std::string> command) : command_(std::move(command)) {}
 
-std::string Printer::Print(std::span<const std::string> lines, const JobInterruption& interruption) const {
+PrintResult Printer::Print(std::span<const std::string> lines, const JobWatch& watch) const {
   const std::string& name = command_.at(0);
+  const auto failed = [](std::string words) { return PrintResult{PrintOutcome::kFailed, std::move(words)}; };
   IgnoredBrokenPipe no_sigpipe;
   Pipe job_pipe;
   Pipe error_pipe;
-  if (!MakePipe(job_pipe) || !MakePipe(error_pipe)) return name + " could not be started: " + std::strerror(errno);
+  if (!MakePipe(job_pipe) || !MakePipe(error_pipe)) return failed(name + " could not be started: " + std::strerror(errno));
 
   std::vector<char*> argv;
   for (const std::string& argument : command_) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -294,21 +320,44 @@ std::string Printer::Print(std::span<const std::string> lines, const JobInterrup
   }
   job_pipe.read_end.Close();
   error_pipe.write_end.Close();
-  if (spawn_error == ENOENT) return name + " not found";
-  if (spawn_error != 0) return name + " could not be started: " + std::strerror(spawn_error);
+  if (spawn_error == ENOENT) return failed(name + " not found");
+  if (spawn_error != 0) return failed(name + " could not be started: " + std::strerror(spawn_error));
 
   const std::string job = JobText(lines);
   SpoolerRun run(pid, job_pipe.write_end, error_pipe.read_end, job);
-  const int status = run.Run(interruption);
+  const int status = run.Run(watch);
   const Exchange& exchange = run.exchange();
-  if (exchange.interrupted) return name + " was interrupted";
+  if (exchange.end == RunEnd::kInterrupted) return {PrintOutcome::kCancelled, {}};
+  if (exchange.end == RunEnd::kTimedOut) return {PrintOutcome::kTimedOut, {}};
   const std::string said = FirstLine(exchange.error_text);
   const std::string detail = said.empty() ? std::string() : ": " + said;
-  if (status < 0) return name + " could not be waited for";
-  if (WIFSIGNALED(status)) return name + " was ended by signal " + std::to_string(WTERMSIG(status)) + detail;
-  if (WEXITSTATUS(status) != 0) return name + " exited with status " + std::to_string(WEXITSTATUS(status)) + detail;
-  if (!exchange.job_complete) return name + " did not read the whole job" + detail;
+  if (status < 0) return failed(name + " could not be waited for");
+  if (WIFSIGNALED(status)) return failed(name + " was ended by signal " + std::to_string(WTERMSIG(status)) + detail);
+  if (WEXITSTATUS(status) != 0) return failed(name + " exited with status " + std::to_string(WEXITSTATUS(status)) + detail);
+  if (!exchange.job_complete) return failed(name + " did not read the whole job" + detail);
   return {};
+}
+
+std::string WithoutControlCharacters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const Utf8Step step = DecodeUtf8(text);
+    if (step.glyph && step.used > 0) {
+      if (IsControlCharacter(*step.glyph)) {
+        out += ' ';
+      } else {
+        out.append(text.substr(0, step.used));
+      }
+      text.remove_prefix(step.used);
+    } else {
+      // A byte outside UTF-8 is taken on its own, as an 8-bit terminal would.
+      const auto byte = static_cast<unsigned char>(text.front());
+      out += byte >= 0x80 && byte <= 0x9F ? ' ' : text.front();
+      text.remove_prefix(1);
+    }
+  }
+  return out;
 }
 
 }  // namespace jotbox

@@ -1,6 +1,7 @@
 #include "host/terminal_host.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -110,14 +111,42 @@ WallTime TerminalHost::GetWallTime() {
                   static_cast<int>(now.tv_nsec / 10'000'000)};
 }
 
-std::string TerminalHost::Print(std::span<const std::string> lines) {
+PrintResult TerminalHost::Print(std::span<const std::string> lines, MonoTime deadline,
+                                const PrintKeyHandler& typed) {
   // Signals that come during the job wait for its end; one that ends the
   // program ends the job first. The program then ends for the signal, not
-  // for a printer failure.
-  const JobInterruption interruption{signals_.fd(), [this] { return DeferSignals(); }};
-  std::string failure = printer_.Print(lines, interruption);
+  // for a printer failure. Keys are read as they come, a lone ESC decided on
+  // time, so that one can cancel the job.
+  bool hung_up = false;
+  JobWatch watch;
+  watch.fds = {signals_.fd(), tty_.fd()};
+  watch.ends_job = [&] {
+    if (DeferSignals()) return true;
+    if (!TakeInput()) {
+      hung_up = true;
+      return true;
+    }
+    return HandOverKeys(typed);
+  };
+  watch.next_wake = [this]() -> std::optional<std::chrono::milliseconds> {
+    const std::optional<MonoTime> escape = decoder_.Deadline();
+    if (!escape) return std::nullopt;
+    return std::chrono::ceil<std::chrono::milliseconds>(std::max(*escape - Now(), MonoTime::zero()));
+  };
+  watch.time_limit = std::chrono::ceil<std::chrono::milliseconds>(std::max(deadline - Now(), MonoTime::zero()));
+  PrintResult result = printer_.Print(lines, watch);
   HandleSignals();
-  return failure;
+  if (hung_up) EndForHangUp();
+  return result;
+}
+
+bool TerminalHost::HandOverKeys(const PrintKeyHandler& typed) {
+  while (!arrived_.empty()) {
+    const KeyEvent key = arrived_.front();
+    arrived_.pop_front();
+    if (typed(key)) return true;
+  }
+  return false;
 }
 
 void TerminalHost::Sound(std::span<const Tone> tune) {
@@ -176,11 +205,16 @@ void TerminalHost::UpdateSize() {
 }
 
 void TerminalHost::ReadInput() {
+  if (!TakeInput()) EndForHangUp();
+}
+
+bool TerminalHost::TakeInput() {
   const std::optional<std::string> bytes = tty_.ReadAvailable();
-  if (!bytes) EndForHangUp();
+  if (!bytes) return false;
   const MonoTime now = Now();
   for (const KeyEvent& event : decoder_.Feed(*bytes, now)) arrived_.push_back(event);
   for (const KeyEvent& event : decoder_.Expire(now)) arrived_.push_back(event);
+  return true;
 }
 
 void TerminalHost::Send(std::string_view bytes) {

@@ -43,7 +43,7 @@ class TerminalHost : public Host {
   MonoTime Now() override;
   void SleepUntil(std::optional<MonoTime> deadline) override;
   WallTime GetWallTime() override;
-  std::string Print(std::span<const std::string> lines) override;
+  PrintResult Print(std::span<const std::string> lines, MonoTime deadline, const PrintKeyHandler& typed) override;
   void Sound(std::span<const Tone> tune) override;
 
  private:
@@ -60,6 +60,10 @@ class TerminalHost : public Host {
   void Resume();
   void UpdateSize();
   void ReadInput();
+  // Reads and decodes what the terminal sent; false when it has hung up.
+  bool TakeInput();
+  // Gives the keys that arrived to the handler until one cancels (true).
+  bool HandOverKeys(const PrintKeyHandler& typed);
   void Send(std::string_view bytes);
 
   Tty& tty_;

@@ -38,6 +38,10 @@ constexpr std::int16_t kListGap = 0;
 constexpr std::int16_t kListTopRow = 6;
 constexpr std::int16_t kListLeftColumn = 21;
 
+// The inside of the note view's key frame on row 20: columns 19-63.
+constexpr std::int16_t kKeyFrameLeft = 19;
+constexpr std::size_t kKeyFrameWidth = 45;
+
 // The message box shown when a note cannot be loaded: its inside, columns 14-65.
 constexpr std::int16_t kMessageLeft = 14;
 constexpr std::size_t kMessageWidth = 52;
@@ -207,8 +211,8 @@ class NoteBrowser {
     switch (code) {
       case 'P':
       case 'p':
-        console_.PrintOnPrinter(LastLine);
-        MarkOf(k) = kPrintedMark;
+        ShowPrinting(NoteNameOf(k));
+        if (console_.PrintOnPrinter(LastLine)) MarkOf(k) = kPrintedMark;
         break;
       case 'D':
       case 'd':
@@ -218,6 +222,15 @@ class NoteBrowser {
         console_.FlushKeyboard();
         break;
     }
+  }
+
+  // While the job is handed over, the key frame says so and how to cancel.
+  void ShowPrinting(const std::string& name) {
+    const std::string before = "Printing " + name + " ... ";
+    const std::string status = Centred(before + "ESC cancels", kKeyFrameWidth);
+    console_.PrintAt(status, 20, kKeyFrameLeft, colours_.marquee);
+    const auto esc_column = static_cast<std::int16_t>(kKeyFrameLeft + status.find(before) + before.size());
+    console_.PrintAt("ESC", 20, esc_column, colours_.key);
   }
 
   // When every entry is marked the highlight stays where it was.

@@ -199,7 +199,7 @@ TEST_F(TerminalHostPrintTest, ATerminationDuringAJobEndsLpAndThenTheProgram) {
       kill(getpid(), SIGTERM);
     });
     try {
-      host_->Print(lines);
+      host_->Print(lines, host_->Now() + 30s, [](const KeyEvent&) { return false; });
     } catch (const ProgramEnd& end) {
       exit_status = end.exit_status;
     }
@@ -209,6 +209,30 @@ TEST_F(TerminalHostPrintTest, ATerminationDuringAJobEndsLpAndThenTheProgram) {
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "lp was not reaped";
   EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(TerminalHostPrintTest, KeysTypedDuringAJobAreHandedOverAndALoneEscCancelsIt) {
+  // The ESC alone is decided only by its pause: the wait must wake for it.
+  terminal_.Type("a\x1bOPb\x1b");
+  const std::vector<std::string> lines = {"a note"};
+  std::vector<std::int16_t> typed;
+  const PrintResult result = host_->Print(lines, host_->Now() + 30s, [&typed](const KeyEvent& key) {
+    typed.push_back(KeyCodeOf(key));
+    return KeyCodeOf(key) == key::kEscape;
+  });
+  EXPECT_EQ(result.outcome, PrintOutcome::kCancelled);
+  EXPECT_EQ(typed, (std::vector<std::int16_t>{'a', key::kF1, 'b', key::kEscape}));
+  EXPECT_FALSE(fs::exists(directory_ / "finished"));
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "lp was not reaped";
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(TerminalHostPrintTest, AJobNotTakenByTheDeadlineTimesOut) {
+  const std::vector<std::string> lines = {"a note"};
+  const PrintResult result = host_->Print(lines, host_->Now() + 300ms, [](const KeyEvent&) { return false; });
+  EXPECT_EQ(result.outcome, PrintOutcome::kTimedOut);
+  EXPECT_FALSE(fs::exists(directory_ / "finished"));
 }
 
 }  // namespace

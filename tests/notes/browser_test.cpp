@@ -397,6 +397,81 @@ TEST_F(BrowserTest, APrinterFailureEndsTheProgramNamingIt) {
   EXPECT_TRUE(Exists("note1.jbx"));
 }
 
+TEST_F(BrowserTest, WhileAJobIsHandedOverTheKeyFrameSaysSoAndHowToCancel) {
+  WriteNotes(2);
+  host.SetPrintDuration(500ms);
+  Keys({key::kDown, key::kEnter, 'p', key::kEscape});
+  Browse();
+  const VideoMemory& screen = host.presented_at_print();
+  const std::string name = NameOf(2);  // the note printed
+  ASSERT_EQ(name.size(), 9u) << name;
+  EXPECT_EQ(RowText(screen, 20, 19, 63), "     Printing " + name + " ... ESC cancels      ");
+  for (int column = 19; column <= 63; ++column) {
+    const bool esc = column >= 47 && column <= 49;
+    EXPECT_EQ(screen[static_cast<std::size_t>(CellNumber(20, column))].attribute, esc ? kKeyColor : kMarqueeColor)
+        << "column " << column;
+  }
+  EXPECT_EQ(MarksOf(2), " P");
+  EXPECT_EQ(host.print_jobs().size(), 1u);
+}
+
+TEST_F(BrowserTest, EscDuringAJobCancelsItAndTheListComesBack) {
+  WriteNotes(2);
+  host.SetPrintDuration(10s);
+  Keys({key::kEnter, 'D', key::kUp, key::kEnter, 'p', key::kEscape});  // ESC comes a second into the job
+  BrowseUntilTheKeysRunOut();  // the list waits on: the ESC was the job's, not the list's
+  EXPECT_EQ(MarksOf(2), "D ");
+  EXPECT_TRUE(host.print_jobs().empty());
+  EXPECT_EQ(host.unfinished_jobs(), 1);
+  EXPECT_EQ(RowText(console.video(), 20, 6, 19), " ESC - Done   ");
+  EXPECT_TRUE(Exists("note1.jbx"));
+  EXPECT_TRUE(Exists("note2.jbx"));
+}
+
+TEST_F(BrowserTest, KeysTypedDuringAJobAreReadByTheListInOrder) {
+  WriteNotes(3);
+  host.SetPrintDuration(10s);
+  // Down, ENTER and D all come while the job takes its ten seconds.
+  Keys({key::kEnter, 'p', key::kDown, key::kEnter, 'd'});
+  BrowseUntilTheKeysRunOut();
+  EXPECT_EQ(MarksOf(3), "P D");
+  EXPECT_EQ(host.print_jobs().size(), 1u);
+}
+
+struct PrintTimeCase {
+  const char* title;
+  MonoTime takes;
+  bool printed;
+};
+
+void PrintTo(const PrintTimeCase& c, std::ostream* out) { *out << c.title; }
+
+class BrowserPrintTimeTest : public BrowserTest, public ::testing::WithParamInterface<PrintTimeCase> {};
+
+TEST_P(BrowserPrintTimeTest, AJobNotTakenWithinThirtySecondsIsADeviceTimeout) {
+  WriteNotes(1);
+  host.SetPrintDuration(GetParam().takes);
+  Keys({key::kEnter, 'p'});
+  if (GetParam().printed) {
+    BrowseUntilTheKeysRunOut();
+    EXPECT_EQ(MarksOf(1), "P");
+    return;
+  }
+  const MonoTime started = host.Now() + 2s;  // when P comes
+  const ProgramEnd end = BrowseUntilTheProgramEnds();
+  EXPECT_EQ(end.exit_status, kExitErrorStop);
+  EXPECT_EQ(end.message, "Printer failure: Device timeout");
+  EXPECT_EQ(host.Now() - started, 30s);
+  EXPECT_EQ(host.unfinished_jobs(), 1);
+  EXPECT_TRUE(Exists("note1.jbx"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, BrowserPrintTimeTest,
+                         ::testing::Values(PrintTimeCase{"TakenIn29Seconds", 29s, true},
+                                           PrintTimeCase{"TakenIn30Seconds", 30s, true},
+                                           PrintTimeCase{"NotTakenIn30Seconds", 31s, false}),
+                         [](const ::testing::TestParamInfo<PrintTimeCase>& info) { return info.param.title; });
+
 // --- Leaving -------------------------------------------------------------------
 
 TEST_F(BrowserTest, EscDeletesExactlyTheNotesMarkedForDeletion) {

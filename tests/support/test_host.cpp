@@ -63,8 +63,26 @@ void TestHost::SleepUntil(std::optional<MonoTime> deadline) {
   if (wake > now_) now_ = wake;
 }
 
-std::string TestHost::Print(std::span<const std::string> lines) {
-  if (!printer_failure_.empty()) return printer_failure_;
+PrintResult TestHost::Print(std::span<const std::string> lines, MonoTime deadline, const PrintKeyHandler& typed) {
+  presented_at_print_ = presented_;
+  const MonoTime done = now_ + print_duration_;
+  const MonoTime stop = std::min(done, deadline);
+  while (!scripted_.empty() && scripted_.front().when <= stop) {
+    const ScriptedKey key = scripted_.front();
+    scripted_.pop_front();
+    now_ = std::max(now_, key.when);
+    if (typed(key.event)) {
+      ++unfinished_jobs_;
+      return {PrintOutcome::kCancelled, {}};
+    }
+  }
+  if (deadline < done) {
+    now_ = std::max(now_, deadline);
+    ++unfinished_jobs_;
+    return {PrintOutcome::kTimedOut, {}};
+  }
+  now_ = std::max(now_, done);
+  if (!printer_failure_.empty()) return {PrintOutcome::kFailed, printer_failure_};
   print_jobs_.emplace_back(lines.begin(), lines.end());
   return {};
 }

@@ -31,9 +31,16 @@ class TestHost : public Host {
 
   void SetWallTime(WallTime time) { wall_time_ = time; }
   void FailPrinter(std::string reason) { printer_failure_ = std::move(reason); }
+  // Each job takes the spooler this long of virtual time; scripted keys that
+  // come meanwhile are typed during the job.
+  void SetPrintDuration(MonoTime duration) { print_duration_ = duration; }
 
   // What the program did.
   const std::vector<std::vector<std::string>>& print_jobs() const { return print_jobs_; }
+  // Jobs that were started but cancelled or timed out.
+  int unfinished_jobs() const { return unfinished_jobs_; }
+  // What was presented when the last job was started.
+  const VideoMemory& presented_at_print() const { return presented_at_print_; }
   const std::vector<std::vector<Tone>>& tunes() const { return tunes_; }
   int present_count() const { return present_count_; }
   int sleep_count() const { return sleep_count_; }
@@ -48,7 +55,7 @@ class TestHost : public Host {
   MonoTime Now() override { return now_; }
   void SleepUntil(std::optional<MonoTime> deadline) override;
   WallTime GetWallTime() override { return wall_time_; }
-  std::string Print(std::span<const std::string> lines) override;
+  PrintResult Print(std::span<const std::string> lines, MonoTime deadline, const PrintKeyHandler& typed) override;
   void Sound(std::span<const Tone> tune) override { tunes_.emplace_back(tune.begin(), tune.end()); }
 
  private:
@@ -61,7 +68,10 @@ class TestHost : public Host {
   std::deque<ScriptedKey> scripted_;
   WallTime wall_time_{2026, 12, 21, 16, 32, 5, 20};
   std::string printer_failure_;
+  MonoTime print_duration_{};
   std::vector<std::vector<std::string>> print_jobs_;
+  int unfinished_jobs_ = 0;
+  VideoMemory presented_at_print_{};
   std::vector<std::vector<Tone>> tunes_;
   VideoMemory presented_{};
   CursorState presented_cursor_{};

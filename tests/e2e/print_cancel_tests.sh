@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# End to end: a print job that lp never takes is cancelled with ESC.
+#   print_cancel_tests.sh PATH-TO-JOTBOX
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=harness.sh
+. "$here/harness.sh"
+
+jotbox=$1
+
+# A stand-in lp deaf to the polite signals that hangs once it has the job.
+mkdir -p "$E2E_DIR/bin"
+cat >"$E2E_DIR/bin/lp" <<LP
+#!/bin/sh
+trap '' TERM INT HUP
+cat >/dev/null
+touch "$E2E_DIR/lp.started"
+while :; do sleep 1; done
+LP
+chmod +x "$E2E_DIR/bin/lp"
+
+lp_runs() { pgrep -f "$E2E_DIR/bin/lp" >/dev/null; }
+lp_gone() { ! lp_runs; }
+
+e2e_start env "PATH=$E2E_DIR/bin:$PATH" "$jotbox"
+e2e_wait_for "V1.0"
+e2e_keys x
+e2e_wait_for "Type in the Message"
+e2e_type "Printing"
+e2e_keys Enter
+e2e_wait_for "Post Note"
+e2e_keys Space
+e2e_wait_for "Post Your Note"
+e2e_type "a note for a stuck printer"
+e2e_keys Escape
+e2e_wait_for "Post Note"
+
+e2e_keys F3
+e2e_wait_for "note1.jbx"
+e2e_keys Enter
+e2e_wait_for "Print Note"
+e2e_keys p
+e2e_wait_for "Printing note1.jbx ... ESC cancels"
+e2e_wait_until "lp did not get the job" test -e "$E2E_DIR/lp.started"
+e2e_keys Escape
+e2e_wait_for "ESC - Done"
+e2e_wait_for "V note1.jbx"
+e2e_wait_until "lp still runs after the cancel" lp_gone
+[ ! -e "$E2E_DIR/status" ] || e2e_fail "the program ended with the cancel"
+
+# The program is alive and answers: ESC leaves the list, ESC again ends it.
+e2e_keys Escape
+e2e_wait_for "Post Note"
+[ -f "$E2E_WORK/note1.jbx" ] || e2e_fail "the note is gone"
+e2e_keys Escape
+e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
+echo "ok: print_cancel"
