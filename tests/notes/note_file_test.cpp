@@ -145,6 +145,20 @@ TEST_F(NoteFileTest, ANameTakenAfterTheDirectoryWasReadIsSkipped) {
   EXPECT_EQ(ReadWholeFile("note2.jbx"), "theirs");
 }
 
+TEST_F(NoteFileTest, ALinkIsNoNoteYetItsNameIsNeverReplaced) {
+  fs::create_symlink("nowhere.txt", "note1.jbx");
+  fs::create_symlink("nowhere.txt", "note2.jbx");
+  EXPECT_EQ(FirstNoteNumber(files), 1) << "links are not counted";
+  const NoteSaveResult seen = CreateNoteFile(1, SampleNote());
+  EXPECT_EQ(seen.name, "note3.jbx");
+  // Made after the directory was read: the exclusive create sees the link.
+  fs::create_symlink("nowhere.txt", "note4.jbx");
+  const NoteSaveResult unseen = CreateNoteFile(4, SampleNote(), {});
+  EXPECT_EQ(unseen.name, "note5.jbx");
+  EXPECT_FALSE(fs::exists("nowhere.txt")) << "no file is made where a link points";
+  EXPECT_TRUE(fs::is_symlink("note4.jbx"));
+}
+
 TEST_F(NoteFileTest, TheLastNumberIsStillUsed) {
   const NoteSaveResult result = CreateNoteFile(kHighestNoteNumber, SampleNote());
   EXPECT_EQ(result.error, 0);
