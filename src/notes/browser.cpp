@@ -261,7 +261,8 @@ class NoteBrowser {
     console_.ClearScreen();
     DrawTitleBox(2, 34);
     console_.DrawBox(7, 13, 11, 66, kSingleLine, colours_.box);
-    const std::string outcome = kept_as == name ? "it was not deleted." : "it was not deleted; it is now " + kept_as + ".";
+    const std::string outcome =
+        kept_as == name ? "it was not deleted." : "it was not deleted; it is now " + kept_as + ".";
     console_.PrintAt(Centred(name + " was changed after it was listed;", kMessageWidth), 8, kMessageLeft, colours_.key);
     console_.PrintAt(Centred(outcome, kMessageWidth), 9, kMessageLeft, colours_.key);
     console_.PrintAt(Centred("Press any key...", kMessageWidth), 10, kMessageLeft, colours_.key);

@@ -206,8 +206,9 @@ TEST_F(FileStatementsTest, DeleteListedFileRefusesAnUnusableName) {
 
 // The put-back after a file was found changed: a file that takes the name in
 // that moment is never replaced, by either way of renaming.
-class RenameWithoutReplacingTest : public FileStatementsTest,
-                                   public ::testing::WithParamInterface<int (*)(const std::string&, const std::string&)> {};
+using RenameWay = int (*)(const std::string&, const std::string&);
+
+class RenameWithoutReplacingTest : public FileStatementsTest, public ::testing::WithParamInterface<RenameWay> {};
 
 TEST_P(RenameWithoutReplacingTest, RenamesToAFreeNameAndNeverReplacesATakenOne) {
   const auto rename = GetParam();
@@ -223,7 +224,8 @@ TEST_P(RenameWithoutReplacingTest, RenamesToAFreeNameAndNeverReplacesATakenOne) 
   EXPECT_EQ(rename("missing.tmp", "note4.jbx"), ENOENT);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, RenameWithoutReplacingTest, ::testing::Values(&RenameWithoutReplacing, &RenameByLinking),
+INSTANTIATE_TEST_SUITE_P(Ways, RenameWithoutReplacingTest,
+                         ::testing::Values(&RenameWithoutReplacing, &RenameByLinking),
                          [](const auto& info) { return info.index == 0 ? std::string("Rename") : std::string("Link"); });
 
 struct MessageCase {

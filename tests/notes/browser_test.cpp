@@ -480,7 +480,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ChangedNoteCase{"ReplacedByANewNote",
                                       [] {
                                         fs::remove("note2.jbx");
-                                        testing::WriteBytes("note2.jbx", "their new " + std::string(1030, 'n') + "\r\n");
+                                        testing::WriteBytes("note2.jbx",
+                                                            "their new " + std::string(1030, 'n') + "\r\n");
                                       }},
                       ChangedNoteCase{"WrittenOverInPlace",
                                       [] {

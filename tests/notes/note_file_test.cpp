@@ -167,7 +167,8 @@ TEST_F(NoteFileTest, TheLastNumberIsStillUsed) {
 
 TEST_F(NoteFileTest, PastTheHighestTakenNumberNumberingGoesOnFromOne) {
   WriteWholeFile("note9999.jbx", "old");
-  for (const auto& [first, expected] : {std::pair{kHighestNoteNumber, "note1.jbx"}, std::pair{kHighestNoteNumber + 1, "note2.jbx"}}) {
+  for (const auto& [first, expected] :
+       {std::pair{kHighestNoteNumber, "note1.jbx"}, std::pair{kHighestNoteNumber + 1, "note2.jbx"}}) {
     const NoteSaveResult result = CreateNoteFile(first, SampleNote());
     EXPECT_EQ(result.error, 0) << "from " << first;
     EXPECT_EQ(result.name, expected) << "from " << first;
