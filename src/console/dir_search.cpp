@@ -27,8 +27,8 @@ struct DirectoryCloser {
   void operator()(DIR* directory) const { ::closedir(directory); }
 };
 
-// Entries that cannot be looked at are not files of the directory: a link
-// that leads nowhere, a link loop, or one into a place that may not be read.
+// Entries that cannot be looked at are not files of the directory: one that
+// went while the directory was read, or one in a place that may not be read.
 bool IsUnreachableEntry(int errno_value) {
   return errno_value == ENOENT || errno_value == ELOOP || errno_value == ENOTDIR || errno_value == EACCES ||
          errno_value == ENAMETOOLONG;
@@ -172,16 +172,16 @@ DirectoryScan HostFiles::ScanDirectory(const std::string& directory,
       return scan;
     }
     if (!wanted(entry->d_name)) continue;
-    // The kind of entry comes from the file itself, links followed: a link to
-    // a directory is a directory.
+    // The entry itself, never what a link leads to: a link planted under a
+    // note's name is no note of this folder.
     struct stat info {};
-    if (::fstatat(::dirfd(stream.get()), entry->d_name, &info, 0) != 0) {
+    if (::fstatat(::dirfd(stream.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
       if (IsUnreachableEntry(errno)) continue;
       scan.error = errno;
       return scan;
     }
     if (!S_ISREG(info.st_mode)) continue;
-    scan.files.push_back(FoundFile{entry->d_name, static_cast<std::int64_t>(info.st_size), info.st_mtime});
+    scan.files.push_back(FoundFile{entry->d_name, IdentityOf(info)});
   }
 }
 
@@ -233,7 +233,13 @@ std::int16_t FileServices::CountMatchingFiles(std::string_view pattern) {
 }
 
 void FileServices::ListMatchingFiles(StringArray& list) {
+  std::vector<FileIdentity> identities;
+  ListMatchingFiles(list, identities);
+}
+
+void FileServices::ListMatchingFiles(StringArray& list, std::vector<FileIdentity>& identities) {
   FileCallFrame frame(*this);
+  identities.clear();
   if (!list.contains(0)) return FailWith(dos::kBadFileName);
   if (!TakeFileName(list[0])) return;
   const Search search = SearchMatchingFiles();
@@ -245,8 +251,9 @@ void FileServices::ListMatchingFiles(StringArray& list) {
     // after the count), ends the listing.
     if (!list.contains(index) || list[index].size() < kEntryWidth) return FailWith(dos::kTooShortOrZero);
     struct tm modified {};
-    ::localtime_r(&file.modified, &modified);
-    list[index].replace(0, kEntryWidth, DirEntryText(file.name, file.size, modified));
+    ::localtime_r(&file.identity.modified, &modified);
+    list[index].replace(0, kEntryWidth, DirEntryText(file.name, file.identity.size, modified));
+    identities.push_back(file.identity);
     ++index;
   }
 }

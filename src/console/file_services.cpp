@@ -28,14 +28,30 @@ HostResult ResultOf(std::int64_t value) {
 
 // --- The POSIX host --------------------------------------------------------------
 
+FileIdentity IdentityOf(const struct stat& status) {
+  return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                      static_cast<std::int64_t>(status.st_size), status.st_mtim.tv_sec,
+                      static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+}
+
 HostResult HostFiles::Open(const std::string& name) {
   for (;;) {
-    const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    // A link put in a note's place after the listing is refused as a file
+    // that may not be opened, never followed to what it names.
+    const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0 && errno == EINTR) continue;
+    if (fd < 0 && errno == ELOOP) return HostResult{-1, EACCES};
+    if (fd < 0) return ResultOf(fd);
     // A file without its owner's write bit is read-only and cannot be opened
-    // for reading and writing, for root too.
+    // for reading and writing, for root too. Anything but a regular file (a
+    // pipe would never give an end of file) is refused the same way.
     struct stat status {};
-    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
+    if (::fstat(fd, &status) != 0) {
+      const int error = errno;
+      ::close(fd);
+      return HostResult{-1, error};
+    }
+    if (!S_ISREG(status.st_mode) || (status.st_mode & S_IWUSR) == 0) {
       ::close(fd);
       return HostResult{-1, EACCES};
     }

@@ -16,6 +16,8 @@
 #include "console/scanners.h"
 #include "console/string_array.h"
 
+struct stat;
+
 namespace jotbox {
 
 // The outcome of one host request: a value, or the errno of its failure.
@@ -24,11 +26,24 @@ struct HostResult {
   int error = 0;
 };
 
+// What tells one file from another that later takes its name: the file
+// itself (device and inode) and the size and modification time it had.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::time_t modified = 0;
+  std::int64_t modified_nanoseconds = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of the file a status describes.
+FileIdentity IdentityOf(const struct stat& status);
+
 // A file found by a directory scan.
 struct FoundFile {
   std::string name;  // as the file system has it
-  std::int64_t size = 0;
-  std::time_t modified = 0;
+  FileIdentity identity;
 };
 
 struct DirectoryScan {
@@ -42,13 +57,15 @@ struct DirectoryScan {
 class HostFiles {
  public:
   virtual ~HostFiles() = default;
-  // Opens an existing file for reading and writing; never creates one.
+  // Opens an existing regular file for reading and writing; never creates
+  // one and never follows a link in the file's place.
   virtual HostResult Open(const std::string& name);
   virtual HostResult Close(int fd);
   virtual HostResult Seek(int fd, std::int64_t offset, int whence);
   virtual HostResult Read(int fd, std::uint8_t* buffer, std::size_t count);
-  // The regular files of a directory (links followed) whose name is wanted.
-  // Directories and other kinds of entry are never found.
+  // The regular files of a directory whose name is wanted. Links are not
+  // followed: a link, like a directory or any other kind of entry, is never
+  // found.
   virtual DirectoryScan ScanDirectory(const std::string& directory,
                                       const std::function<bool(std::string_view)>& wanted);
 };
@@ -72,6 +89,9 @@ class FileServices {
   // Element 0 holds the search pattern; elements 1 on receive one
   // DirEntryText each in their first 37 characters.
   void ListMatchingFiles(StringArray& list);
+  // The same, and the identity of the file of each element filled, in the
+  // same order: identities[0] belongs to element 1.
+  void ListMatchingFiles(StringArray& list, std::vector<FileIdentity>& identities);
 
   // Number of files open through OpenFile and not closed yet.
   std::size_t OpenHandleCount() const { return descriptors_.size(); }

@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/cp437.h"
 #include "console/error_messages.h"
@@ -42,7 +43,7 @@ constexpr std::int16_t kListLeftColumn = 21;
 constexpr std::int16_t kKeyFrameLeft = 19;
 constexpr std::size_t kKeyFrameWidth = 45;
 
-// The message box shown when a note cannot be loaded: its inside, columns 14-65.
+// The message boxes of a note that cannot be loaded or was kept: their inside, columns 14-65.
 constexpr std::int16_t kMessageLeft = 14;
 constexpr std::size_t kMessageWidth = 52;
 
@@ -99,7 +100,9 @@ class NoteBrowser {
     for (int i = 1; i <= NoteCount; ++i) NoteList[i] = std::string(kListedWidth, ' ');
     NoteList[0] = std::string(kNoteSpecification);
     if (NoteCount == 0) return false;
-    files_.ListMatchingFiles(NoteList);
+    files_.ListMatchingFiles(NoteList, NoteIdentities);
+    // An entry left blank (a file gone since the count) has no file.
+    NoteIdentities.resize(static_cast<std::size_t>(NoteCount));
     for (int i = 1; i <= NoteCount; ++i) {
       std::string& entry = NoteList[i];
       entry.insert(0, 2, ' ');
@@ -265,18 +268,35 @@ class NoteBrowser {
     console_.AwaitKey();
   }
 
-  // Deletes the notes marked for deletion in list order; the first that
-  // cannot be deleted ends the program, and those after it stay.
+  // A note marked for deletion that another hand changed or replaced after
+  // the listing: kept, and said so until a key is pressed.
+  void ShowKeptNote(const std::string& name, const std::string& kept_as) {
+    console_.ClearScreen();
+    DrawTitleBox(2, 34);
+    console_.DrawBox(7, 13, 11, 66, kSingleLine, colours_.box);
+    const std::string outcome =
+        kept_as == name ? "it was not deleted." : "it was not deleted; it is now " + kept_as + ".";
+    console_.PrintAt(Centred(name + " was changed after it was listed;", kMessageWidth), 8, kMessageLeft, colours_.key);
+    console_.PrintAt(Centred(outcome, kMessageWidth), 9, kMessageLeft, colours_.key);
+    console_.PrintAt(Centred("Press any key...", kMessageWidth), 10, kMessageLeft, colours_.key);
+    AwaitViewKey();
+    console_.FlushKeyboard();
+  }
+
+  // Deletes the notes marked for deletion in list order, each only if it is
+  // still the file that was listed; the first that cannot be deleted ends the
+  // program, and those after it stay.
   void LeaveList() {
     console_.FlushKeyboard();
     for (int i = 1; i <= NoteCount; ++i) {
       if (MarkOf(i) != kDeletionMark) continue;
       const std::string name = NoteNameOf(i);
-      const std::int16_t error_number = DeleteNamedFile(name);
-      if (error_number != 0) {
+      const ListedDeletion deletion = DeleteListedFile(name, NoteIdentities[static_cast<std::size_t>(i - 1)]);
+      if (deletion.error != 0) {
         // The name as glyphs: no byte of it reaches the terminal as a control code.
-        console_.EndProgram(kExitErrorStop, ErrorMessage(error_number) + ": cannot delete " + Cp437ToUtf8(name));
+        console_.EndProgram(kExitErrorStop, ErrorMessage(deletion.error) + ": cannot delete " + Cp437ToUtf8(name));
       }
+      if (deletion.kept) ShowKeptNote(name, deletion.kept_as);
     }
   }
 
@@ -287,6 +307,8 @@ class NoteBrowser {
 
   std::int16_t NoteCount = 0;
   StringArray NoteList;
+  // The file each entry was listed for: NoteIdentities[i - 1] for entry i.
+  std::vector<FileIdentity> NoteIdentities;
   std::int16_t CurrentItem = 1;
   std::string LastLine;
   std::int16_t ExitKey = 0;

@@ -24,6 +24,13 @@ std::string_view WithoutTrailingBlanks(std::string_view text) {
   return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
 }
 
+// The i-th number tried (from 0) when numbering starts at first_number: up
+// to the highest number, then on from 1.
+int NthNumberFrom(int first_number, int i) {
+  const int start = std::clamp(first_number, 1, kHighestNoteNumber + 1);
+  return (start - 1 + i) % kHighestNoteNumber + 1;
+}
+
 }  // namespace
 
 std::string NoteFileName(int number) { return "note" + std::to_string(number) + ".jbx"; }
@@ -55,8 +62,8 @@ std::set<std::string> LowerCaseNamesInCurrentDirectory() {
 }
 
 NoteSaveResult CreateNoteFile(int first_number, std::string_view note, const std::set<std::string>& taken_lower_case) {
-  for (int number = std::max(first_number, 1); number <= kHighestNoteNumber; ++number) {
-    std::string name = NoteFileName(number);
+  for (int i = 0; i < kHighestNoteNumber; ++i) {
+    std::string name = NoteFileName(NthNumberFrom(first_number, i));
     if (taken_lower_case.contains(name)) continue;
     const std::int16_t error = CreateFileWithLine(name, note);
     if (error == kFileAlreadyExists) continue;  // taken since the directory was read

@@ -58,10 +58,11 @@ struct NoteSaveResult {
 std::set<std::string> LowerCaseNamesInCurrentDirectory();
 
 // Writes the note under the first free name from note<first_number>.jbx up to
-// note9999.jbx. Names compare without regard to case, so a name is taken when
-// its lower-case form is in taken_lower_case. The file is created exclusively:
-// a name that someone else takes meanwhile is skipped too, and an existing
-// file is never replaced. No free number gives kTooManyFiles.
+// note9999.jbx, then on from note1.jbx. Names compare without regard to case,
+// so a name is taken when its lower-case form is in taken_lower_case. The
+// file is created exclusively: a name that someone else takes meanwhile is
+// skipped too, and an existing file is never replaced. Only when every number
+// is taken is it kTooManyFiles.
 NoteSaveResult CreateNoteFile(int first_number, std::string_view note, const std::set<std::string>& taken_lower_case);
 
 // The same, with the names now in the current directory.

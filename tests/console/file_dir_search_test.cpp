@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/file_services.h"
@@ -140,7 +141,7 @@ TEST_F(DirectorySearchTest, CountsFilesOfAnyCaseAndReportsNamesAsTheyAre) {
   EXPECT_EQ(errors.FileErrorNumber(), 0);
 }
 
-TEST_F(DirectorySearchTest, HiddenAndReadOnlyFilesCountButDirectoriesAndOtherEntriesNever) {
+TEST_F(DirectorySearchTest, HiddenAndReadOnlyFilesCountButDirectoriesLinksAndOtherEntriesNever) {
   WriteBytes("note1.jbx", "x");
   WriteBytes(".hidden.jbx", "x");
   WriteBytes("ro.jbx", "x");
@@ -152,10 +153,10 @@ TEST_F(DirectorySearchTest, HiddenAndReadOnlyFilesCountButDirectoriesAndOtherEnt
   std::filesystem::create_symlink("nowhere", "dangling.jbx");
   std::filesystem::create_symlink("loop.jbx", "loop.jbx");
   ASSERT_EQ(::mkfifo("pipe.jbx", 0666), 0);
-  EXPECT_EQ(files.CountMatchingFiles("*.jbx"), 4);
+  // A link to a note is no note of the folder: it may lead anywhere.
+  EXPECT_EQ(files.CountMatchingFiles("*.jbx"), 3);
   EXPECT_EQ(errors.FileErrorNumber(), 0);
-  EXPECT_EQ(ListedNames("*.jbx", 4),
-            (std::vector<std::string>{".hidden.jbx", "filelink.jbx", "note1.jbx", "ro.jbx"}));
+  EXPECT_EQ(ListedNames("*.jbx", 3), (std::vector<std::string>{".hidden.jbx", "note1.jbx", "ro.jbx"}));
   EXPECT_EQ(errors.FileErrorNumber(), 0);
 }
 
@@ -200,6 +201,23 @@ TEST_F(DirectorySearchTest, ListsSizeDateAndTimeOfEachFile) {
   EXPECT_EQ(list[2], "b.jbx               0 07-31-99 12:00p");
   EXPECT_EQ(list[3], "c.jbx           12345 03-01-10 11:59p");
   EXPECT_EQ(list[4], "NOTE1.JBX        1042 12-21-26 04:32p");
+}
+
+TEST_F(DirectorySearchTest, TheListingKeepsTheIdentityOfEachListedFile) {
+  WriteBytes("b.jbx", "bb");
+  WriteBytes("a.jbx", "a");
+  SetModified("b.jbx", 2010, 3, 1, 23, 59);
+  StringArray list = ListOf("*.jbx", 3);  // one element more than there are files
+  std::vector<FileIdentity> identities{FileIdentity{}};
+  files.ListMatchingFiles(list, identities);
+  EXPECT_EQ(errors.FileErrorNumber(), 0);
+  ASSERT_EQ(identities.size(), 2u) << "one for each listed element, in list order";
+  for (const auto& [index, name] : {std::pair{0, "a.jbx"}, std::pair{1, "b.jbx"}}) {
+    struct stat status {};
+    ASSERT_EQ(::stat(name, &status), 0);
+    EXPECT_EQ(identities[static_cast<std::size_t>(index)], IdentityOf(status)) << name;
+  }
+  EXPECT_EQ(identities[1].size, 2);
 }
 
 TEST_F(DirectorySearchTest, AnElementKeepsItsCharactersAfterTheEntry) {

@@ -83,6 +83,8 @@ class OpenFileFailureTest : public FileServicesTest, public ::testing::WithParam
 TEST_P(OpenFileFailureTest, GivesHandleMinusOneAndTheErrorNumber) {
   std::filesystem::create_directory("sub.jbx");
   WriteBytes("plain.txt", "abc");
+  std::filesystem::create_symlink("plain.txt", "link.jbx");
+  ASSERT_EQ(::mkfifo("pipe.jbx", 0666), 0);
   std::int16_t handle = 7;
   files.OpenFile(GetParam().name, handle);
   EXPECT_EQ(handle, -1);
@@ -96,7 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFailureCase{"", 64}, OpenFailureCase{std::string(65, 'a'), 64},
                       OpenFailureCase{std::string(64, 'a'), 53},  // 64 characters reach the host
                       OpenFailureCase{std::string("a.txt\0b", 7), 64}, OpenFailureCase{"missing/a.txt", 53},
-                      OpenFailureCase{"plain.txt/a.txt", 76}));
+                      OpenFailureCase{"plain.txt/a.txt", 76},
+                      // Only a regular file is opened: a link is never followed, and a
+                      // pipe would never give an end of file.
+                      OpenFailureCase{"link.jbx", 75}, OpenFailureCase{"pipe.jbx", 75}));
 
 TEST_F(FileServicesTest, OpenFileOfAReadOnlyFileIsAccessDeniedEvenForRoot) {
   WriteBytes("ro.txt", "abc");

@@ -3,9 +3,14 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <ostream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "console/error_messages.h"
 #include "console/file_statements.h"
@@ -120,6 +125,108 @@ TEST_F(FileStatementsTest, DeleteNamedFileWithoutTheRightToIsAnAccessError) {
   EXPECT_EQ(report, "75");
   EXPECT_TRUE(Exists("locked/note1.jbx"));
 }
+
+// --- Deleting only the listed file ------------------------------------------------
+
+FileIdentity IdentityNow(const std::string& name) {
+  struct stat status {};
+  if (::lstat(name.c_str(), &status) != 0) throw std::runtime_error("lstat failed");
+  return IdentityOf(status);
+}
+
+std::vector<std::string> NamesHere() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct ListedChangeCase {
+  const char* title;
+  std::function<void()> change;  // made to note2.jbx after it was listed
+  std::int16_t error;
+  bool kept;
+  std::vector<std::string> names_after;  // every name in the folder afterwards
+};
+
+void PrintTo(const ListedChangeCase& c, std::ostream* out) { *out << c.title; }
+
+class DeleteListedFileTest : public FileStatementsTest, public ::testing::WithParamInterface<ListedChangeCase> {};
+
+TEST_P(DeleteListedFileTest, DeletesOnlyTheFileThatWasListed) {
+  WriteBytes("note1.jbx", "one");
+  WriteBytes("note2.jbx", "listed");
+  testing::SetModified("note2.jbx", 2026, 1, 2, 3, 4);
+  const FileIdentity listed = IdentityNow("note2.jbx");
+  GetParam().change();
+  const std::string before = Exists("note2.jbx") ? ReadBytes("note2.jbx") : "";
+
+  const ListedDeletion deletion = DeleteListedFile("note2.jbx", listed);
+
+  EXPECT_EQ(deletion.error, GetParam().error);
+  EXPECT_EQ(deletion.kept, GetParam().kept);
+  if (GetParam().kept) {
+    EXPECT_EQ(deletion.kept_as, "note2.jbx");
+    EXPECT_EQ(ReadBytes("note2.jbx"), before) << "the file under the name is left as it was";
+  }
+  EXPECT_EQ(NamesHere(), GetParam().names_after) << "no private name is left behind";
+  EXPECT_EQ(ReadBytes("note1.jbx"), "one");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DeleteListedFileTest,
+    ::testing::Values(
+        ListedChangeCase{"Unchanged", [] {}, 0, false, {"note1.jbx"}},
+        // Another instance deleted it and saved a new note under the same name.
+        ListedChangeCase{"Replaced",
+                         [] {
+                           std::filesystem::remove("note2.jbx");
+                           WriteBytes("new.tmp", "a new note");
+                           std::filesystem::rename("new.tmp", "note2.jbx");
+                         },
+                         0, true, {"note1.jbx", "note2.jbx"}},
+        ListedChangeCase{"SizeChanged", [] { WriteBytes("note2.jbx", "listed, then written again"); }, 0, true,
+                         {"note1.jbx", "note2.jbx"}},
+        ListedChangeCase{"ModificationTimeChanged", [] { testing::SetModified("note2.jbx", 2026, 1, 2, 3, 5); }, 0,
+                         true, {"note1.jbx", "note2.jbx"}},
+        ListedChangeCase{"ReplacedByALink",
+                         [] {
+                           std::filesystem::remove("note2.jbx");
+                           std::filesystem::create_symlink("note1.jbx", "note2.jbx");
+                         },
+                         0, true, {"note1.jbx", "note2.jbx"}},
+        ListedChangeCase{"Gone", [] { std::filesystem::remove("note2.jbx"); }, 53, false, {"note1.jbx"}},
+        ListedChangeCase{"MadeReadOnly", [] { ::chmod("note2.jbx", 0444); }, 75, false, {"note1.jbx", "note2.jbx"}}),
+    [](const ::testing::TestParamInfo<ListedChangeCase>& info) { return std::string(info.param.title); });
+
+TEST_F(FileStatementsTest, DeleteListedFileRefusesAnUnusableName) {
+  EXPECT_EQ(DeleteListedFile("", FileIdentity{}).error, 64);
+  EXPECT_EQ(DeleteListedFile(std::string("a\0b", 3), FileIdentity{}).error, 64);
+}
+
+// The put-back after a file was found changed: a file that takes the name in
+// that moment is never replaced, by either way of renaming.
+using RenameWay = int (*)(const std::string&, const std::string&);
+
+class RenameWithoutReplacingTest : public FileStatementsTest, public ::testing::WithParamInterface<RenameWay> {};
+
+TEST_P(RenameWithoutReplacingTest, RenamesToAFreeNameAndNeverReplacesATakenOne) {
+  const auto rename = GetParam();
+  WriteBytes("kept.tmp", "kept");
+  WriteBytes("note2.jbx", "came meanwhile");
+  EXPECT_EQ(rename("kept.tmp", "note2.jbx"), EEXIST);
+  EXPECT_EQ(ReadBytes("note2.jbx"), "came meanwhile");
+  EXPECT_EQ(ReadBytes("kept.tmp"), "kept");
+
+  EXPECT_EQ(rename("kept.tmp", "note3.jbx"), 0);
+  EXPECT_EQ(ReadBytes("note3.jbx"), "kept");
+  EXPECT_EQ(NamesHere(), (std::vector<std::string>{"note2.jbx", "note3.jbx"}));
+  EXPECT_EQ(rename("missing.tmp", "note4.jbx"), ENOENT);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RenameWithoutReplacingTest,
+                         ::testing::Values(&RenameWithoutReplacing, &RenameByLinking),
+                         [](const auto& info) { return info.index == 0 ? std::string("Rename") : std::string("Link"); });
 
 struct MessageCase {
   std::int16_t number;

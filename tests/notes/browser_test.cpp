@@ -508,6 +508,79 @@ TEST_F(BrowserTest, ANoteThatCannotBeDeletedEndsTheProgramAndSparesTheNotesAfter
   EXPECT_TRUE(Exists(NameOf(3)));
 }
 
+// Another instance in the same folder deleted a listed note and saved a new
+// one under its name: leaving keeps the new note, says so, and still deletes
+// the other marked notes in list order.
+struct ChangedNoteCase {
+  const char* title;
+  std::function<void()> change;  // made to note2.jbx while the list is shown
+};
+
+void PrintTo(const ChangedNoteCase& c, std::ostream* out) { *out << c.title; }
+
+class BrowserChangedNoteTest : public BrowserTest, public ::testing::WithParamInterface<ChangedNoteCase> {};
+
+TEST_P(BrowserChangedNoteTest, IsKeptAndNamedWhileTheOtherMarkedNotesGo) {
+  WriteNotes(3);
+  Keys({key::kEnter, 'd', key::kEnter, 'd', key::kEnter, 'd'});  // D on all three, in order
+  std::string marks;
+  BeforeNextKey([&] {
+    marks = MarksOf(3);
+    GetParam().change();
+  });
+  Keys({key::kEscape});
+  std::string box_screen;
+  std::vector<bool> present_at_the_box;
+  BeforeNextKey([&] {
+    box_screen = ScreenDump(console.video());
+    present_at_the_box = {Exists("note1.jbx"), Exists("note3.jbx")};
+  });
+  Keys({'x'});
+  Browse();
+
+  EXPECT_EQ(marks, "DDD");
+  EXPECT_NE(box_screen.find("note2.jbx was changed after it was listed;"), std::string::npos) << box_screen;
+  EXPECT_NE(box_screen.find("it was not deleted."), std::string::npos) << box_screen;
+  EXPECT_EQ(present_at_the_box, (std::vector<bool>{false, true})) << "deleted in list order";
+  EXPECT_FALSE(Exists("note1.jbx"));
+  EXPECT_FALSE(Exists("note3.jbx"));
+  ASSERT_TRUE(Exists("note2.jbx"));
+  EXPECT_EQ(testing::ReadBytes("note2.jbx").substr(0, 9), "their new") << "the other instance's note is kept";
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1) << "nothing left behind";
+  EXPECT_EQ(host.keys_pending(), 0u) << "the key ended the box";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, BrowserChangedNoteTest,
+    ::testing::Values(ChangedNoteCase{"ReplacedByANewNote",
+                                      [] {
+                                        fs::remove("note2.jbx");
+                                        testing::WriteBytes("note2.jbx",
+                                                            "their new " + std::string(1030, 'n') + "\r\n");
+                                      }},
+                      ChangedNoteCase{"WrittenOverInPlace",
+                                      [] {
+                                        std::fstream file("note2.jbx", std::ios::in | std::ios::out | std::ios::binary);
+                                        file << "their new";
+                                        file.close();
+                                        testing::SetModified("note2.jbx", 2026, 12, 21, 16, 33);
+                                      }}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+TEST_F(BrowserTest, TheKeptNoteBoxIsInTheBrowsersColours) {
+  WriteNotes(1);
+  Keys({key::kEnter, 'd'});
+  BeforeNextKey([] { testing::SetModified("note1.jbx", 2026, 12, 21, 16, 33); });
+  Keys({key::kEscape});
+  BrowseUntilTheKeysRunOut();  // the box waits for a key
+
+  EXPECT_EQ(RowText(console.video(), 8, 14, 65).find("note1.jbx was changed"), 5u);
+  EXPECT_EQ(console.CellAt(8, 19).attribute, kKeyColor);
+  EXPECT_EQ(console.CellAt(7, 13).attribute, kBoxColor);
+  EXPECT_EQ(console.CellAt(11, 66).attribute, kBoxColor);
+  EXPECT_TRUE(Exists("note1.jbx"));
+}
+
 // --- A note that cannot be loaded ------------------------------------------------
 
 struct LoadFailureCase {

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.h"
@@ -143,20 +145,64 @@ TEST_F(NoteFileTest, ANameTakenAfterTheDirectoryWasReadIsSkipped) {
   EXPECT_EQ(ReadWholeFile("note2.jbx"), "theirs");
 }
 
+TEST_F(NoteFileTest, ALinkIsNoNoteYetItsNameIsNeverReplaced) {
+  fs::create_symlink("nowhere.txt", "note1.jbx");
+  fs::create_symlink("nowhere.txt", "note2.jbx");
+  EXPECT_EQ(FirstNoteNumber(files), 1) << "links are not counted";
+  const NoteSaveResult seen = CreateNoteFile(1, SampleNote());
+  EXPECT_EQ(seen.name, "note3.jbx");
+  // Made after the directory was read: the exclusive create sees the link.
+  fs::create_symlink("nowhere.txt", "note4.jbx");
+  const NoteSaveResult unseen = CreateNoteFile(4, SampleNote(), {});
+  EXPECT_EQ(unseen.name, "note5.jbx");
+  EXPECT_FALSE(fs::exists("nowhere.txt")) << "no file is made where a link points";
+  EXPECT_TRUE(fs::is_symlink("note4.jbx"));
+}
+
 TEST_F(NoteFileTest, TheLastNumberIsStillUsed) {
   const NoteSaveResult result = CreateNoteFile(kHighestNoteNumber, SampleNote());
   EXPECT_EQ(result.error, 0);
   EXPECT_EQ(result.name, "note9999.jbx");
 }
 
-TEST_F(NoteFileTest, NoFreeNumberLeftIsTooManyFiles) {
+TEST_F(NoteFileTest, PastTheHighestTakenNumberNumberingGoesOnFromOne) {
   WriteWholeFile("note9999.jbx", "old");
-  for (int first : {kHighestNoteNumber, kHighestNoteNumber + 1}) {
+  for (const auto& [first, expected] :
+       {std::pair{kHighestNoteNumber, "note1.jbx"}, std::pair{kHighestNoteNumber + 1, "note2.jbx"}}) {
+    const NoteSaveResult result = CreateNoteFile(first, SampleNote());
+    EXPECT_EQ(result.error, 0) << "from " << first;
+    EXPECT_EQ(result.name, expected) << "from " << first;
+  }
+  EXPECT_EQ(ReadWholeFile("note9999.jbx"), "old");
+}
+
+TEST_F(NoteFileTest, NineThousandNineHundredNinetyNineOtherFilesLeaveNoteOneFree) {
+  for (int n = 1; n <= kHighestNoteNumber; ++n) WriteWholeFile("a" + std::to_string(n) + ".jbx", "");
+  const NoteSaveResult result = CreateNoteFile(FirstNoteNumber(files), SampleNote());
+  EXPECT_EQ(result.error, 0);
+  EXPECT_EQ(result.name, "note1.jbx");
+  EXPECT_EQ(ReadWholeFile("note1.jbx"), SampleNote() + "\r\n");
+}
+
+TEST_F(NoteFileTest, TheFirstFreeNumberBelowTheStartIsFound) {
+  std::set<std::string> taken;
+  for (int n = 1; n <= kHighestNoteNumber; ++n) {
+    if (n != 4321) taken.insert(NoteFileName(n));
+  }
+  const NoteSaveResult result = CreateNoteFile(5000, SampleNote(), taken);
+  EXPECT_EQ(result.error, 0);
+  EXPECT_EQ(result.name, "note4321.jbx");
+}
+
+TEST_F(NoteFileTest, OnlyWithEveryNumberTakenIsItTooManyFiles) {
+  for (int n = 1; n <= kHighestNoteNumber; ++n) WriteWholeFile(NoteFileName(n), "old");
+  for (int first : {1, 5000, kHighestNoteNumber, kHighestNoteNumber + 1, FirstNoteNumber(files)}) {
     const NoteSaveResult result = CreateNoteFile(first, SampleNote());
     EXPECT_EQ(result.error, kTooManyFiles) << "from " << first;
     EXPECT_TRUE(result.name.empty());
   }
-  EXPECT_EQ(NamesInCurrentDirectory(), std::vector<std::string>{"note9999.jbx"});
+  EXPECT_EQ(NamesInCurrentDirectory().size(), static_cast<std::size_t>(kHighestNoteNumber));
+  EXPECT_EQ(ReadWholeFile("note1.jbx"), "old");
   EXPECT_EQ(ReadWholeFile("note9999.jbx"), "old");
 }
 

@@ -105,7 +105,19 @@ const OddFile kOddFiles[] = {
        WriteBytes("elsewhere/real.txt", std::string(1040, 'n') + "\r\n");
        fs::create_symlink("elsewhere/real.txt", "x.jbx");
      },
-     Outcome::kShown, nullptr},
+     Outcome::kNotListed, nullptr},
+    // A link put in a listed note's place is refused, never followed.
+    {"SymbolicLinkSwappedInBeforeTheView",
+     [] {
+       fs::create_directory("elsewhere");
+       WriteBytes("elsewhere/real.txt", std::string(1040, 'n') + "\r\n");
+       WriteBytes("x.jbx", std::string(1040, 'g') + "\r\n");
+     },
+     Outcome::kRefused,
+     [] {
+       fs::remove("x.jbx");
+       fs::create_symlink("elsewhere/real.txt", "x.jbx");
+     }},
     {"DanglingSymbolicLink", [] { fs::create_symlink("nowhere.txt", "x.jbx"); }, Outcome::kNotListed, nullptr},
     {"Directory", [] { fs::create_directory("x.jbx"); }, Outcome::kNotListed, nullptr},
     // Root may open it all the same.
