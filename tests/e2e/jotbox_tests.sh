@@ -35,11 +35,17 @@ case $case_name in
     # two in a row may be more than one step apart: every change seen must be
     # a shift to the left by a few cells, and one of them by exactly one.
     inside() { printf '%s' "$1" | sed 's/^ *│//; s/│ *$//'; }
+    # The frame's row is found by its text, which may be cut at the window's
+    # edge: then that capture is passed over.
     previous=$(inside "$(marquee_row "marquees")")
     one_cell_shift_seen() {
       local current shift
       current=$(inside "$(marquee_row "marquees")")
-      [ "$current" != "$previous" ] || return 1
+      [ -n "$current" ] && [ "$current" != "$previous" ] || return 1
+      if [ -z "$previous" ]; then
+        previous=$current
+        return 1
+      fi
       for shift in 1 2 3 4; do
         if [ "${previous:shift}" = "${current:0:${#previous}-shift}" ]; then
           previous=$current
