@@ -93,27 +93,51 @@ TEST_F(KeyboardTest, WaitTicksOfZeroOrLessReturnsAtOnce) {
   EXPECT_EQ(host.sleep_count(), 0);
 }
 
+// The test host's clock starts at 1 s, inside tick 18 (ticks are 65536
+// periods of the 1,193,182 Hz timer); each boundary is the first nanosecond
+// at or after n * 65536 / 1193182 s.
 TEST_F(KeyboardTest, WaitTicksEndsAtTheNextTickBoundaries) {
-  const std::int64_t tick = TickIndexAt(host.Now());
+  ASSERT_EQ(host.Now(), MonoTime(1'000'000'000));
   console.WaitTicks(1);
-  EXPECT_EQ(host.Now(), TickBoundaryTime(tick + 1));
+  EXPECT_EQ(host.Now(), MonoTime(1'043'582'622));  // tick 19
   console.WaitTicks(3);
-  EXPECT_EQ(host.Now(), TickBoundaryTime(tick + 4));
-  EXPECT_EQ(TickIndexAt(host.Now()), tick + 4);
-  EXPECT_EQ(TickIndexAt(host.Now() - 1ns), tick + 3);
+  EXPECT_EQ(host.Now(), MonoTime(1'208'358'826));  // tick 22
 }
 
 TEST_F(KeyboardTest, AKeyDuringWaitTicksDoesNotEndIt) {
-  const std::int64_t tick = TickIndexAt(host.Now());
   host.AddKeyAt(host.Now() + 10ms, CharacterKey('k'));
   console.WaitTicks(3);
-  EXPECT_EQ(host.Now(), TickBoundaryTime(tick + 3));
+  EXPECT_EQ(host.Now(), MonoTime(1'153'433'425));  // tick 21
   EXPECT_EQ(console.PeekKey(), 'k');
 }
 
 TEST(TickTest, TheTickIsAbout54_93Milliseconds) {
   const MonoTime period = TickBoundaryTime(1000) - TickBoundaryTime(0);
   EXPECT_NEAR(static_cast<double>(period.count()) / 1000.0, 65536.0 / 1193182.0 * 1e9, 1.0);
+}
+
+TEST(TickTest, BoundariesAndIndicesAtLiteralTimes) {
+  struct Case {
+    std::int64_t tick;
+    std::int64_t boundary_ns;
+  };
+  const Case cases[] = {
+      {0, 0},
+      {1, 54'925'402},  // 54,925,401.15 ns rounded up
+      {3, 164'776'204},
+      {19, 1'043'582'622},
+      {1000, 54'925'401'155},
+      {1'193'182, 65'536'000'000'000},  // exactly 65536 s: no rounding
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tick);
+    EXPECT_EQ(TickBoundaryTime(c.tick), MonoTime(c.boundary_ns));
+    EXPECT_EQ(TickIndexAt(MonoTime(c.boundary_ns)), c.tick);
+    if (c.tick > 0) {
+      EXPECT_EQ(TickIndexAt(MonoTime(c.boundary_ns - 1)), c.tick - 1);
+    }
+  }
+  EXPECT_EQ(TickIndexAt(MonoTime(1'000'000'000)), 18);
 }
 
 TEST_F(KeyboardTest, WaitForKeyForEndsOnAKeyOrTheTimeout) {

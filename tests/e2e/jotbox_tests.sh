@@ -31,17 +31,31 @@ case $case_name in
     # The splash key was consumed: the field is empty.
     e2e_expect_equal "      │$(printf '%64s' '')│" "$(e2e_row 9)" "empty message field"
     enter_message "Hello marquees"
-    first=$(marquee_row "marquees")
-    marquee_moved() {
-      second=$(marquee_row "marquees")
-      [ "$second" != "$first" ]
-    }
-    e2e_wait_until "the marquee does not scroll" marquee_moved
-    # One step moves the text one cell to the left.
+    # One step moves the text one cell to the left. Captures are polled, so
+    # two in a row may be more than one step apart: every change seen must be
+    # a shift to the left by a few cells, and one of them by exactly one.
     inside() { printf '%s' "$1" | sed 's/^ *│//; s/│ *$//'; }
-    a=$(inside "$first")
-    b=$(inside "$second")
-    [ "${a:1}" = "${b:0:${#a}-1}" ] || e2e_fail "not a one-cell shift: [$a] then [$b]"
+    # The frame's row is found by its text, which may be cut at the window's
+    # edge: then that capture is passed over.
+    previous=$(inside "$(marquee_row "marquees")")
+    one_cell_shift_seen() {
+      local current shift
+      current=$(inside "$(marquee_row "marquees")")
+      [ -n "$current" ] && [ "$current" != "$previous" ] || return 1
+      if [ -z "$previous" ]; then
+        previous=$current
+        return 1
+      fi
+      for shift in 1 2 3 4; do
+        if [ "${previous:shift}" = "${current:0:${#previous}-shift}" ]; then
+          previous=$current
+          [ "$shift" -eq 1 ]
+          return
+        fi
+      done
+      e2e_fail "not a shift to the left: [$previous] then [$current]"
+    }
+    e2e_wait_until "the marquee never moved by one cell" one_cell_shift_seen
     # F4: a new message.
     e2e_keys F4
     e2e_wait_for "Type in the Message"
@@ -70,7 +84,7 @@ case $case_name in
     menu_on_blue() { e2e_screen_colours | grep -F "Change Marquee Color" | grep -qE '(\[|;)44(m|;)'; }
     e2e_wait_until "the menu is not redrawn in the chosen colour" menu_on_blue
     e2e_keys Escape
-    e2e_wait_exit >/dev/null
+    e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
     ;;
 
   compose)
@@ -88,7 +102,7 @@ case $case_name in
     [ -f "$E2E_WORK/note1.jbx" ] || e2e_fail "note1.jbx was not written"
     e2e_expect_equal 1042 "$(stat -c %s "$E2E_WORK/note1.jbx")" "note size"
     e2e_keys Escape
-    e2e_wait_exit >/dev/null
+    e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
     ;;
 
   browse)
@@ -128,7 +142,7 @@ LP
     e2e_expect_equal 14 "$(wc -l <"$E2E_DIR/lp.input")" "printed lines"
     grep -qF "┌─────────┐" "$E2E_DIR/lp.input" || e2e_fail "frames do not print as frames"
     e2e_keys Escape
-    e2e_wait_exit >/dev/null
+    e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
     ;;
 
   *)

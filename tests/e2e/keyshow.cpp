@@ -6,7 +6,8 @@
 //   Ctrl-F  throws an exception (status 2 and a message)
 //   Ctrl-G  sounds a tune (the terminal bell)
 //   Ctrl-B  is busy for half a second without reading keys
-//   Ctrl-D  is busy for a second, then empties the keyboard buffer
+//   Ctrl-D  is busy for a second, then empties the keyboard buffer and says
+//           so on row 25
 //   Ctrl-L  prints a line through lp
 //   Ctrl-W  watches the keyboard as the main screen does from then on: in
 //           steps of 3 ticks, emptying the buffer after each step that found
@@ -126,6 +127,7 @@ void KeyShow(Host& host) {
     if (event.character_code == kCtrlD) {
       std::this_thread::sleep_for(std::chrono::seconds(1));
       console.FlushKeyboard();
+      console.PrintAt("BUFFER EMPTIED", 25, 1, 0x07);
     }
   }
 }

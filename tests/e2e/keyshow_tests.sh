@@ -236,7 +236,7 @@ test_discard() {
   start_keyshow
   e2e_keys C-d
   e2e_keys a b c F1
-  sleep 1.2
+  e2e_wait_for "BUFFER EMPTIED"
   e2e_keys z
   wait_for_count 2
   e2e_expect_equal "4 122" "$(codes)" "keys after the flush"
@@ -271,13 +271,16 @@ test_escape_watched() {
   end_keyshow
 }
 
-# A stand-in lp that keeps the job and takes the given number of seconds.
+# A stand-in lp that keeps the job, notes its process id (its process group's
+# too: it runs in a session of its own) and ends only once the test creates
+# the file "release"; then it leaves the file "printed".
 install_lp() {
   mkdir -p "$E2E_DIR/bin"
   cat >"$E2E_DIR/bin/lp" <<EOF
 #!/bin/sh
+echo \$\$ >"$E2E_DIR/lp.pid"
 cat >"$E2E_DIR/job"
-sleep $1
+while [ ! -e "$E2E_DIR/release" ]; do sleep 0.02; done
 touch "$E2E_DIR/printed"
 EOF
   chmod +x "$E2E_DIR/bin/lp"
@@ -285,26 +288,40 @@ EOF
 
 wait_for_file() { e2e_wait_until "no file $1" test -e "$1"; }
 
-# Ctrl-C while lp runs ends lp and then the program, at once.
+# The one-letter state of a process (R, S, T, ...) from /proc.
+process_state() { sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null; }
+
+# How often a process has gone to sleep of its own accord: it grows when a
+# process blocked in poll is woken.
+wakeups() { sed -n 's/^voluntary_ctxt_switches:[[:space:]]*//p' "/proc/$1/status"; }
+
+group_gone() { ! kill -0 -- "-$1" 2>/dev/null; }
+
+# Ctrl-C while lp runs ends lp, with all it started, and then the program.
 test_print_interrupt() {
-  install_lp 30
+  install_lp
   # tmux sets PATH itself: env puts the stand-in first.
   e2e_start env "PATH=$E2E_DIR/bin:$PATH" "$KEYSHOW"
   e2e_wait_for "KEYSHOW"
   e2e_keys C-l
   wait_for_count 1
   wait_for_file "$E2E_DIR/job"
+  local lp_group
+  lp_group=$(cat "$E2E_DIR/lp.pid")
   e2e_keys C-c
   e2e_expect_equal 130 "$(e2e_wait_exit)" "exit status after Ctrl-C during a job"
   expect_terminal_restored
+  # The stand-in never ends by itself: only the program can have ended it.
+  e2e_wait_until "lp's process group still runs" group_gone "$lp_group"
   [ ! -e "$E2E_DIR/printed" ] || e2e_fail "lp went on to the end"
-  if pgrep -f "$E2E_DIR/bin/lp" >/dev/null; then e2e_fail "lp still runs"; fi
 }
 
-# Ctrl-Z while lp runs: lp, in a process group of its own, is not stopped;
-# the program stops once the job is done, and fg brings it back.
+# Ctrl-Z while lp runs: lp, in a session of its own, is not stopped; the
+# program takes the signal but stops only once the job is done, and fg
+# brings it back. The stand-in holds the job until the test lets it go, so
+# the Ctrl-Z always comes in the middle of it.
 test_print_suspend() {
-  install_lp 1
+  install_lp
   e2e_start_shell
   e2e_type "PATH=$E2E_DIR/bin:\$PATH $KEYSHOW"
   e2e_keys Enter
@@ -312,9 +329,23 @@ test_print_suspend() {
   e2e_keys C-l
   wait_for_count 1
   wait_for_file "$E2E_DIR/job"
+  local program lp before
+  program=$(pgrep -P "$(e2e_pane '#{pane_pid}')" -x jotbox_keyshow)
+  [ -n "$program" ] || e2e_fail "keyshow's process not found"
+  lp=$(cat "$E2E_DIR/lp.pid")
+  # Blocked in poll for the job: only the signal can wake it.
+  e2e_wait_until "keyshow does not wait for lp" test "$(process_state "$program")" = S
+  before=$(wakeups "$program")
   e2e_keys C-z
+  woken() { [ "$(wakeups "$program")" != "$before" ] && [ "$(process_state "$program")" != R ]; }
+  e2e_wait_until "Ctrl-Z did not reach keyshow" woken
+  e2e_expect_equal S "$(process_state "$program")" "keyshow's state while the job runs"
+  e2e_expect_equal S "$(process_state "$lp")" "lp's state after Ctrl-Z"
+  if e2e_screen_has "Stopped"; then e2e_fail "stopped in the middle of the job"; fi
+  touch "$E2E_DIR/release"
   e2e_wait_for "Stopped"
   [ -e "$E2E_DIR/printed" ] || e2e_fail "stopped before the job was done"
+  e2e_expect_equal T "$(process_state "$program")" "keyshow's state after the job"
   e2e_expect_equal "keyshow" "$(cat "$E2E_DIR/job")" "the printed job"
   e2e_type "fg"
   e2e_keys Enter

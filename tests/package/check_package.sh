@@ -93,6 +93,8 @@ fi
 if command -v mandoc >/dev/null; then
   page_source >"$work/jotbox.1"
   mandoc -T lint -W warning "$work/jotbox.1" || fail "mandoc -T lint warns about the manual page"
+else
+  echo "SKIPPED: mandoc is not installed (scripts/install-deps installs it): no mandoc lint" >&2
 fi
 MANWIDTH=80 MANPAGER=cat PAGER=cat man -l "$manpage" >"$work/man.txt" 2>"$work/man.err" || {
   cat "$work/man.err" >&2

@@ -72,7 +72,7 @@ class ScreenLogHost : public testing::TestHost {
   std::function<void()> action_;
 };
 
-enum class Outcome { kShown, kRefused, kShownOrRefused, kNotListed };
+enum class Outcome { kShown, kRefused, kNotListed };
 
 struct OddFile {
   const char* name;
@@ -120,13 +120,14 @@ const OddFile kOddFiles[] = {
      }},
     {"DanglingSymbolicLink", [] { fs::create_symlink("nowhere.txt", "x.jbx"); }, Outcome::kNotListed, nullptr},
     {"Directory", [] { fs::create_directory("x.jbx"); }, Outcome::kNotListed, nullptr},
-    // Root may open it all the same.
+    // A note is opened for reading and writing; one without its owner's write
+    // bit is refused, for root too.
     {"ReadOnly",
      [] {
        WriteBytes("x.jbx", std::string(1040, 'r') + "\r\n");
        ::chmod("x.jbx", 0444);
      },
-     Outcome::kShownOrRefused, nullptr},
+     Outcome::kRefused, nullptr},
     {"RemovedBeforeTheView", [] { WriteBytes("x.jbx", std::string(1040, 'g') + "\r\n"); }, Outcome::kRefused,
      [] { fs::remove("x.jbx"); }},
 };
@@ -158,13 +159,12 @@ TEST_P(OddNoteFileTest, IsShownOrRefusedAndTheBrowserComesBack) {
   switch (file.outcome) {
     case Outcome::kShown:
       EXPECT_TRUE(shown) << host.AllScreens();
+      EXPECT_FALSE(refused) << host.AllScreens();
       break;
     case Outcome::kRefused:
       EXPECT_TRUE(refused) << host.AllScreens();
+      EXPECT_FALSE(shown) << host.AllScreens();
       EXPECT_TRUE(host.Showed("x.jbx")) << "the message names the note";
-      break;
-    case Outcome::kShownOrRefused:
-      EXPECT_TRUE(shown != refused) << host.AllScreens();
       break;
     case Outcome::kNotListed:
       EXPECT_TRUE(host.Showed(kNoNotesMark)) << host.AllScreens();

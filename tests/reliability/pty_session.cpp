@@ -194,6 +194,11 @@ void PtySession::Signal(int signal_number) const {
   if (!exited_) ::kill(pid_, signal_number);
 }
 
+void PtySession::HangUp() {
+  pending_input_.clear();
+  CloseIfOpen(master_);
+}
+
 void PtySession::Resize(int rows, int columns) const {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);

@@ -60,6 +60,9 @@ class PtySession {
   // Queues bytes for the program's input; they are sent while reading.
   void Write(std::string_view bytes);
   void Signal(int signal_number) const;
+  // Closes the master side, as a terminal window that is closed does: the
+  // program's terminal hangs up. Nothing more can be written or read.
+  void HangUp();
   void Resize(int rows, int columns) const;
 
   // Reads until done(output) holds, the program ends or the timeout passes;

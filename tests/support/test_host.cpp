@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "console/cp437.h"
 
@@ -123,9 +124,16 @@ std::string ScreenDump(const VideoMemory& video) {
   return out;
 }
 
+bool GoldenUpdateRequested() {
+  // Only 1 rewrites: a stray JOTBOX_UPDATE_GOLDEN=0 or empty value must not
+  // silently turn every comparison into a pass.
+  const char* value = std::getenv("JOTBOX_UPDATE_GOLDEN");
+  return value != nullptr && std::string_view(value) == "1";
+}
+
 std::string CompareWithGolden(const std::string& dump, const std::string& name) {
   const std::string path = std::string(JOTBOX_GOLDEN_DIR) + "/" + name;
-  if (std::getenv("JOTBOX_UPDATE_GOLDEN") != nullptr) {
+  if (GoldenUpdateRequested()) {
     std::ofstream(path, std::ios::binary) << dump;
     return {};
   }

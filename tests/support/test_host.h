@@ -87,8 +87,10 @@ std::string RowText(const VideoMemory& video, int row, int first_column = 1, int
 std::vector<std::string> ScreenAttributes(const VideoMemory& video);
 // Text rows, a blank line, then attribute rows: the golden dump format.
 std::string ScreenDump(const VideoMemory& video);
-// Compares a dump with tests/golden/<name>; writes it there when
-// JOTBOX_UPDATE_GOLDEN is set. Returns an empty string when equal.
+// Whether JOTBOX_UPDATE_GOLDEN=1 asks for the golden files to be rewritten.
+bool GoldenUpdateRequested();
+// Compares a dump with tests/golden/<name>; writes it there instead when
+// JOTBOX_UPDATE_GOLDEN=1. Returns an empty string when equal.
 std::string CompareWithGolden(const std::string& dump, const std::string& name);
 
 }  // namespace jotbox::testing

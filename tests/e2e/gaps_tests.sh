@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# End-to-end tests of the whole program in a real tmux pane: the terminal's
+# modes as tmux holds them after the program, and a printing failure.
+#   gaps_tests.sh CASE PATH-TO-JOTBOX
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=harness.sh
+. "$here/harness.sh"
+
+case_name=$1
+jotbox=$2
+
+start_at_main_screen() {
+  e2e_start "$@" "$jotbox"
+  e2e_wait_for "V1.0"
+  e2e_keys x
+  e2e_wait_for "Type in the Message"
+  e2e_type "Modes"
+  e2e_keys Enter
+  e2e_wait_for "Post Note"
+}
+
+# tmux's view of the modes the program sets: keypad transmit (application
+# keypad and cursor keys), the alternate screen, the hidden cursor.
+modes() { e2e_pane '#{keypad_flag} #{keypad_cursor_flag} #{alternate_on} #{cursor_flag}'; }
+
+case $case_name in
+  modes)
+    start_at_main_screen
+    e2e_expect_equal "1 1 1 0" "$(modes)" "keypad, cursor keys, alternate screen, cursor while running"
+    e2e_keys F1
+    e2e_wait_for "Use Arrow Keys to Move"
+    e2e_keys C-c
+    # The shell reports 130 whether the program exits with it or dies by SIGINT.
+    e2e_expect_equal 130 "$(e2e_wait_exit)" "exit status after Ctrl-C"
+    e2e_expect_equal "0 0 0 1" "$(modes)" "keypad, cursor keys, alternate screen, cursor after the end"
+    e2e_expect_equal "$(cat "$E2E_DIR/stty.before")" "$(cat "$E2E_DIR/stty.after")" "terminal modes"
+    ;;
+
+  print_failure)
+    # A stand-in lp that refuses every job.
+    mkdir -p "$E2E_DIR/bin"
+    cat >"$E2E_DIR/bin/lp" <<'LP'
+#!/bin/sh
+cat >/dev/null
+echo "lp: no printer" >&2
+exit 1
+LP
+    chmod +x "$E2E_DIR/bin/lp"
+    printf '%1040s\r\n' "a note to print" | tr ' ' n >"$E2E_WORK/note1.jbx"
+    start_at_main_screen env "PATH=$E2E_DIR/bin:$PATH"
+    e2e_keys F3
+    e2e_wait_for "note1.jbx"
+    e2e_keys Enter
+    e2e_wait_for "Print Note"
+    e2e_keys p
+    e2e_expect_equal 2 "$(e2e_wait_exit)" "exit status of a printing failure"
+    e2e_expect_equal "0 0 0 1" "$(modes)" "keypad, cursor keys, alternate screen, cursor after the end"
+    e2e_expect_equal "$(cat "$E2E_DIR/stty.before")" "$(cat "$E2E_DIR/stty.after")" "terminal modes"
+    # The message comes after the restore: on the normal screen, where it stays.
+    e2e_expect_contains "$(e2e_screen)" "lp: no printer" "the printer's message"
+    [ -f "$E2E_WORK/note1.jbx" ] || e2e_fail "the note went with the failure"
+    ;;
+
+  *)
+    echo "no such case: $case_name" >&2
+    exit 2
+    ;;
+esac
