@@ -1,9 +1,13 @@
 // Turns the bytes a terminal sends into key events: the terminal's own key
-// strings, the common xterm forms, UTF-8 characters as code page 437 codes and
-// control bytes as their codes. Pure: bytes and times in, events out.
+// strings, the common xterm forms, UTF-8 (or single-byte) characters as code
+// page 437 codes and control bytes as their codes. Replies of the terminal,
+// mouse reports and control strings are consumed and give no key. Pure:
+// bytes and times in, events out.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,26 +27,52 @@ struct KeyString {
 // for terminals whose description lacks some of them.
 std::vector<KeyString> StandardKeyStrings();
 
+// How bytes of 0x80 and above are read where the terminal's character set is
+// not UTF-8: one byte is one character.
+struct EightBitInput {
+  // The code page 437 code of each byte from 0x80 up; 0 where it has none.
+  std::array<std::uint8_t, 128> codes{};
+  // The bytes 0x80 to 0x9F that are C1 controls: each stands for ESC and the
+  // byte less 0x40 (0x9B is CSI, 0x9D OSC, 0x9C ST).
+  std::array<bool, 32> controls{};
+};
+
+struct KeyDecoderSettings {
+  // How long a lone ESC waits for the rest of a sequence at first.
+  std::chrono::milliseconds escape_wait{25};
+  // None: the input is UTF-8.
+  std::optional<EightBitInput> eight_bit_input;
+};
+
+// The lone-ESC wait from ESCDELAY (milliseconds, as curses reads it) and from
+// whether the session is remote; pass the variables as getenv gives them.
+std::chrono::milliseconds ChooseEscapeWait(const char* escdelay, const char* ssh_tty, const char* ssh_connection);
+
 class KeyDecoder {
  public:
-  // How long a lone ESC waits for the rest of a sequence before it counts as
-  // the ESC key.
+  // The lone-ESC wait on a local terminal, on a remote one, and the longest
+  // it grows to when sequences arrive split.
   static constexpr std::chrono::milliseconds kEscapeTimeout{25};
+  static constexpr std::chrono::milliseconds kRemoteEscapeTimeout{100};
+  static constexpr std::chrono::milliseconds kLongestEscapeTimeout{500};
 
   // The terminal's own key strings come first; the standard forms fill in
   // what they lack. Strings that do not start with ESC are left out, so that
   // Tab, Backspace and Enter always mean themselves.
-  explicit KeyDecoder(const std::vector<KeyString>& terminal_keys);
+  explicit KeyDecoder(const std::vector<KeyString>& terminal_keys, KeyDecoderSettings settings = {});
 
   // Adds bytes that arrived at the given time; returns the keys now complete.
   std::vector<KeyEvent> Feed(std::string_view bytes, MonoTime now);
 
-  // Completes a held sequence once nothing more has come for the timeout: a
+  // Completes a held sequence once nothing more has come for the wait: a
   // lone ESC becomes the ESC key, anything else held is dropped.
   std::vector<KeyEvent> Expire(MonoTime now);
 
   // When a held sequence times out; none when nothing is held.
   std::optional<MonoTime> Deadline() const;
+
+  // How long a lone ESC waits now.
+  std::chrono::milliseconds EscapeWait() const { return escape_wait_; }
 
   // Takes bytes like Feed but drops every key they complete, and a held
   // sequence that has timed out. An unfinished key stays held: a lone ESC or
@@ -55,20 +85,40 @@ class KeyDecoder {
 
  private:
   enum class Outcome { kKey, kSkip, kIncomplete };
+  // What is being passed over without holding it: a control string up to its
+  // terminator (BEL ends an OSC string too), or the rest of an over-long CSI
+  // sequence.
+  enum class Passing { kNothing, kString, kOscString, kCsi };
   struct Step {
     Outcome outcome;
     std::size_t used = 0;
     KeyEvent event{};
+    Passing passes = Passing::kNothing;  // what the bytes after these start
   };
 
   void DecodeHeld(std::vector<KeyEvent>& out);
+  // Passes over bytes inside a string or a long CSI; returns how many.
+  std::size_t PassOver(std::string_view bytes);
+  // A tail of a sequence whose ESC was already taken as the ESC key is
+  // consumed; anything else held after that ESC is decoded as it is.
+  bool TakeLateTail();
   Step DecodeFront(std::string_view bytes) const;
+  Step DecodeEightBitControl(std::string_view bytes) const;
   Step DecodeEscape(std::string_view bytes) const;
+  Step DecodeCsi(std::string_view bytes) const;
   Step MatchKeyString(std::string_view bytes) const;
+  bool IsEightBitControl(std::uint8_t b) const;
 
   std::vector<KeyString> keys_;
+  std::optional<EightBitInput> eight_bit_input_;
+  std::chrono::milliseconds escape_wait_;
   std::string held_;
   MonoTime last_arrival_{};
+  Passing passing_ = Passing::kNothing;
+  // When a lone ESC last became the ESC key, while its tail may still come.
+  std::optional<MonoTime> escape_decided_at_;
+  // held_ starts with that ESC again, put back in front of its possible tail.
+  bool held_after_decided_escape_ = false;
 };
 
 }  // namespace jotbox

@@ -107,7 +107,7 @@ CellLook LookOf(std::uint8_t attribute, const RenderOptions& options) {
   return options.monochrome ? MonochromeLook(attribute) : ColourLook(attribute, options.bright_colours);
 }
 
-Renderer::Renderer(RenderOptions options) : options_(std::move(options)) {}
+Renderer::Renderer(RenderOptions options) : options_(std::move(options)), glyphs_(options_.line_drawing) {}
 
 void Renderer::SetTerminalSize(int rows, int columns) {
   rows_ = rows;
@@ -124,6 +124,7 @@ void Renderer::Invalidate() {
   at_row_ = at_column_ = 0;
   cursor_visible_.reset();
   block_shape_.reset();
+  glyphs_.Forget();
 }
 
 std::string Renderer::Render(const VideoMemory& video, const CursorState& cursor) {
@@ -166,6 +167,7 @@ std::string Renderer::Compose() {
       if (first_row == 0) first_row = last_row;
     }
   }
+  glyphs_.ShiftOut(out);
   shown_ = wanted_;
   screen_known_ = true;
   if (wanted_cursor_.visible) PlaceCursor(out);
@@ -204,7 +206,7 @@ void Renderer::DrawCell(std::string& out, int cell_number) {
   const CellLook look = LookOf(cell.attribute, options_);
   MoveTo(out, row, column);
   ApplyLook(out, look);
-  AppendUtf8(out, look.hidden ? U' ' : Cp437ToUnicode(cell.character));
+  glyphs_.Append(out, look.hidden ? ' ' : cell.character);
   if (column < columns_) {
     at_column_ = column + 1;
   } else {
@@ -262,7 +264,7 @@ std::string Renderer::RewriteUnchanged(int row, int from_column, int to_column) 
     const bool hidden = look.hidden;
     look.hidden = false;
     if (look != *look_) return {};
-    AppendUtf8(glyphs, hidden ? U' ' : Cp437ToUnicode(cell.character));
+    if (!glyphs_.AppendWithoutShift(glyphs, hidden ? ' ' : cell.character)) return {};
   }
   return glyphs;
 }

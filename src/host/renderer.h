@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/types.h"
+#include "host/glyph_encoding.h"
 
 namespace jotbox {
 
@@ -28,6 +29,9 @@ struct RenderOptions {
   std::string underline_cursor = "\x1b[3 q";
   std::string block_cursor = "\x1b[1 q";
   std::string default_cursor = "\x1b[0 q";
+  // None: the terminal takes UTF-8. Otherwise seven bits only, lines and
+  // blocks from this line-drawing set.
+  std::optional<LineDrawingSet> line_drawing;
 };
 
 // How one attribute looks on the terminal.
@@ -86,6 +90,7 @@ class Renderer {
   void Wrap(std::string& out) const;
 
   RenderOptions options_;
+  GlyphEncoder glyphs_;
   int rows_ = kNeededRows;
   int columns_ = kNeededColumns;
 

@@ -105,6 +105,8 @@ TerminalCapabilities ReadLoadedEntry() {
   capabilities.cursor_block = std::move(shapes.block);
   capabilities.cursor_default = std::move(shapes.reset);
   capabilities.key_strings = TerminalKeyStrings();
+  capabilities.line_drawing = LineDrawingSet{StringCapability("acsc"), StringCapability("smacs"),
+                                             StringCapability("rmacs"), StringCapability("enacs")};
   return capabilities;
 }
 
@@ -168,6 +170,7 @@ RenderOptions RenderOptionsFor(const TerminalCapabilities& capabilities, Display
   options.underline_cursor = capabilities.cursor_underline;
   options.block_cursor = capabilities.cursor_block;
   options.default_cursor = capabilities.cursor_default;
+  if (!capabilities.utf8) options.line_drawing = capabilities.line_drawing;
   return options;
 }
 

@@ -31,6 +31,13 @@ struct TerminalCapabilities {
   std::string meta_sends_escape_on;
   std::string meta_sends_escape_off;
   std::vector<KeyString> key_strings;
+  // acsc, smacs, rmacs and enacs.
+  LineDrawingSet line_drawing;
+  // The character set, as the locale names it: UTF-8, or one where only
+  // seven bits are sent and typed bytes are read one by one.
+  bool utf8 = true;
+  // How typed bytes are read: the lone-ESC wait, the single-byte set.
+  KeyDecoderSettings input;
 };
 
 struct CursorShapes {

@@ -10,6 +10,7 @@
 #include <poll.h>
 
 #include "console/program_end.h"
+#include "host/terminal_locale.h"
 
 namespace jotbox {
 
@@ -37,7 +38,7 @@ TerminalHost::TerminalHost(Tty& tty, SignalPipe& signals, TerminalCapabilities c
       capabilities_(std::move(capabilities)),
       kind_(kind),
       renderer_(RenderOptionsFor(capabilities_, kind)),
-      decoder_(capabilities_.key_strings) {}
+      decoder_(capabilities_.key_strings, capabilities_.input) {}
 
 TerminalHost::~TerminalHost() { Restore(); }
 
@@ -236,6 +237,7 @@ int RunInTerminal(const std::function<void(Host&)>& program) {
     std::fprintf(stderr, "JOT-BOX cannot use this terminal: %s.\n", problem.c_str());
     return kExitNoTerminal;
   }
+  ApplyLocaleAndEnvironment(*capabilities);
   SignalPipe signals;
   const DisplayKind kind = ChooseDisplayKind(*capabilities, std::getenv("NO_COLOR"));
   TerminalHost host(*tty, signals, std::move(*capabilities), kind);

@@ -40,10 +40,27 @@ std::string AnsiScreen::RowText(int row) const {
   return text;
 }
 
+namespace {
+
+// The glyphs of the VT100 line-drawing set for ` to ~, as xterm draws them.
+constexpr std::u32string_view kLineDrawingGlyphs = U"◆▒␉␌␍␊°±␤␋┘┐┌└┼⎺⎻─⎼⎽├┤┴┬│≤≥π≠£·";
+
+char32_t LineDrawingGlyph(char32_t glyph) {
+  if (glyph < U'`' || glyph > U'~') return glyph;
+  return kLineDrawingGlyphs[glyph - U'`'];
+}
+
+}  // namespace
+
 void AnsiScreen::Feed(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
     const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0x1B && i + 2 < bytes.size() && bytes[i + 1] == '(' && (bytes[i + 2] == '0' || bytes[i + 2] == 'B')) {
+      line_drawing_ = bytes[i + 2] == '0';
+      i += 3;
+      continue;
+    }
     if (b == 0x1B) {
       if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
         ADD_FAILURE() << "ESC without [ at byte " << i;
@@ -75,7 +92,7 @@ void AnsiScreen::Feed(std::string_view bytes) {
       ADD_FAILURE() << "broken UTF-8 at byte " << i;
       return;
     }
-    Put(*step.glyph);
+    Put(line_drawing_ ? LineDrawingGlyph(*step.glyph) : *step.glyph);
     i += step.used;
   }
 }

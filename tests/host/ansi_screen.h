@@ -1,7 +1,8 @@
 // A small terminal for the renderer tests: it understands exactly the
 // sequences the renderer may send and fails the test on anything else, on a
 // control byte that is not the start of a sequence, and on a character
-// written where the terminal would wrap.
+// written where the terminal would wrap. Like xterm, it has the VT100
+// line-drawing set as G0 (ESC ( 0, and back to ASCII with ESC ( B).
 #pragma once
 
 #include <array>
@@ -32,6 +33,7 @@ class AnsiScreen {
   // The parameter of the last DECSCUSR; -1 when none came.
   int cursor_shape() const { return cursor_shape_; }
   int moves() const { return moves_; }
+  bool line_drawing() const { return line_drawing_; }
 
  private:
   void Control(std::string_view parameters, bool private_mode, bool space, char final);
@@ -48,6 +50,7 @@ class AnsiScreen {
   bool cursor_visible_ = true;
   int cursor_shape_ = -1;
   int moves_ = 0;
+  bool line_drawing_ = false;
 };
 
 }  // namespace jotbox::testing

@@ -89,7 +89,7 @@ TEST_P(KeyDecoderFuzzTest, ArbitraryBytesGiveOnlyKeysOfTheTable) {
         for (const KeyEvent& e : decoder.Expire(now)) events.push_back(e);
       }
     }
-    for (const KeyEvent& e : decoder.Expire(now + KeyDecoder::kEscapeTimeout)) events.push_back(e);
+    for (const KeyEvent& e : decoder.Expire(now + decoder.EscapeWait())) events.push_back(e);
     EXPECT_FALSE(decoder.Deadline().has_value()) << "bytes still held after the timeout";
     for (const KeyEvent& event : events) {
       if (event.character_code != 0) {
@@ -98,6 +98,61 @@ TEST_P(KeyDecoderFuzzTest, ArbitraryBytesGiveOnlyKeysOfTheTable) {
         ASSERT_TRUE(allowed.contains(event.scan_code)) << "scan code " << int{event.scan_code};
       }
     }
+  }
+}
+
+// Typed letters with terminal replies among them, cut into reads that come
+// closer together than the lone-ESC wait: exactly the letters arrive.
+std::string RandomReply(std::mt19937& random) {
+  const auto filler = [&random](std::size_t length, char from, char to) {
+    std::string text(length, ' ');
+    for (char& c : text) c = static_cast<char>(from + static_cast<int>(random() % static_cast<unsigned>(to - from + 1)));
+    return text;
+  };
+  switch (random() % 6) {
+    case 0:
+      return "\x1b]" + filler(random() % 3000, ' ', '~') + (random() % 2 ? "\x07" : "\x1b\\");
+    case 1:
+      return "\x1bP" + filler(random() % 100, ' ', '~') + "\x1b\\";
+    case 2:
+      return std::string("\x1b") + "_^X"[random() % 3] + filler(random() % 100, ' ', '~') + "\x1b\\";
+    case 3:
+      return "\x1b[M" + filler(3, ' ', '\x7f');
+    case 4:
+      return "\x1b[" + filler(random() % 300, '0', '?') + filler(random() % 2, ' ', '/') + filler(1, '@', '~');
+    default:
+      return "\x1b[<" + std::to_string(random() % 64) + ";" + std::to_string(random() % 300) + ";" +
+             std::to_string(random() % 100) + (random() % 2 ? "M" : "m");
+  }
+}
+
+TEST(KeyDecoderReplyFuzzTest, RepliesAmongTypedTextGiveExactlyTheText) {
+  std::mt19937 random(7);
+  for (int n = 0; n < kCases / 3; ++n) {
+    SCOPED_TRACE("case " + std::to_string(n));
+    std::string input;
+    std::vector<std::int16_t> typed;
+    for (int part = 0; part < 8; ++part) {
+      if (random() % 2 == 0) {
+        input += RandomReply(random);
+      } else {
+        const char letter = static_cast<char>('a' + random() % 26);
+        input += letter;
+        typed.push_back(letter);
+      }
+    }
+    KeyDecoder decoder({});
+    std::vector<std::int16_t> codes;
+    MonoTime now = 1s;
+    for (std::size_t at = 0; at < input.size();) {
+      const std::size_t length = std::min<std::size_t>(1 + random() % 40, input.size() - at);
+      for (const KeyEvent& e : decoder.Feed(std::string_view(input).substr(at, length), now)) codes.push_back(KeyCodeOf(e));
+      at += length;
+      now += std::chrono::milliseconds(random() % 20);
+      for (const KeyEvent& e : decoder.Expire(now)) codes.push_back(KeyCodeOf(e));
+    }
+    for (const KeyEvent& e : decoder.Expire(now + decoder.EscapeWait())) codes.push_back(KeyCodeOf(e));
+    ASSERT_EQ(codes, typed) << ::testing::PrintToString(input);
   }
 }
 

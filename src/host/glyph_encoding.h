@@ -1,0 +1,57 @@
+// How the code page 437 glyphs of the screen are sent to the terminal: as
+// UTF-8, or, where the terminal's character set is not UTF-8, in seven bits:
+// lines, corners, tees, crosses, blocks and shades from the terminal's
+// line-drawing set, every other glyph as its nearest ASCII character.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace jotbox {
+
+// The terminal's line-drawing set, from terminfo: acsc (pairs of a VT100
+// line-drawing letter and the byte this terminal takes for it), smacs and
+// rmacs (in and out of the set), enacs (makes the set available; may be
+// empty).
+struct LineDrawingSet {
+  std::string pairs;
+  std::string on;
+  std::string off;
+  std::string enable;
+};
+
+// The nearest ASCII character of a code page 437 glyph; codes 32 to 126 are
+// themselves.
+char AsciiFallback(std::uint8_t code);
+
+class GlyphEncoder {
+ public:
+  // None: UTF-8; a set (possibly empty): seven bits only.
+  explicit GlyphEncoder(const std::optional<LineDrawingSet>& line_drawing);
+
+  // Appends the glyph of a code, shifting in or out of the line-drawing set
+  // as it needs.
+  void Append(std::string& out, std::uint8_t code);
+  // Appends the glyph when it needs no shift; false (nothing appended) when
+  // it does.
+  bool AppendWithoutShift(std::string& out, std::uint8_t code) const;
+  // Leaves the line-drawing set if the terminal is in it, so that what comes
+  // next (other output, the shell) gets plain characters.
+  void ShiftOut(std::string& out);
+  // The terminal's shift state is no longer known (after a suspend or at start).
+  void Forget();
+
+ private:
+  enum class Shift { kUnknown, kOut, kIn };
+  // The byte that draws a code in the line-drawing set; 0 when the set has
+  // nothing for it.
+  char LineDrawingByte(std::uint8_t code) const;
+
+  bool utf8_;
+  std::optional<LineDrawingSet> set_;
+  Shift shift_ = Shift::kUnknown;
+  bool enabled_ = false;
+};
+
+}  // namespace jotbox

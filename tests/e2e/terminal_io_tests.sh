@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# End-to-end tests of what goes between the program and a real terminal:
+# replies and reports the terminal sends, keys that arrive split, and a
+# terminal whose locale is not UTF-8.
+#   terminal_io_tests.sh CASE PATH-TO-JOTBOX
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=harness.sh
+. "$here/harness.sh"
+
+case_name=$1
+jotbox=$2
+
+# Starts the program in the composer of a fresh folder.
+start_in_composer() {
+  e2e_start "$@" "$jotbox"
+  e2e_wait_for "V1.0"
+  e2e_keys x
+  e2e_wait_for "Type in the Message"
+  e2e_type "Replies"
+  e2e_keys Enter
+  e2e_wait_for "Post Note"
+  e2e_keys Space
+  e2e_wait_for "Post Your Note"
+}
+
+# Bytes given in hex arrive at the program as the terminal would send them.
+send_bytes() { e2e_tmux send-keys -t e2e -H "$@"; }
+hex() { printf '%s' "$1" | od -An -tx1 -v; }
+
+# The screen with the cells drawn from the line-drawing set (between SO and
+# SI in tmux's capture) shown as the lines they are.
+line_drawing_screen() {
+  e2e_tmux capture-pane -p -e -t e2e |
+    perl -CS -Mutf8 -pe 's/\e\[[0-9;]*m//g; s/\x0e([^\x0f]*)\x0f?/$1 =~ tr{jklmnqtuvwxa}{┘┐┌└┼─├┤┴┬│▒}r/ge'
+}
+
+save_and_read_note() {
+  e2e_keys Escape
+  e2e_wait_for "Post Note"
+  [ -f "$E2E_WORK/note1.jbx" ] || e2e_fail "note1.jbx was not written"
+  LC_ALL=C tr -c '[:print:]' '\n' <"$E2E_WORK/note1.jbx"
+}
+
+case $case_name in
+  replies)
+    start_in_composer
+    e2e_type "one "
+    # An OSC colour reply, a DCS status reply, an X10 mouse report (its blank
+    # would be a typed space), a CSI sequence of 120 bytes and an APC string.
+    # shellcheck disable=SC2046
+    send_bytes $(hex $'\e]11;rgb:0000/0000/0000\e\\')
+    e2e_type "two "
+    # shellcheck disable=SC2046
+    send_bytes $(hex $'\eP1$r0m\e\\')
+    e2e_type "three"
+    send_bytes 1b 5b 4d 20 21 21
+    # shellcheck disable=SC2046
+    send_bytes $(hex $'\e['"$(printf '1;%.0s' $(seq 60))"'m')
+    # shellcheck disable=SC2046
+    send_bytes $(hex $'\e_Gi=1;OK\e\\')
+    e2e_type " four"
+    e2e_wait_for "one two three four"
+    text=$(save_and_read_note)
+    e2e_expect_contains "$text" "one two three four" "the saved note"
+    for stray in rgb '$r' '!!' 'Gi=' ';1;'; do
+      case $text in *"$stray"*) e2e_fail "the saved note holds reply bytes ($stray): $text" ;; esac
+    done
+    e2e_keys Escape
+    e2e_wait_exit >/dev/null
+    ;;
+
+  split_escape)
+    # Left arrow with a pause between its ESC and the rest, shorter than the
+    # wait ESCDELAY sets: one key, not ESC (which would save and close).
+    start_in_composer -e ESCDELAY=2000
+    e2e_type "abc"
+    e2e_wait_for "abc"
+    send_bytes 1b
+    sleep 0.3
+    send_bytes 5b 44
+    # The composer writes over the character under the cursor.
+    e2e_type "X"
+    e2e_wait_for "abX"
+    e2e_expect_contains "$(e2e_screen)" "Post Your Note" "the composer, still open"
+    text=$(save_and_read_note)
+    e2e_expect_contains "$text" "abX" "the saved note"
+    case $text in *"["*) e2e_fail "the arrow's tail was typed: $text" ;; esac
+    e2e_keys Escape
+    e2e_wait_exit >/dev/null
+    ;;
+
+  seven_bit)
+    # Under LANG=C the frames come from the terminal's line-drawing set and
+    # no byte of 0x80 or above is sent.
+    e2e_start -e LC_ALL= -e LANG=C "$jotbox"
+    e2e_log_output
+    e2e_wait_for "V1.0"
+    e2e_keys x
+    e2e_wait_for "Type in the Message"
+    e2e_wait_stable
+    screen=$(line_drawing_screen)
+    e2e_expect_contains "$screen" "┌──────────" "the frame's corner and line"
+    e2e_expect_contains "$screen" "│ - Max of 64 characters" "the frame's side"
+    e2e_expect_contains "$screen" "──────────┘" "the frame's corner"
+    high=$(LC_ALL=C grep -c $'[\x80-\xff]' "$E2E_DIR/output.bytes" || true)
+    e2e_expect_equal 0 "$high" "lines of output with bytes of 0x80 and above"
+    e2e_keys Escape
+    e2e_wait_for "Post Note"
+    e2e_keys Escape
+    e2e_wait_exit >/dev/null
+    ;;
+
+  *) echo "unknown test: $case_name" >&2; exit 2 ;;
+esac
+echo "ok: $case_name"
