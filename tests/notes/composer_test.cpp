@@ -295,15 +295,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Saving from other processes -------------------------------------------------
 
-// Runs a whole composer in this process: ESC at once, or the given keys.
-// Returns the ProgramEnd it ended with, if any.
-std::optional<ProgramEnd> ComposeInThisProcess(const Keys& keys) {
+// Runs a whole composer in this process with the given keys, and when asked
+// an end from outside a second after them. Returns the ProgramEnd it ended
+// with, if any.
+std::optional<ProgramEnd> ComposeInThisProcess(const Keys& keys, std::optional<EndReason> ended = std::nullopt) {
   TestHost host;
   Console console{host};
   FileErrorState errors;
   FileServices files{errors};
   std::int16_t box = kBoxColor, key = kKeyColor;
   ScriptKeys(host, keys);
+  if (ended) host.EndAt(host.Now() + 1s, *ended);
   try {
     ComposeNote(console, files, box, key);
   } catch (const ProgramEnd& end) {
@@ -423,19 +425,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Types the keys, then the program ends from outside while the composer waits.
 std::optional<ProgramEnd> ComposeUntilEndedFromOutside(const Keys& keys, EndReason reason) {
-  TestHost host;
-  Console console{host};
-  FileErrorState errors;
-  FileServices files{errors};
-  std::int16_t box = kBoxColor, key = kKeyColor;
-  ScriptKeys(host, keys);
-  host.EndAt(host.Now() + 1s, reason);
-  try {
-    ComposeNote(console, files, box, key);
-  } catch (const ProgramEnd& end) {
-    return end;
-  }
-  return std::nullopt;
+  return ComposeInThisProcess(keys, reason);
 }
 
 const Keys kTwoLines = Keys().Text("lost words").Press(key::kDown).Text("\x7F[2J and \x82");
