@@ -1,6 +1,8 @@
 #include "host/terminal.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -39,8 +41,12 @@ std::unique_ptr<Tty> Tty::Open() {
 
 std::unique_ptr<Tty> Tty::Adopt(int fd) {
   termios original{};
-  if (tcgetattr(fd, &original) != 0) {
+  if (fd < 0) return nullptr;
+  const int flags = fcntl(fd, F_GETFL);
+  if (tcgetattr(fd, &original) != 0 || flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+    const int error = errno;
     close(fd);
+    errno = error;
     return nullptr;
   }
   return std::unique_ptr<Tty>(new Tty(fd, original));
@@ -65,8 +71,16 @@ void Tty::EnterRawMode() {
 }
 
 void Tty::RestoreModes() {
-  while (tcsetattr(fd_, TCSADRAIN, &original_) != 0 && errno == EINTR) {
+  // Not after a drain: a terminal that reads nothing would hold the drain for
+  // ever. Bytes already queued were processed as they were written, so the
+  // new modes cannot change them.
+  while (tcsetattr(fd_, TCSANOW, &original_) != 0 && errno == EINTR) {
   }
+}
+
+bool Tty::InForeground() const {
+  const pid_t foreground = tcgetpgrp(fd_);
+  return foreground < 0 || foreground == getpgrp();
 }
 
 std::optional<Tty::Size> Tty::QuerySize() const {
@@ -90,20 +104,31 @@ std::optional<std::string> Tty::ReadAvailable() {
   }
 }
 
-bool Tty::Write(std::string_view bytes) {
+WriteOutcome Tty::Write(std::string_view bytes, const WriteWait& wait) {
+  using Clock = std::chrono::steady_clock;
   while (!bytes.empty()) {
     const ssize_t n = write(fd_, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd writable{fd_, POLLOUT, 0};
-      poll(&writable, 1, -1);
-    } else if (!(n < 0 && errno == EINTR)) {
-      return false;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (!(n < 0 && errno == EAGAIN)) return WriteOutcome::Gone;
+    int timeout = -1;
+    if (wait.deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wait.deadline - Clock::now());
+      if (left.count() <= 0) return WriteOutcome::TimedOut;
+      timeout = static_cast<int>(std::min<std::int64_t>(left.count(), 60'000));
+    }
+    pollfd fds[2] = {{fd_, POLLOUT, 0}, {wait.wake_fd, POLLIN, 0}};
+    if (poll(fds, 2, timeout) > 0 && (fds[1].revents & POLLIN) != 0 && wait.interrupted && wait.interrupted()) {
+      return WriteOutcome::Interrupted;
     }
   }
-  return true;
+  return WriteOutcome::Written;
 }
+
+bool Tty::Write(std::string_view bytes) { return Write(bytes, WriteWait{}) == WriteOutcome::Written; }
 
 
 // --- SignalPipe ----------------------------------------------------------------
@@ -113,6 +138,8 @@ SignalPipe::SignalPipe() {
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
     read_fd_ = fds[0];
     write_fd_ = fds[1];
+  } else {
+    error_ = errno;
   }
   signal_pipe_write_fd = write_fd_;
   struct sigaction forward {};
@@ -159,6 +186,11 @@ void SignalPipe::StopProcess() {
   sigprocmask(SIG_UNBLOCK, &suspend_only, nullptr);
   raise(SIGTSTP);  // stops here until SIGCONT
   sigaction(SIGTSTP, &ours, nullptr);
+}
+
+void SignalPipe::WaitForSignal(std::chrono::milliseconds timeout) const {
+  pollfd readable{read_fd_, POLLIN, 0};
+  poll(&readable, 1, static_cast<int>(timeout.count()));
 }
 
 }  // namespace jotbox

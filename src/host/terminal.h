@@ -2,7 +2,9 @@
 // opened as /dev/tty, so standard output and error stay free for messages.
 #pragma once
 
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +15,19 @@
 
 namespace jotbox {
 
+// How long a write to the terminal may wait for room, and what cuts the wait
+// short.
+struct WriteWait {
+  // Readable when something may end the wait (the signal pipe); -1 for none.
+  int wake_fd = -1;
+  // Asked each time wake_fd is readable: true ends the write unfinished.
+  std::function<bool()> interrupted;
+  // After this the write is given up; none: no limit.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+};
+
+enum class WriteOutcome { Written, Gone, Interrupted, TimedOut };
+
 class Tty {
  public:
   struct Size {
@@ -20,10 +35,11 @@ class Tty {
     int columns = 0;
   };
 
-  // The process's terminal; null when it has none.
+  // The process's terminal; null when it has none (errno says why).
   static std::unique_ptr<Tty> Open();
   // The terminal on an open descriptor, which it then owns (closed at once
-  // when it is no terminal); null when it is none.
+  // when it is no terminal); null when it is none (errno says why). Its
+  // reads and writes never block: waits happen in poll.
   static std::unique_ptr<Tty> Adopt(int fd);
   ~Tty();
   Tty(const Tty&) = delete;
@@ -41,8 +57,14 @@ class Tty {
   std::optional<Size> QuerySize() const;
   // Everything that has arrived; never waits. None when the terminal is gone.
   std::optional<std::string> ReadAvailable();
-  // Writes all bytes; false when the terminal is gone.
+  // Writes all bytes, waiting in poll while the terminal takes no more.
+  WriteOutcome Write(std::string_view bytes, const WriteWait& wait);
+  // The same without a limit; false when the terminal is gone.
   bool Write(std::string_view bytes);
+
+  // True unless the process is known to be in the background of this, its
+  // controlling terminal (another process group in the foreground).
+  bool InForeground() const;
 
  private:
   Tty(int fd, const termios& original) : fd_(fd), original_(original) {}
@@ -60,14 +82,20 @@ class SignalPipe {
   SignalPipe(const SignalPipe&) = delete;
   SignalPipe& operator=(const SignalPipe&) = delete;
 
+  // False when the pipe could not be made; error() then says why (an errno).
+  bool valid() const { return read_fd_ >= 0; }
+  int error() const { return error_; }
   // Readable when a signal has come.
   int fd() const { return read_fd_; }
   // The signals that came since the last call, in order.
   std::vector<int> Take();
   // Stops the process as the suspend key asks; returns once it is continued.
   void StopProcess();
+  // Sleeps until a signal comes or the timeout passes.
+  void WaitForSignal(std::chrono::milliseconds timeout) const;
 
  private:
+  int error_ = 0;
   int read_fd_ = -1;
   int write_fd_ = -1;
   std::vector<std::pair<int, struct sigaction>> previous_;

@@ -1,7 +1,11 @@
 #include "host/terminal_capabilities.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // The terminfo layer only: the database of what the terminal is. Its header
 // defines a macro for every capability name, so it comes last.
@@ -100,6 +104,7 @@ TerminalCapabilities ReadLoadedEntry() {
   capabilities.cursor_hide = StringCapability("civis");
   capabilities.cursor_show = StringCapability("cnorm");
   if (std::string ring = StringCapability("bel"); !ring.empty()) capabilities.bell_bytes = std::move(ring);
+  if (std::string blank = StringCapability("clear"); !blank.empty()) capabilities.blank_screen = std::move(blank);
   CursorShapes shapes = ReadCursorShapes(RawString("Ss"), RawString("Se"));
   capabilities.cursor_underline = std::move(shapes.underline);
   capabilities.cursor_block = std::move(shapes.block);
@@ -116,18 +121,49 @@ std::string TypeName(const char* type) {
   return term != nullptr && *term != '\0' ? term : "(none)";
 }
 
+// True when the entry moves the cursor as an ANSI terminal does (CSI row ;
+// column H, 7-bit or 8-bit CSI): the form every move the renderer sends has.
+bool MovesCursorTheAnsiWay(const char* move_form) {
+  if (!TakesOnlyNumbers(move_form)) return false;
+  const char* formatted = tiparm(move_form, 4, 9);
+  if (formatted == nullptr) return false;
+  const std::string move = StripPadding(formatted);
+  return move == "\x1b[5;10H" || move == "\x9b" "5;10H";
+}
+
+// True when no descriptor is left: the terminal database could not be opened
+// for that, not because the type is unknown.
+bool OutOfDescriptors(int fd) {
+  const int probe = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (probe >= 0) {
+    close(probe);
+    return false;
+  }
+  return errno == EMFILE || errno == ENFILE;
+}
+
 }  // namespace
 
 std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* type, int fd, std::string& problem) {
+  if (type == nullptr && TypeName(nullptr) == "(none)") {
+    problem = "TERM is not set; set it to the type of your terminal, for example TERM=xterm-256color";
+    return std::nullopt;
+  }
   int error = 0;
   if (setupterm(type, fd, &error) != 0) {
-    problem = error == 0 ? "the terminal type " + TypeName(type) + " is unknown"
-                         : "the terminal database cannot be read";
+    if (OutOfDescriptors(fd)) {
+      problem = "no file descriptor is left to read the terminal database";
+    } else {
+      problem = error == 0 ? "the terminal type " + TypeName(type) + " is unknown"
+                           : "the terminal database cannot be read";
+    }
     return std::nullopt;
   }
   std::optional<TerminalCapabilities> capabilities;
   if (RawString("cup") == nullptr) {
     problem = "the terminal type " + TypeName(type) + " cannot move the cursor";
+  } else if (!MovesCursorTheAnsiWay(RawString("cup"))) {
+    problem = "the terminal type " + TypeName(type) + " is not an ANSI (VT100-compatible) terminal, which JOT-BOX needs";
   } else {
     capabilities = ReadLoadedEntry();
     if (IsXterm(type)) {

@@ -21,6 +21,8 @@ struct TerminalCapabilities {
   std::string cursor_hide;
   std::string cursor_show;
   std::string bell_bytes = "\a";
+  // Clears the screen and puts the cursor at its top left.
+  std::string blank_screen = "\x1b[H\x1b[2J";
   // DECSCUSR strings; empty when the terminal cannot set the cursor shape.
   std::string cursor_underline;
   std::string cursor_block;
@@ -52,7 +54,10 @@ struct CursorShapes {
 CursorShapes ReadCursorShapes(const char* set_shape, const char* reset_shape);
 
 // Reads the terminfo entry of a terminal type (TERM when type is null); fd is
-// the terminal the entry is for. On failure returns nothing and says why.
+// the terminal the entry is for. On failure returns nothing and says why: no
+// TERM, an unknown type, no descriptor left to read the database, or a
+// terminal that is not ANSI (VT100-compatible), whose cursor moves the
+// renderer's output would garble.
 std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* type, int fd, std::string& problem);
 
 // Monochrome when the terminal has fewer than 8 colours, or when the user

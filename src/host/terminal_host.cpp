@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <cstring>
 #include <exception>
 
 #include <poll.h>
+#include <termios.h>
 
 #include "console/program_end.h"
 #include "host/terminal_locale.h"
@@ -16,18 +18,70 @@ namespace jotbox {
 
 namespace {
 
-// The exit status of a process ended by a signal, as shells report it.
-int SignalExitStatus(int signal_number) { return 128 + signal_number; }
+using namespace std::chrono_literals;
 
-bool EndsProgram(int signal_number) {
-  return signal_number == SIGINT || signal_number == SIGTERM || signal_number == SIGHUP || signal_number == SIGQUIT;
+// How long the way out may wait for a terminal that takes no output.
+constexpr auto kRestorePatience = 500ms;
+// A program continued in the background looks again this often whether it
+// is in the foreground, should the SIGCONT of fg not come.
+constexpr auto kBackgroundRecheck = 1s;
+
+// The end a signal asks for; none for the signals that do not end the program.
+std::optional<EndReason> EndReasonOf(int signal_number) {
+  switch (signal_number) {
+    case SIGINT:
+      return EndReason::Interrupt;
+    case SIGTERM:
+      return EndReason::Termination;
+    case SIGHUP:
+      return EndReason::HangUp;
+    case SIGQUIT:
+      return EndReason::Quit;
+    default:
+      return std::nullopt;
+  }
 }
 
-[[noreturn]] void EndForHangUp() { throw ProgramEnd{SignalExitStatus(SIGHUP), {}}; }
+// The signal a program ended from outside dies by, so that a shell sees it
+// was interrupted; 0 for an exit with a status. SIGQUIT's death would dump
+// core: it exits with the status instead.
+int DeathSignalFor(EndReason reason) {
+  switch (reason) {
+    case EndReason::Interrupt:
+      return SIGINT;
+    case EndReason::Termination:
+      return SIGTERM;
+    case EndReason::HangUp:
+      return SIGHUP;
+    case EndReason::Quit:
+    case EndReason::Program:
+      break;
+  }
+  return 0;
+}
+
+[[noreturn]] void EndForHangUp() { throw EndFromOutside(EndReason::HangUp); }
 
 timespec ToTimespec(MonoTime duration) {
   const auto ns = std::max<std::int64_t>(duration.count(), 0);
   return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
+
+// A system error in words; running out of descriptors is named as that.
+std::string ErrorText(int error) {
+  if (error == EMFILE || error == ENFILE) return std::string("no file descriptor is left (") + std::strerror(error) + ")";
+  return std::strerror(error);
+}
+
+// Ends a program that ended from outside by the same signal, with the
+// default action; returns only when the signal did not end it.
+void DieBy(int signal_number) {
+  std::signal(signal_number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal_number);
 }
 
 }  // namespace
@@ -43,6 +97,7 @@ TerminalHost::TerminalHost(Tty& tty, SignalPipe& signals, TerminalCapabilities c
 TerminalHost::~TerminalHost() { Restore(); }
 
 void TerminalHost::SetUp() {
+  WaitForForeground();
   tty_.EnterRawMode();
   set_up_ = true;
   Send(capabilities_.alternate_screen_on + capabilities_.keypad_transmit_on + capabilities_.meta_sends_escape_on);
@@ -53,10 +108,24 @@ void TerminalHost::SetUp() {
 void TerminalHost::Restore() {
   if (!set_up_) return;
   set_up_ = false;
-  // A terminal that is gone cannot be restored; there is nothing to report.
-  tty_.Write(renderer_.ResetSequence() + capabilities_.meta_sends_escape_off + capabilities_.keypad_transmit_off +
-             capabilities_.alternate_screen_off);
+  // Without an alternate screen the program's screen would stay under the
+  // shell's prompt: the last frame is a blank screen, the cursor at its top
+  // left, in the terminal's own colours.
+  const std::string last_frame = capabilities_.alternate_screen_on.empty() ? capabilities_.blank_screen : "";
+  // A program ended in the background still puts the terminal back, rather
+  // than be stopped for touching it.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction previous {};
+  sigaction(SIGTTOU, &ignore, &previous);
+  // A terminal that is gone or takes nothing cannot be restored; there is
+  // nothing to report.
+  tty_.Write(renderer_.ResetSequence() + last_frame + capabilities_.meta_sends_escape_off +
+                 capabilities_.keypad_transmit_off + capabilities_.alternate_screen_off,
+             WriteWait{.wake_fd = -1, .interrupted = {}, .deadline = std::chrono::steady_clock::now() + kRestorePatience});
   tty_.RestoreModes();
+  sigaction(SIGTTOU, &previous, nullptr);
 }
 
 void TerminalHost::Present(const VideoMemory& video, const CursorState& cursor) {
@@ -158,7 +227,22 @@ void TerminalHost::Sound(std::span<const Tone> tune) {
 bool TerminalHost::DeferSignals() {
   const std::vector<int> batch = signals_.Take();
   deferred_signals_.insert(deferred_signals_.end(), batch.begin(), batch.end());
-  return std::any_of(batch.begin(), batch.end(), EndsProgram);
+  return std::any_of(batch.begin(), batch.end(), [](int signal_number) { return EndReasonOf(signal_number); });
+}
+
+void TerminalHost::EndForDeferredSignal() {
+  for (int signal_number : deferred_signals_) {
+    if (const std::optional<EndReason> reason = EndReasonOf(signal_number)) throw EndFromOutside(*reason);
+  }
+}
+
+void TerminalHost::WaitForForeground() {
+  // Touching the terminal from the background would stop the process again.
+  // The shell's fg moves it to the foreground, then continues it.
+  while (!tty_.InForeground()) {
+    if (DeferSignals()) EndForDeferredSignal();
+    signals_.WaitForSignal(kBackgroundRecheck);
+  }
 }
 
 std::vector<int> TerminalHost::TakeSignals() {
@@ -173,7 +257,7 @@ void TerminalHost::HandleSignals() {
   bool repaint = false;
   for (std::vector<int> batch = TakeSignals(); !batch.empty(); batch = TakeSignals()) {
     for (int signal_number : batch) {
-      if (EndsProgram(signal_number)) throw ProgramEnd{SignalExitStatus(signal_number), {}};
+      if (const std::optional<EndReason> reason = EndReasonOf(signal_number)) throw EndFromOutside(*reason);
     }
     for (int signal_number : batch) {
       if (signal_number == SIGTSTP) {
@@ -192,6 +276,9 @@ void TerminalHost::HandleSignals() {
 void TerminalHost::Suspend() {
   Restore();
   signals_.StopProcess();
+  // The shell's kill sends its signal, then continues the process: it ends
+  // before it touches the terminal again.
+  if (DeferSignals()) EndForDeferredSignal();
   SetUp();
 }
 
@@ -220,45 +307,78 @@ bool TerminalHost::TakeInput() {
 
 void TerminalHost::Send(std::string_view bytes) {
   if (bytes.empty()) return;
-  if (!tty_.Write(bytes)) EndForHangUp();
+  // A terminal that takes nothing must not keep an end signal waiting; the
+  // other signals wait for the next round.
+  const WriteWait wait{.wake_fd = signals_.fd(), .interrupted = [this] { return DeferSignals(); }, .deadline = {}};
+  switch (tty_.Write(bytes, wait)) {
+    case WriteOutcome::Written:
+    case WriteOutcome::TimedOut:
+      return;
+    case WriteOutcome::Interrupted:
+      EndForDeferredSignal();
+      return;
+    case WriteOutcome::Gone:
+      EndForHangUp();
+  }
 }
 
 // --- Entry point -------------------------------------------------------------------
 
-int RunInTerminal(const std::function<void(Host&)>& program) {
-  const std::unique_ptr<Tty> tty = Tty::Open();
-  if (!tty) {
-    std::fputs("JOT-BOX needs a terminal to run in.\n", stderr);
-    return kExitNoTerminal;
-  }
-  std::string problem;
-  std::optional<TerminalCapabilities> capabilities = LoadTerminalCapabilities(nullptr, tty->fd(), problem);
-  if (!capabilities) {
-    std::fprintf(stderr, "JOT-BOX cannot use this terminal: %s.\n", problem.c_str());
-    return kExitNoTerminal;
-  }
-  ApplyLocaleAndEnvironment(*capabilities);
-  SignalPipe signals;
-  const DisplayKind kind = ChooseDisplayKind(*capabilities, std::getenv("NO_COLOR"));
-  TerminalHost host(*tty, signals, std::move(*capabilities), kind);
-  int status = kExitNormal;
+namespace {
+
+// How a run ended: the status, a message for after the restore, and the
+// signal to die by.
+struct RunOutcome {
+  int exit_status = kExitNormal;
   std::string message;
+  int death_signal = 0;
+};
+
+RunOutcome RunWithHost(TerminalHost& host, const std::function<void(Host&)>& program) {
+  RunOutcome outcome;
   try {
     host.SetUp();
     program(host);
   } catch (const ProgramEnd& end) {
-    status = end.exit_status;
-    message = end.message;
+    outcome = RunOutcome{end.exit_status, end.message, DeathSignalFor(end.reason)};
   } catch (const std::exception& failure) {
-    status = kExitErrorStop;
-    message = std::string("JOT-BOX failed: ") + failure.what();
+    outcome = RunOutcome{kExitErrorStop, std::string("JOT-BOX failed: ") + failure.what()};
   } catch (...) {
-    status = kExitErrorStop;
-    message = "JOT-BOX failed.";
+    outcome = RunOutcome{kExitErrorStop, "JOT-BOX failed."};
   }
   host.Restore();
-  if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
-  return status;
+  return outcome;
+}
+
+// Everything the run needs, set up before the terminal is touched; on failure
+// says what and why on standard error.
+RunOutcome RunInOpenTerminal(const std::function<void(Host&)>& program) {
+  const std::unique_ptr<Tty> tty = Tty::Open();
+  if (!tty) return RunOutcome{kExitNoTerminal, "JOT-BOX needs a terminal to run in: /dev/tty: " + ErrorText(errno) + "."};
+  SignalPipe signals;
+  if (!signals.valid()) {
+    return RunOutcome{kExitNoTerminal, "JOT-BOX cannot set up its signal pipe: " + ErrorText(signals.error()) + "."};
+  }
+  std::string problem;
+  std::optional<TerminalCapabilities> capabilities = LoadTerminalCapabilities(nullptr, tty->fd(), problem);
+  if (!capabilities) return RunOutcome{kExitNoTerminal, "JOT-BOX cannot use this terminal: " + problem + "."};
+  ApplyLocaleAndEnvironment(*capabilities);
+  const DisplayKind kind = ChooseDisplayKind(*capabilities, std::getenv("NO_COLOR"));
+  TerminalHost host(*tty, signals, std::move(*capabilities), kind);
+  return RunWithHost(host, program);
+}
+
+}  // namespace
+
+int RunInTerminal(const std::function<void(Host&)>& program) {
+  const RunOutcome outcome = RunInOpenTerminal(program);
+  // The terminal is restored and the signal handlers are gone.
+  if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
+  if (outcome.death_signal != 0) {
+    std::fflush(stderr);
+    DieBy(outcome.death_signal);
+  }
+  return outcome.exit_status;
 }
 
 }  // namespace jotbox

@@ -19,8 +19,10 @@ namespace jotbox {
 // Sets the terminal up, runs the program with the terminal host, restores the
 // terminal on every way out and returns the exit status: 0 when the program
 // returns, ProgramEnd::exit_status (its message printed on stderr after the
-// restore), 1 without a terminal, 130 on SIGINT, 128+n on SIGTERM/SIGHUP,
-// 2 (with the message) for an uncaught std::exception.
+// restore), 1 (with what and why) when the terminal or the signal pipe
+// cannot be set up, 131 on SIGQUIT, 2 (with the message) for an uncaught
+// std::exception. On SIGINT, SIGTERM and SIGHUP it does not return: once the
+// terminal is restored the process dies by the same signal.
 int RunInTerminal(const std::function<void(Host&)>& program);
 
 class TerminalHost : public Host {
@@ -54,6 +56,11 @@ class TerminalHost : public Host {
   // Takes the signals that came and keeps them for HandleSignals; true when
   // one of them ends the program.
   bool DeferSignals();
+  // Throws the end that a kept-back signal asks for, if any.
+  void EndForDeferredSignal();
+  // Returns once the process is in the foreground of its terminal, without
+  // touching the terminal; ends the program when a signal asks for it.
+  void WaitForForeground();
   // The signals kept back and those that came since, in order.
   std::vector<int> TakeSignals();
   void Suspend();

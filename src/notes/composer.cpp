@@ -32,7 +32,12 @@ class NoteComposer {
     DrawScreen();
     console_.FlushKeyboard();  // the SPACE that chose the command, and keys typed ahead
     N = 1;
-    EditLinesUntilEscape();
+    try {
+      EditLinesUntilEscape();
+    } catch (ProgramEnd& end) {
+      KeepTheNoteAsTheEndAllows(end);
+      throw;
+    }
     SaveNote();
     console_.ClearScreen();
   }
@@ -86,8 +91,44 @@ class NoteComposer {
 
   void SaveNote() {
     const std::string note = CopyNoteText(console_);
-    const NoteSaveResult result = CreateNoteFile(FirstNoteNumber(files_), note);
+    const NoteSaveResult result = SaveAsNewNote(note);
     if (result.error != 0) console_.EndProgram(kExitErrorStop, UnsavedNoteMessage(result, note));
+  }
+
+  NoteSaveResult SaveAsNewNote(std::string_view note) { return CreateNoteFile(FirstNoteNumber(files_), note); }
+
+  // An end from outside loses nothing typed: after an interrupt the note goes
+  // to standard error with the end's message; after a hang-up, whose terminal
+  // and standard error may be gone, it is saved as ESC would save it.
+  void KeepTheNoteAsTheEndAllows(ProgramEnd& end) {
+    const std::string note = CopyNoteText(console_);
+    if (!HoldsText(note)) return;
+    switch (end.reason) {
+      case EndReason::Interrupt:
+      case EndReason::Termination:
+      case EndReason::Quit:
+        end.message = "The note was not saved: JOT-BOX was " + std::string(EndedHow(end.reason)) + ". Its text:\n" +
+                      NoteLinesAsGlyphs(note);
+        break;
+      case EndReason::HangUp:
+        if (const NoteSaveResult result = SaveAsNewNote(note); result.error != 0) {
+          end.message = UnsavedNoteMessage(result, note);
+        }
+        break;
+      case EndReason::Program:
+        break;
+    }
+  }
+
+  static bool HoldsText(std::string_view note) {
+    for (int line = 1; line <= kNoteLineCount; ++line) {
+      if (NoteLineText(note, line).find_first_not_of(' ') != std::string_view::npos) return true;
+    }
+    return false;
+  }
+
+  static const char* EndedHow(EndReason reason) {
+    return reason == EndReason::Interrupt ? "interrupted" : reason == EndReason::Quit ? "quit" : "terminated";
   }
 
   static std::int16_t NextLine(std::int16_t line) {

@@ -83,12 +83,16 @@ std::string UnsavedNoteMessage(const NoteSaveResult& result, std::string_view no
   } else {
     message += " as " + result.name;
   }
-  message += ". Its text:\n";
+  return message + ". Its text:\n" + NoteLinesAsGlyphs(note);
+}
+
+std::string NoteLinesAsGlyphs(std::string_view note) {
+  std::string lines;
   for (int line = 1; line <= kNoteLineCount; ++line) {
-    message += Cp437ToUtf8(WithoutTrailingBlanks(NoteLineText(note, line)));
-    if (line < kNoteLineCount) message += '\n';
+    lines += Cp437ToUtf8(WithoutTrailingBlanks(NoteLineText(note, line)));
+    if (line < kNoteLineCount) lines += '\n';
   }
-  return message;
+  return lines;
 }
 
 }  // namespace jotbox

@@ -73,4 +73,7 @@ NoteSaveResult CreateNoteFile(int first_number, std::string_view note);
 // character as its glyph so that no byte of the note acts as a control code.
 std::string UnsavedNoteMessage(const NoteSaveResult& result, std::string_view note);
 
+// The note's five lines as that message shows them, one a line.
+std::string NoteLinesAsGlyphs(std::string_view note);
+
 }  // namespace jotbox

@@ -165,6 +165,51 @@ TEST(TerminalHostSetUpTest, AltSendsEscapeOnXtermOnly) {
   }
 }
 
+TEST(TerminalHostSetUpTest, LeavesABlankScreenWithoutAnAlternateScreen) {
+  struct Case {
+    const char* type;
+    bool alternate_screen;
+  };
+  for (const Case c : {Case{"vt100", false}, Case{"linux", false}, Case{"xterm-256color", true}}) {
+    PseudoTerminal terminal;
+    ASSERT_NE(terminal.tty(), nullptr);
+    SignalPipe signals;
+    TerminalHost host(*terminal.tty(), signals, Load(c.type, terminal.tty()->fd()), DisplayKind::Monochrome);
+    host.SetUp();
+    terminal.SentBytes();
+    host.Restore();
+    const std::string restore = terminal.SentBytes();
+    // The colours are reset first, so that the blank screen has the terminal's own.
+    const std::size_t reset = restore.find("\x1b[0m");
+    const std::size_t blank = restore.find("\x1b[H\x1b[J");
+    EXPECT_EQ(blank != std::string::npos, !c.alternate_screen) << c.type << ::testing::PrintToString(restore);
+    if (blank != std::string::npos) {
+      EXPECT_LT(reset, blank) << c.type << ::testing::PrintToString(restore);
+    }
+  }
+}
+
+TEST_F(TerminalHostTest, ATerminationEndsAWriteTheTerminalDoesNotTake) {
+  // Nobody reads the terminal: frames fill its output until one waits.
+  EndReason reason = EndReason::Program;
+  {
+    const std::jthread terminate([] {
+      std::this_thread::sleep_for(200ms);
+      kill(getpid(), SIGTERM);
+    });
+    VideoMemory video{};
+    for (std::uint8_t frame = 0; reason == EndReason::Program; ++frame) {
+      video.fill(Cell{static_cast<std::uint8_t>('a' + frame % 26), 0x07});
+      try {
+        host_->Present(video, CursorState{});
+      } catch (const ProgramEnd& end) {
+        reason = end.reason;
+      }
+    }
+  }
+  EXPECT_EQ(reason, EndReason::Termination);
+}
+
 // A stand-in lp, first on PATH, that takes its time.
 class TerminalHostPrintTest : public TerminalHostTest {
  protected:
@@ -204,7 +249,7 @@ TEST_F(TerminalHostPrintTest, ATerminationDuringAJobEndsLpAndThenTheProgram) {
       exit_status = end.exit_status;
     }
   }
-  EXPECT_EQ(exit_status, 128 + SIGTERM);
+  EXPECT_EQ(exit_status, kExitTerminated);
   EXPECT_FALSE(fs::exists(directory_ / "finished"));
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "lp was not reaped";

@@ -295,15 +295,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Saving from other processes -------------------------------------------------
 
-// Runs a whole composer in this process: ESC at once, or the given keys.
-// Returns the ProgramEnd it ended with, if any.
-std::optional<ProgramEnd> ComposeInThisProcess(const Keys& keys) {
+// Runs a whole composer in this process with the given keys, and when asked
+// an end from outside a second after them. Returns the ProgramEnd it ended
+// with, if any.
+std::optional<ProgramEnd> ComposeInThisProcess(const Keys& keys, std::optional<EndReason> ended = std::nullopt) {
   TestHost host;
   Console console{host};
   FileErrorState errors;
   FileServices files{errors};
   std::int16_t box = kBoxColor, key = kKeyColor;
   ScriptKeys(host, keys);
+  if (ended) host.EndAt(host.Now() + 1s, *ended);
   try {
     ComposeNote(console, files, box, key);
   } catch (const ProgramEnd& end) {
@@ -418,6 +420,63 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailedSaveCase{"ReadOnlyDirectory", DenyWritesToTheDirectory, {"Path/File access error"}},
                       FailedSaveCase{"FileSizeLimit", LimitFileSizeBelowANote, {"Disk full"}}),
     [](const ::testing::TestParamInfo<FailedSaveCase>& info) { return std::string(info.param.name); });
+
+// --- Ended from outside while a note is typed ------------------------------------
+
+// Types the keys, then the program ends from outside while the composer waits.
+std::optional<ProgramEnd> ComposeUntilEndedFromOutside(const Keys& keys, EndReason reason) {
+  return ComposeInThisProcess(keys, reason);
+}
+
+const Keys kTwoLines = Keys().Text("lost words").Press(key::kDown).Text("\x7F[2J and \x82");
+
+struct InterruptedCase {
+  const char* name;
+  EndReason reason;
+  const char* how;
+};
+
+void PrintTo(const InterruptedCase& c, std::ostream* os) { *os << c.name; }
+
+class ComposerInterruptedTest : public ComposerTest, public ::testing::WithParamInterface<InterruptedCase> {};
+
+TEST_P(ComposerInterruptedTest, PutsTheNoteInTheMessageAndSavesNothing) {
+  const std::optional<ProgramEnd> end = ComposeUntilEndedFromOutside(kTwoLines, GetParam().reason);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->reason, GetParam().reason);
+  EXPECT_EQ(end->exit_status, ExitStatusFor(GetParam().reason));
+  // Control codes are glyphs, never codes for the terminal.
+  EXPECT_EQ(end->message, std::string("The note was not saved: JOT-BOX was ") + GetParam().how +
+                              ". Its text:\nlost words\n\xE2\x8C\x82[2J and \xC3\xA9\n\n\n");
+  EXPECT_TRUE(NamesInCurrentDirectory().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, ComposerInterruptedTest,
+                         ::testing::Values(InterruptedCase{"Interrupt", EndReason::Interrupt, "interrupted"},
+                                           InterruptedCase{"Termination", EndReason::Termination, "terminated"},
+                                           InterruptedCase{"Quit", EndReason::Quit, "quit"}),
+                         [](const ::testing::TestParamInfo<InterruptedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ComposerTest, AHangUpSavesTheNoteAsEscapeWould) {
+  ASSERT_FALSE(ComposeInThisProcess(Keys(kTwoLines).Press(key::kEscape)).has_value());
+  const std::optional<ProgramEnd> end = ComposeUntilEndedFromOutside(kTwoLines, EndReason::HangUp);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->exit_status, kExitHungUp);
+  EXPECT_EQ(end->message, "");
+  ASSERT_EQ(NamesInCurrentDirectory(), (std::vector<std::string>{"note1.jbx", "note2.jbx"}));
+  EXPECT_EQ(ReadWholeFile("note2.jbx"), ReadWholeFile("note1.jbx"));
+}
+
+TEST_F(ComposerTest, AnEndFromOutsideWithABlankNoteKeepsNothing) {
+  for (const EndReason reason : {EndReason::Interrupt, EndReason::Termination, EndReason::HangUp}) {
+    const std::optional<ProgramEnd> end =
+        ComposeUntilEndedFromOutside(Keys().Text("   ").Press(key::kDown).Text(" "), reason);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->exit_status, ExitStatusFor(reason));
+    EXPECT_EQ(end->message, "");
+  }
+  EXPECT_TRUE(NamesInCurrentDirectory().empty());
+}
 
 }  // namespace
 }  // namespace jotbox

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <linux/close_range.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -95,6 +96,13 @@ Identity Nobody() {
   if (options.file_size_limit) {
     const rlimit limit{*options.file_size_limit, *options.file_size_limit};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) fail();
+  }
+  if (options.descriptor_limit) {
+    // Only the three standard descriptors count against the limit, whatever
+    // the test runner left open.
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    const rlimit limit{*options.descriptor_limit, *options.descriptor_limit};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) fail();
   }
   if (options.unprivileged && ::geteuid() == 0) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(identity.gid) != 0 || ::setuid(identity.uid) != 0) fail();
@@ -219,6 +227,26 @@ void PtySession::ReadFor(Clock::duration duration) {
 bool PtySession::WaitForExit(Clock::duration timeout) {
   Pump(Clock::now() + timeout, [this] { return exited_; });
   return exited_;
+}
+
+void PtySession::FillOutput() {
+  const int flags = ::fcntl(slave_, F_GETFL);
+  ::fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
+  const std::string block(4096, 'x');
+  while (::write(slave_, block.data(), block.size()) > 0 || errno == EINTR) {
+  }
+  ::fcntl(slave_, F_SETFL, flags);
+}
+
+bool PtySession::WaitForExitUnread(Clock::duration timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  while (!exited_) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd ended{pidfd_, POLLIN, 0};
+    if (::poll(&ended, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1000))) > 0) Reap();
+  }
+  return true;
 }
 
 Clock::duration PtySession::CpuTime() const {

@@ -30,6 +30,7 @@ struct PtyOptions {
   int rows = 25;
   int columns = 80;
   std::optional<rlim_t> file_size_limit;
+  std::optional<rlim_t> descriptor_limit;
   // A root caller runs the program as the user nobody.
   bool unprivileged = false;
 };
@@ -71,6 +72,11 @@ class PtySession {
   void ReadFor(Clock::duration duration);
   // Reads until the program has ended; false on timeout.
   bool WaitForExit(Clock::duration timeout);
+  // Fills the terminal's output with bytes of the test's own until it takes
+  // no more: a terminal whose reader has stopped.
+  void FillOutput();
+  // Waits for the program's end without reading its output; false on timeout.
+  bool WaitForExitUnread(Clock::duration timeout);
 
   bool exited() const { return exited_; }
   // The wait status (WIFEXITED, WEXITSTATUS...) once the program has ended.

@@ -2,6 +2,7 @@
 // the cursor shown, the alternate screen left.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <csignal>
 #include <functional>
@@ -33,7 +34,8 @@ constexpr std::string_view kCursorHidden = "\x1b[?25l";
 
 struct WayOut {
   const char* name;
-  int exit_status;
+  int exit_status;  // -1: it dies by the signal
+  int death_signal;
   // Runs from the main screen and makes the program end.
   std::function<void(JotBoxRun&)> leave;
   // The program cannot save a note here.
@@ -48,11 +50,14 @@ void PostNoteAndSave(JotBoxRun& run) {
 }
 
 const WayOut kWaysOut[] = {
-    {"Escape", kExitNormal, [](JotBoxRun& run) { run.PressEscape(); }},
-    {"CtrlC", kExitInterrupted, [](JotBoxRun& run) { run.Type(keys::kCtrlC); }},
-    {"Sigterm", 128 + SIGTERM, [](JotBoxRun& run) { run.session().Signal(SIGTERM); }},
-    {"Sighup", 128 + SIGHUP, [](JotBoxRun& run) { run.session().Signal(SIGHUP); }},
-    {"ErrorStop", kExitErrorStop, PostNoteAndSave, true},
+    {"Escape", kExitNormal, 0, [](JotBoxRun& run) { run.PressEscape(); }},
+    // A shell sees an interrupted program as one, and stops a loop around it.
+    {"CtrlC", -1, SIGINT, [](JotBoxRun& run) { run.Type(keys::kCtrlC); }},
+    {"Sigterm", -1, SIGTERM, [](JotBoxRun& run) { run.session().Signal(SIGTERM); }},
+    {"Sighup", -1, SIGHUP, [](JotBoxRun& run) { run.session().Signal(SIGHUP); }},
+    // No core file: the status alone.
+    {"Sigquit", kExitQuit, 0, [](JotBoxRun& run) { run.session().Signal(SIGQUIT); }},
+    {"ErrorStop", kExitErrorStop, 0, PostNoteAndSave, true},
 };
 
 void PrintTo(const WayOut& way, std::ostream* out) { *out << way.name; }
@@ -74,7 +79,9 @@ TEST_P(TerminalRestoreTest, LeavesTheTerminalAsItWas) {
   way.leave(run);
   ASSERT_TRUE(run.WaitForExit()) << run.screen().ScreenText();
 
-  EXPECT_EQ(testing::ExitStatusOf(run.session().wait_status()), way.exit_status) << run.session().error_output();
+  const int wait_status = run.session().wait_status();
+  EXPECT_EQ(testing::ExitStatusOf(wait_status), way.exit_status) << run.session().error_output();
+  EXPECT_EQ(WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0, way.death_signal);
   EXPECT_EQ(ModesText(run.session().CurrentModes()), ModesText(run.session().modes_before()));
   const std::string& output = run.session().output();
   const std::string_view farewell = OutputAfterLastFrame(run.session());

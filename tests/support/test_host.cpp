@@ -31,13 +31,22 @@ void TestHost::AddKeyAt(MonoTime when, KeyEvent event) {
   scripted_.insert(it, ScriptedKey{when, event});
 }
 
+void TestHost::EndIfDue() {
+  if (!end_ || end_->when > now_) return;
+  const EndReason reason = end_->reason;
+  end_.reset();
+  throw EndFromOutside(reason);
+}
+
 void TestHost::Present(const VideoMemory& video, const CursorState& cursor) {
+  EndIfDue();
   presented_ = video;
   presented_cursor_ = cursor;
   ++present_count_;
 }
 
 void TestHost::CollectKeys(std::deque<KeyEvent>& queue) {
+  EndIfDue();
   while (!scripted_.empty() && scripted_.front().when <= now_) {
     queue.push_back(scripted_.front().event);
     scripted_.pop_front();
@@ -58,10 +67,12 @@ void TestHost::SleepUntil(std::optional<MonoTime> deadline) {
       break;
     }
   }
+  if (end_ && end_->when > now_ && (!next_key || end_->when < *next_key)) next_key = end_->when;
   if (!deadline && !next_key) throw ScriptExhausted();
   MonoTime wake = deadline ? *deadline : *next_key;
   if (next_key && *next_key < wake) wake = *next_key;
   if (wake > now_) now_ = wake;
+  EndIfDue();
 }
 
 PrintResult TestHost::Print(std::span<const std::string> lines, MonoTime deadline, const PrintKeyHandler& typed) {

@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "console/host.h"
+#include "console/program_end.h"
 
 namespace jotbox::testing {
 
@@ -28,6 +29,10 @@ class TestHost : public Host {
   void TypeKeys(std::initializer_list<std::int16_t> key_codes);  // key codes, extended negative
   // A key that arrives at a given virtual time.
   void AddKeyAt(MonoTime when, KeyEvent event);
+
+  // The program ends from outside (a signal, the terminal gone) once the
+  // virtual clock reaches the time: the next host call throws the end.
+  void EndAt(MonoTime when, EndReason reason) { end_ = ScheduledEnd{when, reason}; }
 
   void SetWallTime(WallTime time) { wall_time_ = time; }
   void FailPrinter(std::string reason) { printer_failure_ = std::move(reason); }
@@ -63,6 +68,13 @@ class TestHost : public Host {
     MonoTime when;
     KeyEvent event;
   };
+  struct ScheduledEnd {
+    MonoTime when;
+    EndReason reason;
+  };
+  // Throws the scheduled end once its time has come; it comes only once.
+  void EndIfDue();
+  std::optional<ScheduledEnd> end_;
   DisplayKind kind_;
   MonoTime now_{std::chrono::seconds(1)};
   std::deque<ScriptedKey> scripted_;

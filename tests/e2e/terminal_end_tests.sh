@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# End-to-end tests of how the program ends and leaves the terminal: job
+# control from an interactive shell, a shell loop around it, a terminal
+# without an alternate screen.
+#   terminal_end_tests.sh CASE PATH-TO-JOTBOX
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=harness.sh
+. "$here/harness.sh"
+
+case_name=$1
+jotbox=$2
+
+# Runs the program from the pane's shell and waits for its title screen.
+start_from_shell() {
+  e2e_type "$1"
+  e2e_keys Enter
+  e2e_wait_for "V1.0"
+  e2e_keys x
+  e2e_wait_for "Type in the Message"
+}
+
+stop_with_ctrl_z() {
+  e2e_keys C-z
+  e2e_wait_for "Stopped"
+}
+
+jobs_line() {
+  e2e_type "jobs; echo jobs-listed"
+  e2e_keys Enter
+  e2e_wait_match "^jobs-listed"
+}
+
+no_jotbox_left() { ! pgrep -f "^$jotbox\$" >/dev/null; }
+
+# The program's process state letter (T: stopped).
+jotbox_state() { awk '{print $3}' "/proc/$(pgrep -f "^$jotbox\$" | head -n 1)/stat" 2>/dev/null; }
+
+jotbox_running() { local state; state=$(jotbox_state); [ -n "$state" ] && [ "$state" != T ]; }
+
+# A program that touched the terminal from the background is stopped at
+# once by SIGTTOU: a second without that stop is the evidence.
+expect_not_stopped_for_a_second() {
+  local deadline=$(($(date +%s%N) + 1000000000))
+  while [ "$(date +%s%N)" -lt "$deadline" ]; do
+    [ "$(jotbox_state)" != T ] || e2e_fail "the program touched the terminal from the background and was stopped"
+    sleep 0.05
+  done
+}
+
+case $case_name in
+  kill_stopped)
+    # The shell's kill sends SIGTERM, then SIGCONT: the program ends at once
+    # instead of waking in the background and being stopped again.
+    e2e_start_shell
+    start_from_shell "$jotbox"
+    stop_with_ctrl_z
+    e2e_type "kill %1"
+    e2e_keys Enter
+    e2e_wait_until "the stopped program does not end" no_jotbox_left
+    jobs_line
+    e2e_wait_for "Terminated"
+    e2e_expect_equal 0 "$(e2e_pane '#{alternate_on}')" "alternate screen after the end"
+    e2e_expect_equal 1 "$(e2e_pane '#{cursor_flag}')" "cursor visible after the end"
+    ;;
+  continued_in_background)
+    # Continued in the background it waits, untouched terminal and all, and
+    # comes back with fg.
+    e2e_start_shell
+    start_from_shell "$jotbox"
+    stop_with_ctrl_z
+    e2e_type "bg"
+    e2e_keys Enter
+    e2e_wait_until "the program is not continued" jotbox_running
+    expect_not_stopped_for_a_second
+    e2e_expect_equal 0 "$(e2e_pane '#{alternate_on}')" "alternate screen while in the background"
+    e2e_type "fg"
+    e2e_keys Enter
+    e2e_wait_for "Type in the Message"
+    e2e_expect_equal 1 "$(e2e_pane '#{alternate_on}')" "alternate screen after fg"
+    e2e_keys C-c
+    e2e_wait_until "the program does not end on Ctrl-C" no_jotbox_left
+    ;;
+  shell_loop)
+    # Ctrl-C ends the program by SIGINT, so the shell ends the loop too.
+    e2e_start_shell
+    start_from_shell "for i in 1 2; do $jotbox; done"
+    e2e_keys C-c
+    e2e_wait_until "the program does not end on Ctrl-C" no_jotbox_left
+    e2e_type "echo after-loop-\$i"
+    e2e_keys Enter
+    e2e_wait_for "after-loop-1"
+    ;;
+  no_alternate_screen)
+    # vt100 has no alternate screen: the program leaves a blank screen with
+    # the cursor at its top left, not its frame under the shell's prompt.
+    e2e_start -t vt100 "$jotbox"
+    e2e_wait_for "V1.0"
+    e2e_keys x
+    e2e_wait_for "Type in the Message"
+    e2e_type "a message"
+    e2e_keys Enter
+    e2e_wait_for "Post Note"
+    e2e_keys Escape
+    e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
+    e2e_expect_equal "" "$(e2e_screen | tr -d ' \n')" "the screen after the end"
+    e2e_expect_equal "0,0" "$(e2e_pane '#{cursor_x},#{cursor_y}')" "the cursor after the end"
+    ;;
+  *)
+    e2e_fail "unknown case $case_name"
+    ;;
+esac
+echo "ok: $case_name"
