@@ -31,6 +31,7 @@ struct TerminalCapabilities {
   std::string meta_sends_escape_on;
   std::string meta_sends_escape_off;
   std::vector<KeyString> key_strings;
+  EditingOperations editing;
 };
 
 struct CursorShapes {
