@@ -375,10 +375,16 @@ std::optional<Renderer::BlockShift> Renderer::FindBlockShift() const {
   const auto rows_equal = [&](int wanted_row, int shown_row) {
     return std::memcmp(row_of(wanted_, wanted_row), row_of(shown_.cells, shown_row), sizeof(Cell) * kColumns) == 0;
   };
+  // A row of one cell repeated (a blank row) matches under many shifts and
+  // tells none of them; the lines an operation opens give such rows anyway.
+  const auto uniform = [&](int row) {
+    const Cell* cells = row_of(wanted_, row);
+    return std::all_of(cells, cells + kColumns, [&](const Cell& cell) { return cell == cells[0]; });
+  };
   std::array<bool, kRows + 1> changed{};
   int changed_rows = 0;
   for (int row = 1; row <= kRows; ++row) {
-    changed[static_cast<std::size_t>(row)] = !rows_equal(row, row);
+    changed[static_cast<std::size_t>(row)] = !rows_equal(row, row) && !uniform(row);
     changed_rows += changed[static_cast<std::size_t>(row)] ? 1 : 0;
   }
   if (changed_rows < 2) return std::nullopt;

@@ -95,7 +95,9 @@ void AnsiScreen::Feed(std::string_view bytes) {
 void AnsiScreen::Control(std::string_view parameters, bool private_mode, bool space, char final) {
   const std::vector<int> n = Numbers(parameters);
   if (private_mode) {
-    const bool known = (n[0] == 25 || n[0] == 2026) && (final == 'h' || final == 'l');
+    // 12: the cursor's blinking (xterm's cnorm); c: the console's cursor size (linux).
+    const bool known = ((n[0] == 25 || n[0] == 2026 || n[0] == 12) && (final == 'h' || final == 'l')) ||
+                       ((n[0] == 0 || n[0] == 1) && final == 'c');
     EXPECT_TRUE(known) << "unknown private mode " << n[0] << final;
     if (n[0] == 25) cursor_visible_ = final == 'h';
     return;
