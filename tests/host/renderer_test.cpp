@@ -505,30 +505,37 @@ VideoMemory MarqueeScreen(int first_row, int offset) {
   return video;
 }
 
-TEST(RendererEditTest, AMarqueeStepIsADeleteAtItsStartAndAnInsertAtItsEnd) {
-  for (bool background_erase : {false, true}) {
-    const RenderOptions options = EditingOptions(background_erase);
+struct SegmentCase {
+  bool background_erase;
+  int from_offset;
+  int to_offset;
+  const char* frame;  // the exact bytes; null where only their count is pinned
+  std::size_t most_bytes;
+};
+
+TEST(RendererEditTest, ShiftedTextIsADeleteAndAnInsertOfACharacterAroundIt) {
+  const SegmentCase cases[] = {
+      // Left: a delete at the start of the text, an insert at its end for the new glyph.
+      {false, 0, 1, "\x1b[11;6H\x1b[P\x1b[68C\x1b[1@\x1b[97;46mx", 0},
+      {true, 0, 1, "\x1b[11;6H\x1b[P\x1b[68C\x1b[1@\x1b[97;46mx", 0},
+      // Right: an insert at the start, a delete past the end.
+      {true, 1, 0, nullptr, 32},
+  };
+  for (const SegmentCase& c : cases) {
+    const RenderOptions options = EditingOptions(c.background_erase);
     Renderer renderer(options);
-    AnsiScreen screen(kRows, kColumns, background_erase);
-    screen.Feed(renderer.Render(MarqueeScreen(10, 0), HiddenCursor()));
-    const VideoMemory step = MarqueeScreen(10, 1);
+    AnsiScreen screen(kRows, kColumns, c.background_erase);
+    screen.Feed(renderer.Render(MarqueeScreen(10, c.from_offset), HiddenCursor()));
+    const VideoMemory step = MarqueeScreen(10, c.to_offset);
     const std::string frame = renderer.Render(step, HiddenCursor());
-    EXPECT_EQ(frame, "\x1b[11;6H\x1b[P\x1b[68C\x1b[1@\x1b[97;46mx");
+    if (c.frame != nullptr) {
+      EXPECT_EQ(frame, c.frame);
+    } else {
+      EXPECT_LE(frame.size(), c.most_bytes) << ::testing::PrintToString(frame);
+    }
     screen.Feed(frame);
     ExpectShows(screen, step, options);
   }
-}
-
-TEST(RendererEditTest, TextShiftedRightIsAnInsertAtItsStartAndADeleteAtItsEnd) {
-  const RenderOptions options = EditingOptions(true);
-  Renderer renderer(options);
-  AnsiScreen screen(kRows, kColumns, true);
-  screen.Feed(renderer.Render(MarqueeScreen(10, 1), HiddenCursor()));
-  const VideoMemory step = MarqueeScreen(10, 0);
-  const std::string frame = renderer.Render(step, HiddenCursor());
-  EXPECT_LE(frame.size(), 32u) << frame;
-  screen.Feed(frame);
-  ExpectShows(screen, step, options);
 }
 
 struct BlockCase {
