@@ -4,14 +4,36 @@
 // what the terminal shows and returns bytes; it writes nothing itself.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/types.h"
 #include "host/glyph_encoding.h"
 
 namespace jotbox {
+
+// The terminal's own editing operations, from its terminfo entry, with their
+// counts filled in; an empty string where the terminal lacks one. With them a
+// frame whose change is a shift moves what is there instead of drawing it again.
+struct EditingOperations {
+  // [n] moves by n cells (1 to kColumns) or lines (1 to kRows); [0] is unused.
+  std::vector<std::string> delete_characters;
+  std::vector<std::string> insert_characters;
+  std::vector<std::string> delete_lines;
+  std::vector<std::string> insert_lines;
+  // Scroll the scroll region: up, with the cursor on its bottom line; down,
+  // with the cursor on its top line.
+  std::vector<std::string> scroll_up;
+  std::vector<std::string> scroll_down;
+  // [top * (kRows + 1) + bottom]: makes lines top to bottom the scroll region.
+  std::vector<std::string> scroll_regions;
+  // The cells an operation blanks take the background in force (bce);
+  // otherwise the terminal's default colours.
+  bool background_erase = false;
+};
 
 // What the terminal can do, as far as drawing is concerned.
 struct RenderOptions {
@@ -32,6 +54,7 @@ struct RenderOptions {
   // None: the terminal takes UTF-8. Otherwise seven bits only, lines and
   // blocks from this line-drawing set.
   std::optional<LineDrawingSet> line_drawing;
+  EditingOperations editing;
 };
 
 // How one attribute looks on the terminal.
@@ -75,10 +98,51 @@ class Renderer {
   std::string ResetSequence() const;
 
  private:
+  // What the terminal shows and the state of its drawing, as far as known.
+  struct Shown {
+    VideoMemory cells{};
+    // Cells an editing operation of this frame blanked in colours that are
+    // not the ones wanted there: they are drawn whatever cells says.
+    std::bitset<kCellCount> stale;
+    std::optional<CellLook> look;  // the SGR state in effect
+    int row = 0;                   // cursor position; 0 when unknown
+    int column = 0;
+    std::optional<bool> cursor_visible;
+    std::optional<bool> block_shape;
+    bool shape_sent = false;
+    // UTF-8, or seven bits with the line-drawing set's shift state.
+    GlyphEncoder glyphs{std::nullopt};
+  };
+  // Rows whose contents move up (count < 0) or down: wanted rows first to
+  // last show what rows first - count to last - count show.
+  struct BlockShift {
+    int first = 0;
+    int last = 0;
+    int count = 0;
+  };
+  enum class BlockEdit { kLines, kLinesAndMend, kRegion };
+  // Cells of a row that move left (count < 0) or right: wanted columns first
+  // to last show what columns first - count to last - count show. A shift
+  // right opens its cells at from.
+  struct SegmentShift {
+    int row = 0;
+    int from = 0;
+    int first = 0;
+    int last = 0;
+    int count = 0;
+  };
+  enum class SegmentEdit { kNone, kShift, kShiftAndMend };
+
   bool TooSmall() const { return rows_ < kNeededRows || columns_ < kNeededColumns; }
   std::string Compose();
+  std::string ComposeChanges(const std::optional<BlockShift>& block, BlockEdit block_edit, bool shift_segments);
   std::string ComposeSizeNotice();
+  void DrawRow(std::string& out, int row, bool shift_segments);
+  void DrawRowChanges(std::string& out, int row);
   void DrawCell(std::string& out, int cell_number);
+  // The glyph a cell shows; the one place a character becomes bytes.
+  void AppendGlyph(std::string& out, const Cell& cell, const CellLook& look);
+  bool Differs(int cell_number) const;
   void PlaceCursor(std::string& out);
   void HideCursor(std::string& out);
   void ApplyShape(std::string& out, bool block);
@@ -89,8 +153,34 @@ class Renderer {
   void ApplyLook(std::string& out, const CellLook& look);
   void Wrap(std::string& out) const;
 
+  // Editing operations: they send their bytes and move shown_'s cells as the
+  // terminal moves its own.
+  std::optional<BlockShift> FindBlockShift() const;
+  bool CanEdit(const BlockShift& shift, BlockEdit edit) const;
+  void EditBlock(std::string& out, const BlockShift& shift, BlockEdit edit);
+  std::optional<SegmentShift> FindSegmentShift(int row) const;
+  bool CanEdit(const SegmentShift& shift, SegmentEdit edit) const;
+  SegmentEdit CheapestSegmentEdit(const SegmentShift& shift);
+  void EditSegment(std::string& out, const SegmentShift& shift, SegmentEdit edit);
+  void InsertCharacters(std::string& out, int row, int column, int count);
+  void DeleteCharacters(std::string& out, int row, int column, int count);
+  void InsertLines(std::string& out, int row, int count);
+  void DeleteLines(std::string& out, int row, int count);
+  void ScrollRegion(std::string& out, int top, int bottom, int count);
+  // Moves rows first..last of shown_ by count lines, blanking the rows left open.
+  void MoveRows(int first, int last, int count);
+  void MoveCells(int row, int first, int last, int count);
+  void Blank(int cell_number);
+  // Sets the colours that the lines opened from a cell on will be blanked in.
+  void PrepareBlanks(std::string& out, int cell_number);
+  // The colours the terminal blanks cells in now; nothing when not known.
+  std::optional<CellLook> BlankLook() const;
+  // The look of a wanted cell that shows a blank; nothing for a glyph.
+  std::optional<CellLook> WantedBlank(int cell_number) const;
+  void Touch(int row);
+  const EditingOperations& editing() const { return options_.editing; }
+
   RenderOptions options_;
-  GlyphEncoder glyphs_;
   int rows_ = kNeededRows;
   int columns_ = kNeededColumns;
 
@@ -98,16 +188,12 @@ class Renderer {
   CursorState wanted_cursor_{};
   bool has_wanted_ = false;
 
-  // What the terminal shows, as far as it is known.
-  VideoMemory shown_{};
+  Shown shown_;
   bool screen_known_ = false;
   bool size_notice_shown_ = false;
-  std::optional<CellLook> look_;         // the SGR state in effect
-  int at_row_ = 0;                       // cursor position; 0 when unknown
-  int at_column_ = 0;
-  std::optional<bool> cursor_visible_;
-  std::optional<bool> block_shape_;
-  bool shape_sent_ = false;
+  // Rows the frame being composed changes.
+  int first_row_ = 0;
+  int last_row_ = 0;
 };
 
 }  // namespace jotbox

@@ -56,11 +56,52 @@ bool TakesOnlyNumbers(std::string_view capability) {
   return true;
 }
 
-// A capability with one number filled in; empty when it cannot be formatted.
-std::string WithNumber(const char* capability, int number) {
+// A capability with its numbers filled in; empty when it cannot be formatted.
+std::string WithNumbers(const char* capability, int first, int second = 0) {
   if (!TakesOnlyNumbers(capability)) return {};
-  const char* formatted = tiparm(capability, number);
+  const char* formatted = tiparm(capability, first, second);
   return formatted == nullptr ? std::string() : StripPadding(formatted);
+}
+
+std::string WithNumber(const char* capability, int number) { return WithNumbers(capability, number); }
+
+// For each count from 1 to most, the shorter of the one-step capability sent
+// that many times and the counted one; [0] is left empty.
+std::vector<std::string> Counted(const char* one_name, const char* counted_name, int most) {
+  const char* one = RawString(one_name);
+  const char* counted = RawString(counted_name);
+  if (one == nullptr && counted == nullptr) return {};
+  std::vector<std::string> strings(static_cast<std::size_t>(most) + 1);
+  const std::string single = one == nullptr ? std::string() : StripPadding(one);
+  for (int count = 1; count <= most; ++count) {
+    std::string repeated;
+    for (int i = 0; i < count && !single.empty(); ++i) repeated += single;
+    const std::string numbered = counted == nullptr ? std::string() : WithNumber(counted, count);
+    std::string& best = strings[static_cast<std::size_t>(count)];
+    best = repeated.empty() || (!numbered.empty() && numbered.size() < repeated.size()) ? numbered : repeated;
+  }
+  return strings;
+}
+
+EditingOperations TerminalEditingOperations() {
+  EditingOperations editing;
+  editing.delete_characters = Counted("dch1", "dch", kColumns);
+  editing.insert_characters = Counted("ich1", "ich", kColumns);
+  editing.delete_lines = Counted("dl1", "dl", kRows);
+  editing.insert_lines = Counted("il1", "il", kRows);
+  editing.scroll_up = Counted("ind", "indn", kRows);
+  editing.scroll_down = Counted("ri", "rin", kRows);
+  if (const char* region = RawString("csr")) {
+    editing.scroll_regions.resize((kRows + 1) * (kRows + 1));
+    for (int top = 1; top <= kRows; ++top) {
+      for (int bottom = top; bottom <= kRows; ++bottom) {
+        editing.scroll_regions[static_cast<std::size_t>(top * (kRows + 1) + bottom)] =
+            WithNumbers(region, top - 1, bottom - 1);
+      }
+    }
+  }
+  editing.background_erase = tigetflag("bce") > 0;
+  return editing;
 }
 
 bool IsXterm(const char* type) {
@@ -112,6 +153,7 @@ TerminalCapabilities ReadLoadedEntry() {
   capabilities.key_strings = TerminalKeyStrings();
   capabilities.line_drawing = LineDrawingSet{StringCapability("acsc"), StringCapability("smacs"),
                                              StringCapability("rmacs"), StringCapability("enacs")};
+  capabilities.editing = TerminalEditingOperations();
   return capabilities;
 }
 
@@ -207,6 +249,7 @@ RenderOptions RenderOptionsFor(const TerminalCapabilities& capabilities, Display
   options.block_cursor = capabilities.cursor_block;
   options.default_cursor = capabilities.cursor_default;
   if (!capabilities.utf8) options.line_drawing = capabilities.line_drawing;
+  options.editing = capabilities.editing;
   return options;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <vector>
 
 #include "console/cp437.h"
@@ -28,7 +29,8 @@ int Or(int value, int fallback) { return value < 0 ? fallback : value; }
 
 }  // namespace
 
-AnsiScreen::AnsiScreen(int rows, int columns) : rows_(rows), columns_(columns) {}
+AnsiScreen::AnsiScreen(int rows, int columns, bool background_erase)
+    : rows_(rows), columns_(columns), background_erase_(background_erase), bottom_(rows) {}
 
 const AnsiScreen::Glyph& AnsiScreen::At(int row, int column) const {
   return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
@@ -59,6 +61,16 @@ void AnsiScreen::Feed(std::string_view bytes) {
     if (b == 0x1B && i + 2 < bytes.size() && bytes[i + 1] == '(' && (bytes[i + 2] == '0' || bytes[i + 2] == 'B')) {
       line_drawing_ = bytes[i + 2] == '0';
       i += 3;
+      continue;
+    }
+    if (b == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == 'M') {
+      ReverseIndex();
+      i += 2;
+      continue;
+    }
+    if (b == '\n') {
+      LineFeed();
+      ++i;
       continue;
     }
     if (b == 0x1B) {
@@ -100,7 +112,9 @@ void AnsiScreen::Feed(std::string_view bytes) {
 void AnsiScreen::Control(std::string_view parameters, bool private_mode, bool space, char final) {
   const std::vector<int> n = Numbers(parameters);
   if (private_mode) {
-    const bool known = (n[0] == 25 || n[0] == 2026) && (final == 'h' || final == 'l');
+    // 12: the cursor's blinking (xterm's cnorm); c: the console's cursor size (linux).
+    const bool known = ((n[0] == 25 || n[0] == 2026 || n[0] == 12) && (final == 'h' || final == 'l')) ||
+                       ((n[0] == 0 || n[0] == 1) && final == 'c');
     EXPECT_TRUE(known) << "unknown private mode " << n[0] << final;
     if (n[0] == 25) cursor_visible_ = final == 'h';
     return;
@@ -135,6 +149,32 @@ void AnsiScreen::Control(std::string_view parameters, bool private_mode, bool sp
       break;
     case 'm':
       Select(parameters);
+      break;
+    case '@':
+      InsertCharacters(Or(n[0], 1));
+      break;
+    case 'P':
+      DeleteCharacters(Or(n[0], 1));
+      break;
+    case 'L':
+    case 'M':
+      EXPECT_TRUE(row_ >= top_ && row_ <= bottom_) << "a line operation outside the scroll region";
+      MoveLines(row_, bottom_, final == 'L' ? Or(n[0], 1) : -Or(n[0], 1));
+      column_ = 1;
+      ++moves_;
+      break;
+    case 'S':
+      MoveLines(top_, bottom_, -Or(n[0], 1));
+      break;
+    case 'T':
+      MoveLines(top_, bottom_, Or(n[0], 1));
+      break;
+    case 'r':
+      top_ = Or(n[0], 1);
+      bottom_ = n.size() > 1 ? Or(n[1], rows_) : rows_;
+      EXPECT_TRUE(top_ < bottom_ && bottom_ <= rows_) << "scroll region " << top_ << " to " << bottom_;
+      row_ = column_ = 1;
+      ++moves_;
       break;
     case 'h':
       EXPECT_EQ(n[0], 34) << "only the cursor mode of cnorm";
@@ -174,6 +214,55 @@ void AnsiScreen::Select(std::string_view parameters) {
       ADD_FAILURE() << "unknown SGR parameter " << p;
     }
   }
+}
+
+AnsiScreen::Glyph AnsiScreen::Blank() const {
+  if (!background_erase_) return Glyph{};
+  CellLook look;
+  look.foreground = look_.foreground;
+  look.background = look_.background;
+  return Glyph{U' ', look};
+}
+
+void AnsiScreen::InsertCharacters(int count) {
+  EXPECT_TRUE(count >= 1 && column_ + count - 1 <= columns_) << "insert of " << count << " at column " << column_;
+  for (int column = columns_; column >= column_; --column) {
+    GlyphAt(row_, column) = column - count >= column_ ? GlyphAt(row_, column - count) : Blank();
+  }
+}
+
+void AnsiScreen::DeleteCharacters(int count) {
+  EXPECT_TRUE(count >= 1 && column_ + count - 1 <= columns_) << "delete of " << count << " at column " << column_;
+  for (int column = column_; column <= columns_; ++column) {
+    GlyphAt(row_, column) = column + count <= columns_ ? GlyphAt(row_, column + count) : Blank();
+  }
+}
+
+void AnsiScreen::MoveLines(int first, int last, int count) {
+  EXPECT_TRUE(count != 0 && std::abs(count) <= last - first + 1) << "a move of " << count << " lines";
+  const auto fill = [&](int row) {
+    const int from = row - count;
+    for (int column = 1; column <= columns_; ++column) {
+      GlyphAt(row, column) = from >= first && from <= last ? GlyphAt(from, column) : Blank();
+    }
+  };
+  if (count > 0) {
+    for (int row = last; row >= first; --row) fill(row);
+  } else {
+    for (int row = first; row <= last; ++row) fill(row);
+  }
+}
+
+void AnsiScreen::LineFeed() {
+  wrap_pending_ = false;
+  EXPECT_EQ(row_, bottom_) << "a line feed away from the bottom of the scroll region";
+  if (row_ == bottom_) MoveLines(top_, bottom_, -1);
+}
+
+void AnsiScreen::ReverseIndex() {
+  wrap_pending_ = false;
+  EXPECT_EQ(row_, top_) << "a reverse index away from the top of the scroll region";
+  if (row_ == top_) MoveLines(top_, bottom_, 1);
 }
 
 void AnsiScreen::Put(char32_t glyph) {

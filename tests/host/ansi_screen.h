@@ -1,8 +1,13 @@
 // A small terminal for the renderer tests: it understands exactly the
-// sequences the renderer may send and fails the test on anything else, on a
-// control byte that is not the start of a sequence, and on a character
-// written where the terminal would wrap. Like xterm, it has the VT100
-// line-drawing set as G0 (ESC ( 0, and back to ASCII with ESC ( B).
+// sequences the renderer may send, the editing operations among them (insert
+// and delete character and line, scroll region, index and reverse index), and
+// fails the test on anything else, on a control byte other than ESC and the
+// line feed of index, on a character written where the terminal would wrap
+// and on an operation where it would not do what it says. Cells that an
+// operation blanks take the background in force with background colour
+// erase, the default colours without it.
+// Like xterm, it has the VT100 line-drawing set as G0 (ESC ( 0, and back to
+// ASCII with ESC ( B).
 #pragma once
 
 #include <array>
@@ -21,7 +26,7 @@ class AnsiScreen {
     CellLook look{};
   };
 
-  AnsiScreen(int rows = kRows, int columns = kColumns);
+  AnsiScreen(int rows = kRows, int columns = kColumns, bool background_erase = false);
 
   void Feed(std::string_view bytes);
 
@@ -39,6 +44,14 @@ class AnsiScreen {
   void Control(std::string_view parameters, bool private_mode, bool space, char final);
   void Select(std::string_view parameters);
   void Put(char32_t glyph);
+  Glyph& GlyphAt(int row, int column) { return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))]; }
+  Glyph Blank() const;
+  void InsertCharacters(int count);
+  void DeleteCharacters(int count);
+  // Lines first..last move up (count < 0) or down, the lines left open blank.
+  void MoveLines(int first, int last, int count);
+  void LineFeed();
+  void ReverseIndex();
 
   int rows_;
   int columns_;
@@ -46,6 +59,9 @@ class AnsiScreen {
   int row_ = 1;
   int column_ = 1;
   bool wrap_pending_ = false;
+  bool background_erase_;
+  int top_ = 1;  // the scroll region
+  int bottom_;
   CellLook look_{};
   bool cursor_visible_ = true;
   int cursor_shape_ = -1;

@@ -4,8 +4,12 @@
 
 #include <random>
 
+#include "console/console.h"
 #include "console/cp437.h"
 #include "host/ansi_screen.h"
+#include "host/terminal_capabilities.h"
+#include "shell/jotbox.h"
+#include "support/test_host.h"
 
 namespace jotbox {
 namespace {
@@ -450,6 +454,273 @@ TEST(RendererSyncTest, InvalidateRepaintsAndResendsTheModes) {
   ExpectShows(screen, video, PlainOptions());
   EXPECT_EQ(screen.cursor_shape(), 3);
   EXPECT_TRUE(screen.cursor_visible());
+}
+
+// --- Editing operations ---------------------------------------------------------------
+
+std::vector<std::string> CountedSequences(const std::string& one, char final, int most) {
+  std::vector<std::string> strings(static_cast<std::size_t>(most) + 1);
+  for (int n = 1; n <= most; ++n) strings[static_cast<std::size_t>(n)] = n == 1 && !one.empty() ? one : "\x1b[" + std::to_string(n) + final;
+  return strings;
+}
+
+// The operations as xterm has them (no ich1); only the scroll region, index
+// and reverse index with lines_and_characters false, as a vt100 has.
+RenderOptions EditingOptions(bool background_erase, bool lines_and_characters = true) {
+  RenderOptions options = PlainOptions();
+  EditingOperations& editing = options.editing;
+  if (lines_and_characters) {
+    editing.delete_characters = CountedSequences("\x1b[P", 'P', kColumns);
+    editing.insert_characters = CountedSequences("", '@', kColumns);
+    editing.delete_lines = CountedSequences("\x1b[M", 'M', kRows);
+    editing.insert_lines = CountedSequences("\x1b[L", 'L', kRows);
+  }
+  editing.scroll_up.resize(kRows + 1);
+  editing.scroll_down.resize(kRows + 1);
+  for (int n = 1; n <= kRows; ++n) {
+    for (int i = 0; i < n; ++i) editing.scroll_up[static_cast<std::size_t>(n)] += "\n";
+    for (int i = 0; i < n; ++i) editing.scroll_down[static_cast<std::size_t>(n)] += "\x1bM";
+  }
+  editing.scroll_regions.resize((kRows + 1) * (kRows + 1));
+  for (int top = 1; top <= kRows; ++top) {
+    for (int bottom = top; bottom <= kRows; ++bottom) {
+      editing.scroll_regions[static_cast<std::size_t>(top * (kRows + 1) + bottom)] =
+          "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r";
+    }
+  }
+  editing.background_erase = background_erase;
+  return options;
+}
+
+// A marquee row: borders at 5 and 75, text between, on a blank screen.
+VideoMemory MarqueeScreen(int first_row, int offset) {
+  VideoMemory video = Filled(' ', 0x07);
+  for (int row = first_row; row < first_row + 3; ++row) {
+    CellOf(video, row, 5) = Cell{'|', 0x1E};
+    CellOf(video, row, 75) = Cell{'|', 0x1E};
+  }
+  for (int column = 6; column <= 74; ++column) {
+    CellOf(video, first_row + 1, column) = Cell{static_cast<std::uint8_t>('a' + (column + offset) % 26), 0x3F};
+  }
+  return video;
+}
+
+struct SegmentCase {
+  bool background_erase;
+  int from_offset;
+  int to_offset;
+  const char* frame;  // the exact bytes; null where only their count is pinned
+  std::size_t most_bytes;
+};
+
+TEST(RendererEditTest, ShiftedTextIsADeleteAndAnInsertOfACharacterAroundIt) {
+  const SegmentCase cases[] = {
+      // Left: a delete at the start of the text, an insert at its end for the new glyph.
+      {false, 0, 1, "\x1b[11;6H\x1b[P\x1b[68C\x1b[1@\x1b[97;46mx", 0},
+      {true, 0, 1, "\x1b[11;6H\x1b[P\x1b[68C\x1b[1@\x1b[97;46mx", 0},
+      // Right: an insert at the start, a delete past the end.
+      {true, 1, 0, nullptr, 32},
+  };
+  for (const SegmentCase& c : cases) {
+    const RenderOptions options = EditingOptions(c.background_erase);
+    Renderer renderer(options);
+    AnsiScreen screen(kRows, kColumns, c.background_erase);
+    screen.Feed(renderer.Render(MarqueeScreen(10, c.from_offset), HiddenCursor()));
+    const VideoMemory step = MarqueeScreen(10, c.to_offset);
+    const std::string frame = renderer.Render(step, HiddenCursor());
+    if (c.frame != nullptr) {
+      EXPECT_EQ(frame, c.frame);
+    } else {
+      EXPECT_LE(frame.size(), c.most_bytes) << ::testing::PrintToString(frame);
+    }
+    screen.Feed(frame);
+    ExpectShows(screen, step, options);
+  }
+}
+
+struct BlockCase {
+  const char* name;
+  RenderOptions options;
+  int from_row;
+  int to_row;
+  std::size_t most_bytes;
+};
+
+TEST(RendererEditTest, ABlockOfRowsMovedIsInsertedOrDeletedLinesOrAScrolledRegion) {
+  const BlockCase cases[] = {
+      {"down, bce", EditingOptions(true), 2, 6, 80},
+      {"up, bce", EditingOptions(true), 14, 2, 80},
+      {"down, no bce", EditingOptions(false), 2, 6, 1000},
+      {"down, region only", EditingOptions(true, false), 2, 6, 120},  // the marquee drawn again: no ich, dch
+      {"up, region only", EditingOptions(true, false), 14, 2, 120},
+  };
+  for (const BlockCase& c : cases) {
+    Renderer renderer(c.options);
+    Renderer plain(PlainOptions());
+    AnsiScreen screen(kRows, kColumns, c.options.editing.background_erase);
+    const VideoMemory before = MarqueeScreen(c.from_row, 0);
+    screen.Feed(renderer.Render(before, HiddenCursor()));
+    plain.Render(before, HiddenCursor());
+    const VideoMemory after = MarqueeScreen(c.to_row, 1);
+    const std::string frame = renderer.Render(after, HiddenCursor());
+    EXPECT_LE(frame.size(), c.most_bytes) << c.name << "\n" << ::testing::PrintToString(frame);
+    EXPECT_LE(frame.size(), plain.Render(after, HiddenCursor()).size()) << c.name;
+    screen.Feed(frame);
+    ExpectShows(screen, after, c.options);
+  }
+}
+
+TEST(RendererEditTest, NoFrameIsLongerThanDrawnCellByCell) {
+  std::mt19937 random(7);
+  for (int trial = 0; trial < 200; ++trial) {
+    const bool background_erase = trial % 2 == 0;
+    const RenderOptions options = EditingOptions(background_erase, trial % 3 != 0);
+    VideoMemory before = Varied(static_cast<unsigned>(trial));
+    for (int i = 0; i < 600; ++i) before[random() % kCellCount] = Cell{' ', static_cast<std::uint8_t>(random() % 3 == 0 ? 0x07 : 0x70)};
+    VideoMemory after = before;
+    // Rows moved, then a segment of a row moved, then a few cells changed.
+    const int count = static_cast<int>(random() % 9) - 4;
+    const int first = 1 + static_cast<int>(random() % kRows);
+    const int last = std::min(kRows, first + static_cast<int>(random() % 10));
+    for (int row = first; row <= last; ++row) {
+      if (row - count < 1 || row - count > kRows) continue;
+      for (int column = 1; column <= kColumns; ++column) CellOf(after, row, column) = CellOf(before, row - count, column);
+    }
+    const int row = 1 + static_cast<int>(random() % kRows);
+    const int shift = static_cast<int>(random() % 5) - 2;
+    const int from = 1 + static_cast<int>(random() % 40);
+    const int to = std::min(kColumns, from + static_cast<int>(random() % 40));
+    VideoMemory moved = after;
+    for (int column = from; column <= to; ++column) {
+      if (column - shift >= 1 && column - shift <= kColumns) CellOf(after, row, column) = CellOf(moved, row, column - shift);
+    }
+    for (int i = static_cast<int>(random() % 4); i > 0; --i) after[random() % kCellCount].character = static_cast<std::uint8_t>(random());
+
+    Renderer editing(options);
+    Renderer plain(PlainOptions());
+    AnsiScreen screen(kRows, kColumns, background_erase);
+    screen.Feed(editing.Render(before, HiddenCursor()));
+    plain.Render(before, HiddenCursor());
+    const std::string frame = editing.Render(after, HiddenCursor());
+    ASSERT_LE(frame.size(), plain.Render(after, HiddenCursor()).size()) << "trial " << trial;
+    screen.Feed(frame);
+    ExpectShows(screen, after, options);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// --- Long scripted sessions on the terminals' own entries --------------------------------
+
+// Ends a session once enough frames have been drawn.
+struct EnoughFrames {};
+
+// Draws every screen the program presents with a renderer and checks, after
+// each frame, that the emulated terminal shows video memory.
+class RenderingHost : public testing::TestHost {
+ public:
+  RenderingHost(DisplayKind kind, const RenderOptions& options, bool terminal_erases_in_background, int frames)
+      : TestHost(kind), options_(options), renderer_(options), screen_(kRows, kColumns, terminal_erases_in_background),
+        frames_left_(frames) {}
+
+  void Present(const VideoMemory& video, const CursorState& cursor) override {
+    TestHost::Present(video, cursor);
+    const std::string frame = renderer_.Render(video, cursor);
+    bytes_ += frame.size();
+    screen_.Feed(frame);
+    ExpectShows(screen_, video, options_);
+    if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure()) throw EnoughFrames{};
+    if (keys_pending() == 0 && --frames_left_ <= 0) throw EnoughFrames{};
+  }
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  RenderOptions options_;
+  Renderer renderer_;
+  AnsiScreen screen_;
+  int frames_left_;
+  std::size_t bytes_ = 0;
+};
+
+KeyEvent KeyFromCode(std::int16_t code) {
+  return code < 0 ? ExtendedKey(static_cast<std::uint8_t>(-code)) : CharacterKey(static_cast<std::uint8_t>(code));
+}
+
+struct SessionCase {
+  const char* terminal;
+  enum class Editing { kAsTheEntrySays, kNone, kBackgroundErase, kNoBackgroundErase, kErasesAnyway } editing;
+};
+
+// The splash, the title screen and its message, the main screen for five
+// cycles of the marquee (every move of the screen, back to the top
+// included), a colour change, the note list, and the marquee again.
+std::size_t RunScriptedSession(const SessionCase& c, const std::string& message) {
+  std::string problem;
+  const std::optional<TerminalCapabilities> capabilities = LoadTerminalCapabilities(c.terminal, -1, problem);
+  if (!capabilities) {
+    ADD_FAILURE() << c.terminal << ": " << problem;
+    return 0;
+  }
+  const DisplayKind kind = ChooseDisplayKind(*capabilities, nullptr);
+  RenderOptions options = RenderOptionsFor(*capabilities, kind);
+  bool erases_in_background = options.editing.background_erase;
+  using Editing = SessionCase::Editing;
+  if (c.editing == Editing::kNone) options.editing = EditingOperations{};
+  if (c.editing == Editing::kBackgroundErase) options.editing.background_erase = erases_in_background = true;
+  if (c.editing == Editing::kNoBackgroundErase) options.editing.background_erase = erases_in_background = false;
+  if (c.editing == Editing::kErasesAnyway) {
+    options.editing.background_erase = false;  // the entry says no, the terminal does it
+    erases_in_background = true;
+  }
+  RenderingHost host(kind, options, erases_in_background, 40);
+  using namespace std::chrono_literals;
+  const MonoTime start = host.Now();
+  host.AddKeyAt(start + 500ms, CharacterKey('x'));
+  for (char ch : message) host.AddKeyAt(start + 1s, CharacterKey(static_cast<std::uint8_t>(ch)));
+  if (message.size() < 64) host.AddKeyAt(start + 1s, CharacterKey(13));  // ENTER; the 64th character ends it too
+  const MonoTime main = start + 2s;
+  // Five cycles of 120 steps of three ticks.
+  const MonoTime later = main + std::chrono::milliseconds(5 * 120 * 3 * 1000 / 18) + 2s;
+  for (std::int16_t key : {key::kF1, key::kLeft, key::kLeft, key::kEnter}) host.AddKeyAt(later, KeyFromCode(key));
+  host.AddKeyAt(later + 5s, KeyFromCode(key::kF3));
+  host.AddKeyAt(later + 7s, KeyFromCode(key::kEscape));
+  Console console(host);
+  JotBox program(console);
+  try {
+    program.Run();
+  } catch (const EnoughFrames&) {
+  } catch (const testing::ScriptExhausted&) {
+    ADD_FAILURE() << "the session waited for a key the script does not give";
+  }
+  return host.bytes();
+}
+
+TEST(RendererSessionTest, TheTerminalShowsVideoMemoryAfterEveryFrame) {
+  using Editing = SessionCase::Editing;
+  const SessionCase cases[] = {
+      {"xterm-256color", Editing::kAsTheEntrySays}, {"xterm-256color", Editing::kNone},
+      {"xterm-256color", Editing::kNoBackgroundErase}, {"tmux-256color", Editing::kAsTheEntrySays},
+      {"tmux-256color", Editing::kErasesAnyway},  {"tmux-256color", Editing::kBackgroundErase},
+      {"screen", Editing::kAsTheEntrySays},        {"linux", Editing::kAsTheEntrySays},
+      {"linux", Editing::kNoBackgroundErase},      {"vt100", Editing::kAsTheEntrySays},
+      {"vt100", Editing::kNone},
+  };
+  for (const std::string& message : {std::string("Night shift: check the boiler, water the plants, lock the doors."),
+                                    std::string("Odd length, five."), std::string("Q")}) {
+    for (const SessionCase& c : cases) {
+      SCOPED_TRACE(std::string(c.terminal) + " case " + std::to_string(static_cast<int>(c.editing)) + ", message of " +
+                   std::to_string(message.size()));
+      RunScriptedSession(c, message);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST(RendererSessionTest, TheEditingOperationsSendFewerBytes) {
+  const std::string message = "Night shift: check the boiler, water the plants, lock the doors.";
+  using Editing = SessionCase::Editing;
+  const std::size_t with = RunScriptedSession({"xterm-256color", Editing::kAsTheEntrySays}, message);
+  const std::size_t without = RunScriptedSession({"xterm-256color", Editing::kNone}, message);
+  EXPECT_LT(with * 2, without) << with << " against " << without;
 }
 
 }  // namespace

@@ -55,12 +55,14 @@ std::string NoteWithControlSequences() {
 }
 
 // Every sequence the program may send: cursor moves, erase, colours, modes
-// and the cursor's shape (CSI), and the keypad modes of smkx and rmkx.
+// and the cursor's shape (CSI), the editing operations (insert and delete
+// character and line, scroll region, scrolling; reverse index), and the
+// keypad modes of smkx and rmkx.
 bool IsProgramSequence(std::string_view sequence) {
-  if (sequence == "\x1b=" || sequence == "\x1b>") return true;
+  if (sequence == "\x1b=" || sequence == "\x1b>" || sequence == "\x1bM") return true;
   if (sequence.size() < 3 || sequence[1] != '[') return false;
-  // s and r save and put back a mode (the Alt setting on xterm).
-  return std::string_view("HGCDJmhlqtsr").find(sequence.back()) != std::string_view::npos;
+  // s and r save and put back a mode (the Alt setting on xterm); r also sets the scroll region.
+  return std::string_view("HGCDJmhlqtsr@PLMST").find(sequence.back()) != std::string_view::npos;
 }
 
 // Whether a payload of the note follows an ESC anywhere in the output.
@@ -96,7 +98,11 @@ TEST(HostileNotesTest, ControlSequencesInANoteNeverReachTheTerminal) {
   for (const std::string& sequence : run.screen().sequences()) {
     EXPECT_TRUE(IsProgramSequence(sequence)) << "the terminal was sent ESC " << sequence.substr(1);
   }
-  EXPECT_TRUE(run.screen().bare_controls().empty()) << "a control byte reached the terminal outside a sequence";
+  // A line feed is the terminal's index, which scrolls a region up; a note's
+  // line feeds are shown as glyphs, as the payloads above show.
+  for (const std::uint8_t control : run.screen().bare_controls()) {
+    EXPECT_EQ(control, '\n') << "control byte " << int{control} << " reached the terminal outside a sequence";
+  }
   for (const std::string_view payload : {"]52;", "]0;", "[2J clip", "P+q544e"}) {
     EXPECT_FALSE(FollowsAnEscape(output, payload)) << payload;
   }

@@ -68,6 +68,7 @@ void TerminalModel::Feed(std::string_view bytes) {
       i += length;
     } else if (b < 0x20 || b == 0x7F) {
       bare_controls_.push_back(b);
+      if (b == '\n') LineFeed();  // the output is not post-processed: index, the column kept
       ++i;
     } else {
       const Utf8Step step = DecodeUtf8(rest);
@@ -81,6 +82,10 @@ void TerminalModel::Feed(std::string_view bytes) {
 
 void TerminalModel::Apply(std::string_view sequence) {
   sequences_.emplace_back(sequence);
+  if (sequence == "\x1bM") {
+    ReverseIndex();
+    return;
+  }
   if (sequence.size() >= 3 && sequence[1] == '[' && IsFinal(sequence.back())) {
     ApplyCsi(sequence.substr(2, sequence.size() - 3), sequence.back());
   }
@@ -119,6 +124,31 @@ void TerminalModel::ApplyCsi(std::string_view parameters, char final) {
     case 'J':
       if (n[0] == 2) Clear();
       break;
+    case '@':
+      InsertCharacters(OneIfZero(n[0]));
+      break;
+    case 'P':
+      DeleteCharacters(OneIfZero(n[0]));
+      break;
+    case 'L':
+      if (row_ >= top_ && row_ <= bottom_) MoveLines(row_, bottom_, OneIfZero(n[0]));
+      column_ = 1;
+      break;
+    case 'M':
+      if (row_ >= top_ && row_ <= bottom_) MoveLines(row_, bottom_, -OneIfZero(n[0]));
+      column_ = 1;
+      break;
+    case 'S':
+      MoveLines(top_, bottom_, -OneIfZero(n[0]));
+      break;
+    case 'T':
+      MoveLines(top_, bottom_, OneIfZero(n[0]));
+      break;
+    case 'r':
+      top_ = std::clamp(OneIfZero(n[0]), 1, kRows);
+      bottom_ = n.size() > 1 && n[1] > 0 ? std::clamp(n[1], top_, kRows) : kRows;
+      row_ = column_ = 1;
+      break;
     default:
       break;  // colours and the rest change no glyph
   }
@@ -139,6 +169,51 @@ void TerminalModel::Put(char32_t glyph) {
 }
 
 void TerminalModel::Clear() { cells_.fill(U' '); }
+
+void TerminalModel::InsertCharacters(int count) {
+  for (int column = kColumns; column >= column_; --column) {
+    CellAt(row_, column) = column - count >= column_ ? CellAt(row_, column - count) : U' ';
+  }
+}
+
+void TerminalModel::DeleteCharacters(int count) {
+  for (int column = column_; column <= kColumns; ++column) {
+    CellAt(row_, column) = column + count <= kColumns ? CellAt(row_, column + count) : U' ';
+  }
+}
+
+void TerminalModel::MoveLines(int first, int last, int count) {
+  const auto from_row = [&](int row) { return row - count; };
+  const auto fill = [&](int row) {
+    const int from = from_row(row);
+    for (int column = 1; column <= kColumns; ++column) {
+      CellAt(row, column) = from >= first && from <= last ? CellAt(from, column) : U' ';
+    }
+  };
+  if (count > 0) {
+    for (int row = last; row >= first; --row) fill(row);
+  } else {
+    for (int row = first; row <= last; ++row) fill(row);
+  }
+}
+
+void TerminalModel::LineFeed() {
+  wrap_pending_ = false;
+  if (row_ == bottom_) {
+    MoveLines(top_, bottom_, -1);
+  } else if (row_ < kRows) {
+    ++row_;
+  }
+}
+
+void TerminalModel::ReverseIndex() {
+  wrap_pending_ = false;
+  if (row_ == top_) {
+    MoveLines(top_, bottom_, 1);
+  } else if (row_ > 1) {
+    --row_;
+  }
+}
 
 std::string TerminalModel::RowText(int row) const {
   std::string text;

@@ -1,5 +1,7 @@
 // A lenient model of the terminal at the other end of the pseudo-terminal: it
-// keeps the glyphs on the screen, the cursor and the screen modes, and it
+// keeps the glyphs on the screen, the cursor, the scroll region and the
+// screen modes, follows the editing operations (insert and delete character
+// and line, scrolling), and it
 // records every escape sequence and every bare control byte it is sent, so
 // that a test can say what the terminal was made to do as well as what it
 // shows. Colours are not kept.
@@ -41,12 +43,21 @@ class TerminalModel {
   void ApplyCsi(std::string_view parameters, char final);
   void Put(char32_t glyph);
   void Clear();
+  // The editing operations, on glyphs.
+  void InsertCharacters(int count);
+  void DeleteCharacters(int count);
+  // Lines first..last move up (count < 0) or down, the lines left open blank.
+  void MoveLines(int first, int last, int count);
+  void LineFeed();
+  void ReverseIndex();
   char32_t& CellAt(int row, int column) { return cells_[static_cast<std::size_t>(CellNumber(row, column))]; }
 
   std::array<char32_t, kCellCount> cells_{};
   int row_ = 1;
   int column_ = 1;
   bool wrap_pending_ = false;
+  int top_ = 1;  // the scroll region
+  int bottom_ = kRows;
   bool cursor_visible_ = true;
   bool alternate_screen_ = false;
   std::string held_;
