@@ -308,7 +308,7 @@ TEST_P(PickListRedrawTest, OnlyAKeyThatChangesSomethingRedraws) {
   PickListState state;
   const std::vector<std::string> items = MakeItems(25, 8);
   constexpr int kRow = 3, kColumn = 5;  // slot 0
-  host.on_first_wait = [&] { console.StoreCell(CellNumber(kRow, kColumn), '!', 0x99); };
+  host.on_first_wait = [&] { console.PutCell(kRow, kColumn, '!', 0x99); };
   const std::int16_t k = GetParam().key;
   host.AddKeyAt(host.Now() + 1s, k < 0 ? ExtendedKey(static_cast<std::uint8_t>(-k)) : CharacterKey(static_cast<std::uint8_t>(k)));
   host.AddKeyAt(host.Now() + 2s, CharacterKey(key::kEscape));
