@@ -34,10 +34,10 @@ Environment:
 
 Exit status:
   0      left with ESC
-  1      no terminal to run in
+  1      no terminal to run in, or one that cannot be used
   2      an error stopped the program (the message says which), or a wrong
          command line
-  128+N  ended by signal N (130: interrupted with Ctrl-C)
+  128+N  ended by signal N: 129 hang-up, 130 Ctrl-C, 131 SIGQUIT, 143 SIGTERM
 
 Options:
   -h, --help     show this help and exit
