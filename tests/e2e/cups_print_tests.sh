@@ -231,17 +231,7 @@ check_pdf() {
 }
 
 e2e_start "$jotbox"
-e2e_wait_for "V1.0"
-e2e_keys x
-e2e_wait_for "Type in the Message"
-e2e_type "Printing"
-e2e_keys Enter
-e2e_wait_for "Post Note"
-e2e_keys Space
-e2e_wait_for "Post Your Note"
-e2e_type "note text line"
-e2e_keys Escape
-e2e_wait_for "Post Note"
+e2e_post_note "Printing" "note text line"
 [ -f "$E2E_WORK/note1.jbx" ] || e2e_fail "note1.jbx was not written"
 
 for paper in "${papers[@]}"; do
