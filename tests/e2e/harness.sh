@@ -20,6 +20,7 @@
 #   e2e_output                          the bytes recorded so far
 #   e2e_stop                            stop the tmux server
 #   e2e_fail MESSAGE / e2e_expect_equal WANT GOT WHAT / e2e_expect_contains TEXT PART WHAT
+#   e2e_post_note MESSAGE TEXT          past the splash: MESSAGE, then a note of TEXT
 #
 # After CMD ends the pane stays alive (a sleep takes its place) so that its
 # terminal can still be inspected; the terminal modes before and after CMD
@@ -194,4 +195,20 @@ e2e_expect_contains() {
     *"$2"*) ;;
     *) e2e_fail "$3: [$2] not in [$1]" ;;
   esac
+}
+
+# From the splash screen of the program: MESSAGE as the marquee's message,
+# then a note posted with TEXT on its first line; back on the main screen.
+e2e_post_note() {
+  e2e_wait_for "V1.0"
+  e2e_keys x
+  e2e_wait_for "Type in the Message"
+  e2e_type "$1"
+  e2e_keys Enter
+  e2e_wait_for "Post Note"
+  e2e_keys Space
+  e2e_wait_for "Post Your Note"
+  e2e_type "$2"
+  e2e_keys Escape
+  e2e_wait_for "Post Note"
 }

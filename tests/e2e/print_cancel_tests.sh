@@ -23,17 +23,7 @@ lp_runs() { pgrep -f "$E2E_DIR/bin/lp" >/dev/null; }
 lp_gone() { ! lp_runs; }
 
 e2e_start env "PATH=$E2E_DIR/bin:$PATH" "$jotbox"
-e2e_wait_for "V1.0"
-e2e_keys x
-e2e_wait_for "Type in the Message"
-e2e_type "Printing"
-e2e_keys Enter
-e2e_wait_for "Post Note"
-e2e_keys Space
-e2e_wait_for "Post Your Note"
-e2e_type "a note for a stuck printer"
-e2e_keys Escape
-e2e_wait_for "Post Note"
+e2e_post_note "Printing" "a note for a stuck printer"
 
 e2e_keys F3
 e2e_wait_for "note1.jbx"
