@@ -165,6 +165,10 @@ std::string Renderer::RenderAgain() {
 
 std::string Renderer::ResetSequence() const {
   std::string out(kResetAttributes);
+  // A frame cut short by an end signal may have left the terminal inside
+  // the line-drawing set or a scroll region; the shell needs neither.
+  if (options_.line_drawing) out += options_.line_drawing->off;
+  out += RegionOf(editing(), 1, kRows);
   out += options_.show_cursor;
   if (shown_.shape_sent) out += options_.default_cursor;
   return out;

@@ -93,8 +93,9 @@ class Renderer {
   // first frame or when nothing needs drawing.
   std::string RenderAgain();
 
-  // What puts the terminal's drawing state back for the shell: colours reset,
-  // cursor shown in its default shape.
+  // What puts the terminal's drawing state back for the shell, whatever part
+  // of the last frame arrived: colours reset, plain characters, the whole
+  // screen as the scroll region, cursor shown in its default shape.
   std::string ResetSequence() const;
 
  private:

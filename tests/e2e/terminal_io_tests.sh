@@ -67,7 +67,7 @@ case $case_name in
       case $text in *"$stray"*) e2e_fail "the saved note holds reply bytes ($stray): $text" ;; esac
     done
     e2e_keys Escape
-    e2e_wait_exit >/dev/null
+    e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
     ;;
 
   split_escape)
@@ -87,7 +87,7 @@ case $case_name in
     e2e_expect_contains "$text" "abX" "the saved note"
     case $text in *"["*) e2e_fail "the arrow's tail was typed: $text" ;; esac
     e2e_keys Escape
-    e2e_wait_exit >/dev/null
+    e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
     ;;
 
   seven_bit)
@@ -108,7 +108,7 @@ case $case_name in
     e2e_keys Escape
     e2e_wait_for "Post Note"
     e2e_keys Escape
-    e2e_wait_exit >/dev/null
+    e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
     ;;
 
   *) echo "unknown test: $case_name" >&2; exit 2 ;;

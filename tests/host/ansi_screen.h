@@ -39,6 +39,7 @@ class AnsiScreen {
   int cursor_shape() const { return cursor_shape_; }
   int moves() const { return moves_; }
   bool line_drawing() const { return line_drawing_; }
+  bool whole_screen_scrolls() const { return top_ == 1 && bottom_ == rows_; }
 
  private:
   void Control(std::string_view parameters, bool private_mode, bool space, char final);

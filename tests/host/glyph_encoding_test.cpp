@@ -75,6 +75,18 @@ TEST(SevenBitRenderingTest, FramesShowAsLinesOfTheLineDrawingSet) {
   EXPECT_EQ(RowStart(screen, 3, "└──┘ └┴┘ eo"), "└──┘ └┴┘ eo");
 }
 
+TEST(SevenBitRenderingTest, AFrameCutInsideTheLineDrawingSetIsShiftedOutByTheReset) {
+  Renderer renderer(SevenBitOptions());
+  AnsiScreen screen;
+  const std::string bytes = renderer.Render(Boxed(), HiddenCursor());
+  const std::size_t inside = bytes.find("\x1b(0") + 4;
+  ASSERT_LT(inside, bytes.size());
+  screen.Feed(std::string_view(bytes).substr(0, inside));
+  ASSERT_TRUE(screen.line_drawing());
+  screen.Feed(renderer.ResetSequence());
+  EXPECT_FALSE(screen.line_drawing());
+}
+
 TEST(SevenBitRenderingTest, TheSolidBlockWhereTheSetHasIt) {
   RenderOptions options = SevenBitOptions();
   options.line_drawing->pairs += "00";

@@ -538,6 +538,20 @@ TEST(RendererEditTest, ShiftedTextIsADeleteAndAnInsertOfACharacterAroundIt) {
   }
 }
 
+TEST(RendererEditTest, AFrameCutInsideAScrollRegionLeavesTheWholeScreenScrollingAfterTheReset) {
+  const RenderOptions options = EditingOptions(true, false);
+  Renderer renderer(options);
+  AnsiScreen screen(kRows, kColumns, true);
+  screen.Feed(renderer.Render(MarqueeScreen(2, 0), HiddenCursor()));
+  const std::string frame = renderer.Render(MarqueeScreen(6, 0), HiddenCursor());
+  const std::size_t region = frame.find("\x1bM");
+  ASSERT_NE(region, std::string::npos) << ::testing::PrintToString(frame);
+  screen.Feed(std::string_view(frame).substr(0, region));
+  ASSERT_FALSE(screen.whole_screen_scrolls());
+  screen.Feed(renderer.ResetSequence());
+  EXPECT_TRUE(screen.whole_screen_scrolls());
+}
+
 struct BlockCase {
   const char* name;
   RenderOptions options;
