@@ -3,21 +3,15 @@
 # modes as tmux holds them after the program, and a printing failure.
 #   gaps_tests.sh CASE PATH-TO-JOTBOX
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=harness.sh
-. "$here/harness.sh"
+. "$(dirname "$0")/harness.sh"
 
 case_name=$1
 jotbox=$2
 
 start_at_main_screen() {
-  e2e_start "$@" "$jotbox"
-  e2e_wait_for "V1.0"
-  e2e_keys x
-  e2e_wait_for "Type in the Message"
-  e2e_type "Modes"
-  e2e_keys Enter
-  e2e_wait_for "Post Note"
+  e2e_start_at_title "$@" "$jotbox"
+  e2e_enter_message "Modes"
 }
 
 # tmux's view of the modes the program sets: keypad transmit (application
@@ -39,14 +33,11 @@ case $case_name in
 
   print_failure)
     # A stand-in lp that refuses every job.
-    mkdir -p "$E2E_DIR/bin"
-    cat >"$E2E_DIR/bin/lp" <<'LP'
-#!/bin/sh
+    e2e_stand_in_lp <<'LP'
 cat >/dev/null
 echo "lp: no printer" >&2
 exit 1
 LP
-    chmod +x "$E2E_DIR/bin/lp"
     printf '%1040s\r\n' "a note to print" | tr ' ' n >"$E2E_WORK/note1.jbx"
     start_at_main_screen env "PATH=$E2E_DIR/bin:$PATH"
     e2e_keys F3
