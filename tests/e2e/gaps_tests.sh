@@ -9,18 +9,13 @@ set -euo pipefail
 case_name=$1
 jotbox=$2
 
-start_at_main_screen() {
-  e2e_start_at_title "$@" "$jotbox"
-  e2e_enter_message "Modes"
-}
-
 # tmux's view of the modes the program sets: keypad transmit (application
 # keypad and cursor keys), the alternate screen, the hidden cursor.
 modes() { e2e_pane '#{keypad_flag} #{keypad_cursor_flag} #{alternate_on} #{cursor_flag}'; }
 
 case $case_name in
   modes)
-    start_at_main_screen
+    e2e_start_at_main_screen "Modes" "$jotbox"
     e2e_expect_equal "1 1 1 0" "$(modes)" "keypad, cursor keys, alternate screen, cursor while running"
     e2e_keys F1
     e2e_wait_for "Use Arrow Keys to Move"
@@ -39,7 +34,7 @@ echo "lp: no printer" >&2
 exit 1
 LP
     printf '%1040s\r\n' "a note to print" | tr ' ' n >"$E2E_WORK/note1.jbx"
-    start_at_main_screen env "PATH=$E2E_DIR/bin:$PATH"
+    e2e_start_at_main_screen "Modes" env "PATH=$E2E_DIR/bin:$PATH" "$jotbox"
     e2e_keys F3
     e2e_wait_for "note1.jbx"
     e2e_keys Enter

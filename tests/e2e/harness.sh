@@ -25,6 +25,7 @@
 #   e2e_past_splash                     from the splash to the title screen
 #   e2e_start_at_title [OPTION]... CMD  e2e_start, then past the splash
 #   e2e_enter_message TEXT              the title's message, on to the main screen
+#   e2e_start_at_main_screen TEXT [OPTION]... CMD   all three, with TEXT the message
 #   e2e_stand_in_lp <<'LP' ... LP        $E2E_DIR/bin/lp, a sh script of the lines given
 #
 # After CMD ends the pane stays alive (a sleep takes its place) so that its
@@ -218,6 +219,13 @@ e2e_enter_message() {
   e2e_type "$1"
   e2e_keys Enter
   e2e_wait_for "Post Note"
+}
+
+e2e_start_at_main_screen() {
+  local message=$1
+  shift
+  e2e_start_at_title "$@"
+  e2e_enter_message "$message"
 }
 
 # A stand-in spooler in $E2E_DIR/bin (put it first on the program's PATH):

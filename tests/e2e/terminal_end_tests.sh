@@ -91,8 +91,7 @@ case $case_name in
   no_alternate_screen)
     # vt100 has no alternate screen: the program leaves a blank screen with
     # the cursor at its top left, not its frame under the shell's prompt.
-    e2e_start_at_title -t vt100 "$jotbox"
-    e2e_enter_message "a message"
+    e2e_start_at_main_screen "a message" -t vt100 "$jotbox"
     e2e_keys Escape
     e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
     e2e_expect_equal "" "$(e2e_screen | tr -d ' \n')" "the screen after the end"

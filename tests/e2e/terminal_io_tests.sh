@@ -12,8 +12,7 @@ jotbox=$2
 
 # Starts the program in the composer of a fresh folder.
 start_in_composer() {
-  e2e_start_at_title "$@" "$jotbox"
-  e2e_enter_message "Replies"
+  e2e_start_at_main_screen "Replies" "$@" "$jotbox"
   e2e_keys Space
   e2e_wait_for "Post Your Note"
 }
