@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/error_messages.h"
+#include "console/signal_ignored.h"
 
 namespace jotbox {
 
@@ -19,28 +20,6 @@ constexpr std::int16_t kBadFileName = 64;
 
 // A zero byte would make the host see a shorter name: another file.
 bool IsUsableName(std::string_view name) { return !name.empty() && name.find('\0') == std::string_view::npos; }
-
-// Ignores a signal for the life of the object. A write past the file size
-// limit then fails with EFBIG instead of ending the process with SIGXFSZ.
-class SignalIgnored {
- public:
-  explicit SignalIgnored(int signal_number) : signal_number_(signal_number) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    restore_ = ::sigaction(signal_number_, &ignore, &previous_) == 0;
-  }
-  ~SignalIgnored() {
-    if (restore_) ::sigaction(signal_number_, &previous_, nullptr);
-  }
-  SignalIgnored(const SignalIgnored&) = delete;
-  SignalIgnored& operator=(const SignalIgnored&) = delete;
-
- private:
-  int signal_number_;
-  struct sigaction previous_ {};
-  bool restore_ = false;
-};
 
 // 0, or the errno of the write that failed.
 int WriteAll(int fd, std::string_view bytes) {
@@ -121,6 +100,8 @@ ListedDeletion KeepUnderOwnName(const std::string& name, const std::string& priv
 std::int16_t CreateFileWithLine(std::string_view name, std::string_view line) {
   if (!IsUsableName(name)) return kBadFileName;
   const std::string file_name(name);
+  // A write past the file size limit then fails with EFBIG instead of ending
+  // the process with SIGXFSZ.
   const SignalIgnored file_size_signal(SIGXFSZ);
   const int fd = CreateExclusively(file_name);
   if (fd < 0) return WriteErrorNumber(errno);

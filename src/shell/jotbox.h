@@ -10,11 +10,17 @@
 
 namespace jotbox {
 
+// The colours of a colour display at the start, and again when a colour is
+// set to black on black.
+constexpr std::int16_t kDefaultMarqueeColor = 63;
+constexpr std::int16_t kDefaultBoxColor = 30;
+constexpr std::int16_t kDefaultKeyColor = 62;
+
 // The shell's shared state: lives for the whole run.
 struct ShellState {
-  std::int16_t MarqueeColor = 63;
-  std::int16_t BoxColor = 30;
-  std::int16_t KeyColor = 62;
+  std::int16_t MarqueeColor = kDefaultMarqueeColor;
+  std::int16_t BoxColor = kDefaultBoxColor;
+  std::int16_t KeyColor = kDefaultKeyColor;
   std::string Message;
   std::string MarqueeText;
   std::int16_t MarqueeRow = 4;

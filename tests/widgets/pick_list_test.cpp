@@ -295,7 +295,7 @@ TEST_P(PickListRedrawTest, OnlyAKeyThatChangesSomethingRedraws) {
   const std::vector<std::string> items = MakeItems(25, 8);
   constexpr int kRow = 3, kColumn = 5;  // slot 0
   // Scribbled while the list waits for its first key: the key redraws it or not.
-  host.At(host.Now(), [&] { console.StoreCell(CellNumber(kRow, kColumn), '!', 0x99); });
+  host.At(host.Now(), [&] { console.PutCell(kRow, kColumn, '!', 0x99); });
   host.AddKeyAt(host.Now() + 1s, testing::KeyFromCode(GetParam().key));
   host.AddKeyAt(host.Now() + 2s, CharacterKey(key::kEscape));
   std::int16_t item_count = 25;
