@@ -85,11 +85,11 @@ bool JotBox::MainLoop() {
     s.MarqueeText = s.Message + ".... ";
     if (s.MarqueeRow > 19) s.MarqueeRow = 4;
     MainScreen(s.MarqueeText, s.MarqueeRow);
-    if (s.Command == "Q") {
+    if (s.Command == ShellCommand::kQuit) {
       console_.FlushKeyboard();
       return true;
     }
-    if (s.Command == "S") return false;
+    if (s.Command == ShellCommand::kNewMessage) return false;
     ++s.StepCount;
     // Black on black would hide the screen: back to the colour defaults.
     if (s.MarqueeColor == 0) {
@@ -159,7 +159,7 @@ void JotBox::DispatchKey(std::int16_t key_code) {
   ShellState& s = state_;
   switch (key_code) {
     case key::kEscape:
-      s.Command = "Q";
+      s.Command = ShellCommand::kQuit;
       console_.ClearScreen();
       return;
     case key::kSpace:
@@ -177,15 +177,15 @@ void JotBox::DispatchKey(std::int16_t key_code) {
       break;
     case key::kF4:
       console_.ClearScreen();
-      s.Command = "S";
+      s.Command = ShellCommand::kNewMessage;
       return;
     default:
-      s.Command.clear();
+      s.Command = ShellCommand::kCarryOn;
       console_.FlushKeyboard();
       return;
   }
   console_.ClearScreen();
-  s.Command.clear();
+  s.Command = ShellCommand::kCarryOn;
 }
 
 void JotBox::ColorChangeScreen(std::int16_t& edited_color) {

@@ -26,6 +26,8 @@
 #   e2e_start_at_title [OPTION]... CMD  e2e_start, then past the splash
 #   e2e_enter_message TEXT              the title's message, on to the main screen
 #   e2e_start_at_main_screen TEXT [OPTION]... CMD   all three, with TEXT the message
+#   e2e_write_note TEXT                 from the main screen: a note of TEXT, and back
+#   e2e_post_note MESSAGE TEXT          past the splash: MESSAGE, then a note of TEXT
 #   e2e_stand_in_lp <<'LP' ... LP        $E2E_DIR/bin/lp, a sh script of the lines given
 #
 # After CMD ends the pane stays alive (a sleep takes its place) so that its
@@ -234,4 +236,21 @@ e2e_stand_in_lp() {
   mkdir -p "$E2E_DIR/bin"
   { echo '#!/bin/sh'; cat; } >"$E2E_DIR/bin/lp"
   chmod +x "$E2E_DIR/bin/lp"
+}
+
+# From the main screen: a note posted with TEXT on its first line, and back.
+e2e_write_note() {
+  e2e_keys Space
+  e2e_wait_for "Post Your Note"
+  e2e_type "$1"
+  e2e_keys Escape
+  e2e_wait_for "Post Note"
+}
+
+# From the splash screen of the program: MESSAGE as the marquee's message,
+# then a note posted with TEXT on its first line; back on the main screen.
+e2e_post_note() {
+  e2e_past_splash
+  e2e_enter_message "$1"
+  e2e_write_note "$2"
 }

@@ -102,11 +102,7 @@ LP
     start_at_title_screen env "PATH=$E2E_DIR/bin:$PATH"
     e2e_enter_message "Browse"
     for text in "first note" "second note"; do
-      e2e_keys Space
-      e2e_wait_for "Post Your Note"
-      e2e_type "$text"
-      e2e_keys Escape
-      e2e_wait_for "Post Note"
+      e2e_write_note "$text"
     done
     e2e_keys F3
     e2e_wait_for "note2.jbx"

@@ -18,12 +18,8 @@ LP
 lp_runs() { pgrep -f "$E2E_DIR/bin/lp" >/dev/null; }
 lp_gone() { ! lp_runs; }
 
-e2e_start_at_main_screen "Printing" env "PATH=$E2E_DIR/bin:$PATH" "$jotbox"
-e2e_keys Space
-e2e_wait_for "Post Your Note"
-e2e_type "a note for a stuck printer"
-e2e_keys Escape
-e2e_wait_for "Post Note"
+e2e_start env "PATH=$E2E_DIR/bin:$PATH" "$jotbox"
+e2e_post_note "Printing" "a note for a stuck printer"
 
 e2e_keys F3
 e2e_wait_for "note1.jbx"

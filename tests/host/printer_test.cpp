@@ -58,7 +58,7 @@ TEST_F(PrinterTest, TheJobGoesToLpAsUtf8LinesWithFramesAsFrames) {
   const std::vector<std::string> lines = {"Hello", "\xda\xc4\xbf \x82t\x82", ""};
   EXPECT_EQ(Said(Printer().Print(lines)), "");
   EXPECT_EQ(Read("job"), "Hello\n┌─┐ été\n\n");
-  EXPECT_EQ(Read("args"), "-s\n");
+  EXPECT_EQ(Read("args"), "-s\n-o\ncpi=12\n");
 }
 
 TEST_F(PrinterTest, ShellCharactersInTheJobAreJustText) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -51,7 +52,7 @@ std::string Repeat(int code, int count) { return std::string(static_cast<std::si
 // 1040 characters as the composer stores its screen, then CR LF.
 std::string ComposerNote(const std::string& line1, const std::string& line2) {
   std::string text(1040, ' ');
-  auto put = [&](int offset, const std::string& s) { text.replace(static_cast<std::size_t>(offset), s.size(), s); };
+  auto put = [&](int offset, const std::string& s) { std::copy(s.begin(), s.end(), text.begin() + offset); };
   put(34, Byte(218) + Repeat(196, 9) + Byte(191));
   put(114, Byte(179) + " JOT-BOX " + Byte(179));
   put(194, Byte(192) + Repeat(196, 9) + Byte(217));

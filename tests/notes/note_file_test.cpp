@@ -177,7 +177,7 @@ TEST_F(NoteFileTest, PastTheHighestTakenNumberNumberingGoesOnFromOne) {
 }
 
 TEST_F(NoteFileTest, NineThousandNineHundredNinetyNineOtherFilesLeaveNoteOneFree) {
-  for (int n = 1; n <= kHighestNoteNumber; ++n) WriteWholeFile("a" + std::to_string(n) + ".jbx", "");
+  for (int n = 1; n <= kHighestNoteNumber; ++n) WriteWholeFile(std::string("a").append(std::to_string(n)).append(".jbx"), "");
   const NoteSaveResult result = CreateNoteFile(FirstNoteNumber(files), SampleNote());
   EXPECT_EQ(result.error, 0);
   EXPECT_EQ(result.name, "note1.jbx");

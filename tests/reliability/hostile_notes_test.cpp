@@ -161,7 +161,7 @@ TEST_P(OddNameTest, IsListedViewedPrintedAndDeletedAsItself) {
   run.Type("P");
   const std::string printed = directory.path() + "/printed/";
   ASSERT_TRUE(run.WaitForScreen(marks::kNoteList));
-  EXPECT_EQ(testing::ReadBytes(printed + "argv"), "-s\n");
+  EXPECT_EQ(testing::ReadBytes(printed + "argv"), "-s\n-o\ncpi=12\n");
   EXPECT_NE(testing::ReadBytes(printed + "input").find("Printed as itself"), std::string::npos);
   EXPECT_EQ(testing::ReadBytes(printed + "parent"), "jotbox\n") << "the spooler was not started by the program itself";
 
