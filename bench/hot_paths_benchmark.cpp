@@ -17,6 +17,7 @@
 #include "host/renderer.h"
 #include "loader/fast_file.h"
 #include "shell/jotbox.h"
+#include "support/file_test_support.h"
 #include "support/test_host.h"
 
 namespace jotbox {
@@ -105,11 +106,6 @@ BENCHMARK(BM_MarqueeStepRendered);
 class LargeTextFile {
  public:
   LargeTextFile() {
-    char pattern[] = "/tmp/jotbox-bench-load-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-    directory_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(directory_);
     std::string text;
     std::mt19937 random(7);
     while (text.size() < kLargestText) {
@@ -120,18 +116,10 @@ class LargeTextFile {
     text.resize(kLargestText);
     std::ofstream(name(), std::ios::binary) << text;
   }
-  ~LargeTextFile() {
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-  LargeTextFile(const LargeTextFile&) = delete;
-  LargeTextFile& operator=(const LargeTextFile&) = delete;
   static std::string name() { return "large.txt"; }
 
  private:
-  std::filesystem::path directory_;
-  std::filesystem::path previous_;
+  testing::TemporaryDirectory directory_;
 };
 
 void BM_LoadTextFile64K(benchmark::State& state) {

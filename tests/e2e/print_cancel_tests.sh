@@ -2,22 +2,18 @@
 # End to end: a print job that lp never takes is cancelled with ESC.
 #   print_cancel_tests.sh PATH-TO-JOTBOX
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=harness.sh
-. "$here/harness.sh"
+. "$(dirname "$0")/harness.sh"
 
 jotbox=$1
 
 # A stand-in lp deaf to the polite signals that hangs once it has the job.
-mkdir -p "$E2E_DIR/bin"
-cat >"$E2E_DIR/bin/lp" <<LP
-#!/bin/sh
+e2e_stand_in_lp <<LP
 trap '' TERM INT HUP
 cat >/dev/null
 touch "$E2E_DIR/lp.started"
 while :; do sleep 1; done
 LP
-chmod +x "$E2E_DIR/bin/lp"
 
 lp_runs() { pgrep -f "$E2E_DIR/bin/lp" >/dev/null; }
 lp_gone() { ! lp_runs; }

@@ -15,6 +15,8 @@ namespace jotbox {
 namespace {
 
 using testing::AnsiScreen;
+using testing::CellAt;
+using testing::KeyFromCode;
 
 // Exact bytes are easier to state without the synchronized-update frame.
 RenderOptions PlainOptions() {
@@ -41,10 +43,6 @@ VideoMemory Filled(std::uint8_t character, std::uint8_t attribute) {
   return video;
 }
 
-Cell& CellOf(VideoMemory& video, int row, int column) {
-  return video[static_cast<std::size_t>(CellNumber(row, column))];
-}
-
 CursorState HiddenCursor() {
   CursorState cursor;
   cursor.visible = false;
@@ -65,7 +63,7 @@ VideoMemory Varied(unsigned seed) {
 void ExpectShows(const AnsiScreen& screen, const VideoMemory& video, const RenderOptions& options) {
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      const Cell cell = video[static_cast<std::size_t>(CellNumber(row, column))];
+      const Cell cell = CellAt(video, row, column);
       CellLook look = LookOf(cell.attribute, options);
       const char32_t glyph = look.hidden ? U' ' : Cp437ToUnicode(cell.character);
       look.hidden = false;
@@ -133,30 +131,30 @@ class ChangeTest : public ::testing::Test {
 };
 
 TEST_F(ChangeTest, OneChangedCellIsOneMoveAndOneGlyph) {
-  CellOf(video, 5, 10).character = 'X';
+  CellAt(video, 5, 10).character = 'X';
   EXPECT_EQ(RenderChanged(), "\x1b[5;10HX");
 }
 
 TEST_F(ChangeTest, AdjacentChangedCellsNeedNoMoveBetweenThem) {
-  CellOf(video, 5, 10).character = 'X';
-  CellOf(video, 5, 11).character = 'Y';
-  CellOf(video, 5, 12).character = 'Z';
+  CellAt(video, 5, 10).character = 'X';
+  CellAt(video, 5, 11).character = 'Y';
+  CellAt(video, 5, 12).character = 'Z';
   EXPECT_EQ(RenderChanged(), "\x1b[5;10HXYZ");
 }
 
 TEST_F(ChangeTest, MovesWithinARowAreTheShortest) {
-  CellOf(video, 5, 10).character = 'X';
-  CellOf(video, 5, 12).character = 'Y';   // one unchanged cell on: rewritten, shorter than CUF 1
-  CellOf(video, 5, 40).character = 'Z';   // 27 on: CUF 27 and CHA 40 are as long
-  CellOf(video, 5, 80).character = 'W';
-  CellOf(video, 6, 1).character = 'V';    // after the right margin: CUP
-  CellOf(video, 7, 3).character = 'U';    // another row: CUP
-  EXPECT_EQ(RenderChanged(), "\x1b[5;10HX" + std::string(1, CellOf(video, 5, 11).character) +
+  CellAt(video, 5, 10).character = 'X';
+  CellAt(video, 5, 12).character = 'Y';   // one unchanged cell on: rewritten, shorter than CUF 1
+  CellAt(video, 5, 40).character = 'Z';   // 27 on: CUF 27 and CHA 40 are as long
+  CellAt(video, 5, 80).character = 'W';
+  CellAt(video, 6, 1).character = 'V';    // after the right margin: CUP
+  CellAt(video, 7, 3).character = 'U';    // another row: CUP
+  EXPECT_EQ(RenderChanged(), "\x1b[5;10HX" + std::string(1, CellAt(video, 5, 11).character) +
                                  "Y\x1b[27CZ\x1b[39CW\x1b[6HV\x1b[7;3HU");
 }
 
 TEST_F(ChangeTest, TheCursorGoesBackByTheShortestMove) {
-  CellOf(video, 5, 70).character = 'X';
+  CellAt(video, 5, 70).character = 'X';
   CursorState cursor;
   cursor.row = 5;
   cursor.column = 1;
@@ -165,9 +163,9 @@ TEST_F(ChangeTest, TheCursorGoesBackByTheShortestMove) {
 }
 
 TEST_F(ChangeTest, ControlCodesAreGlyphs) {
-  for (int code = 0; code < 32; ++code) CellOf(video, 3, 1 + code).character = static_cast<std::uint8_t>(code);
-  CellOf(video, 3, 40).character = 127;
-  CellOf(video, 3, 41).character = 255;
+  for (int code = 0; code < 32; ++code) CellAt(video, 3, 1 + code).character = static_cast<std::uint8_t>(code);
+  CellAt(video, 3, 40).character = 127;
+  CellAt(video, 3, 41).character = 255;
   AnsiScreen screen;
   renderer.Invalidate();
   screen.Feed(renderer.Render(video, HiddenCursor()));  // fails on any stray control byte
@@ -178,7 +176,7 @@ TEST_F(ChangeTest, ControlCodesAreGlyphs) {
 }
 
 TEST_F(ChangeTest, EscapeCharacterRendersAsArrow) {
-  CellOf(video, 1, 1).character = 27;
+  CellAt(video, 1, 1).character = 27;
   EXPECT_EQ(RenderChanged(), "\x1b[H←");
 }
 
@@ -189,11 +187,11 @@ struct AttributeChange {
 
 void ExpectSgrChanges(Renderer& renderer, VideoMemory& video, std::initializer_list<AttributeChange> changes) {
   for (const AttributeChange& change : changes) {
-    CellOf(video, 1, 1).attribute = change.to;
+    CellAt(video, 1, 1).attribute = change.to;
     const std::string frame = renderer.Render(video, HiddenCursor());
     EXPECT_EQ(frame, "\x1b[H" + std::string(change.sgr) + "A") << "to attribute " << int{change.to};
     // Back to 7 for the next case.
-    CellOf(video, 1, 1).attribute = 0x07;
+    CellAt(video, 1, 1).attribute = 0x07;
     renderer.Render(video, HiddenCursor());
   }
 }
@@ -213,12 +211,12 @@ TEST_F(ChangeTest, AnAttributeChangeSendsOnlyWhatChanged) {
 }
 
 TEST_F(ChangeTest, PartialChangesBackFromAFullerAttribute) {
-  CellOf(video, 1, 1).attribute = 0x9F;  // blinking bright white on blue
+  CellAt(video, 1, 1).attribute = 0x9F;  // blinking bright white on blue
   RenderChanged();
-  CellOf(video, 1, 1).attribute = 0x1F;  // only the blink goes
+  CellAt(video, 1, 1).attribute = 0x1F;  // only the blink goes
   EXPECT_EQ(RenderChanged(), "\x1b[H\x1b[25mA");
-  CellOf(video, 1, 2).attribute = 0x17;
-  CellOf(video, 1, 2).character = 'B';
+  CellAt(video, 1, 2).attribute = 0x17;
+  CellAt(video, 1, 2).character = 'B';
   EXPECT_EQ(RenderChanged(), "\x1b[37mB");  // the cursor is there already
 }
 
@@ -255,8 +253,8 @@ TEST_F(MonochromeChangeTest, AttributesAsAMonochromeAdapterShowsThem) {
 }
 
 TEST_F(MonochromeChangeTest, BlackOnBlackShowsABlank) {
-  CellOf(video, 2, 2).attribute = 0x00;
-  CellOf(video, 2, 3).attribute = 0x08;
+  CellAt(video, 2, 2).attribute = 0x00;
+  CellAt(video, 2, 3).attribute = 0x08;
   EXPECT_EQ(RenderChanged(), "\x1b[2;2H  ");
 }
 
@@ -402,7 +400,7 @@ TEST(RendererSizeTest, AnyResizeRepaintsEverything) {
   large.Feed(renderer.RenderAgain());
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      const Cell cell = video[static_cast<std::size_t>(CellNumber(row, column))];
+      const Cell cell = CellAt(video, row, column);
       const CellLook look = LookOf(cell.attribute, PlainOptions());
       EXPECT_EQ(large.At(row, column).glyph, Cp437ToUnicode(cell.character));
       EXPECT_EQ(large.At(row, column).look, look);
@@ -417,12 +415,12 @@ TEST(RendererSyncTest, FramesAreWrappedInSynchronizedUpdates) {
   const std::string first = renderer.Render(video, HiddenCursor());
   EXPECT_TRUE(first.starts_with("\x1b[?2026h"));
   EXPECT_TRUE(first.ends_with("\x1b[?2026l"));
-  CellOf(video, 2, 2).character = 'B';
-  CellOf(video, 3, 2).character = 'C';
+  CellAt(video, 2, 2).character = 'B';
+  CellAt(video, 3, 2).character = 'C';
   EXPECT_EQ(renderer.Render(video, HiddenCursor()), "\x1b[?2026h\x1b[2;2HB\x1b[3;2HC\x1b[?2026l");
   EXPECT_EQ(renderer.Render(video, HiddenCursor()), "");
   // A change within one row goes out in one write without the brackets.
-  CellOf(video, 5, 9).character = 'D';
+  CellAt(video, 5, 9).character = 'D';
   EXPECT_EQ(renderer.Render(video, HiddenCursor()), "\x1b[5;9HD");
 }
 
@@ -430,15 +428,15 @@ TEST(RendererMoveTest, AFewUnchangedCellsInTheColoursInForceAreRewrittenNotStepp
   Renderer renderer(PlainOptions());
   VideoMemory video = Filled('A', 0x07);
   renderer.Render(video, HiddenCursor());
-  CellOf(video, 4, 10).character = 'x';
-  CellOf(video, 4, 12).character = 'y';  // one unchanged 'A' between
-  CellOf(video, 4, 20).character = 'z';  // seven between: a move is shorter
+  CellAt(video, 4, 10).character = 'x';
+  CellAt(video, 4, 12).character = 'y';  // one unchanged 'A' between
+  CellAt(video, 4, 20).character = 'z';  // seven between: a move is shorter
   EXPECT_EQ(renderer.Render(video, HiddenCursor()), "\x1b[4;10HxAy\x1b[7Cz");
   // In other colours the cell between is stepped over.
-  CellOf(video, 6, 11).attribute = 0x1F;
+  CellAt(video, 6, 11).attribute = 0x1F;
   renderer.Render(video, HiddenCursor());
-  CellOf(video, 6, 10).character = 'p';
-  CellOf(video, 6, 12).character = 'q';
+  CellAt(video, 6, 10).character = 'p';
+  CellAt(video, 6, 12).character = 'q';
   const std::string out = renderer.Render(video, HiddenCursor());
   EXPECT_EQ(out.find("A"), std::string::npos) << out;
 }
@@ -496,11 +494,11 @@ RenderOptions EditingOptions(bool background_erase, bool lines_and_characters = 
 VideoMemory MarqueeScreen(int first_row, int offset) {
   VideoMemory video = Filled(' ', 0x07);
   for (int row = first_row; row < first_row + 3; ++row) {
-    CellOf(video, row, 5) = Cell{'|', 0x1E};
-    CellOf(video, row, 75) = Cell{'|', 0x1E};
+    CellAt(video, row, 5) = Cell{'|', 0x1E};
+    CellAt(video, row, 75) = Cell{'|', 0x1E};
   }
   for (int column = 6; column <= 74; ++column) {
-    CellOf(video, first_row + 1, column) = Cell{static_cast<std::uint8_t>('a' + (column + offset) % 26), 0x3F};
+    CellAt(video, first_row + 1, column) = Cell{static_cast<std::uint8_t>('a' + (column + offset) % 26), 0x3F};
   }
   return video;
 }
@@ -598,7 +596,7 @@ TEST(RendererEditTest, NoFrameIsLongerThanDrawnCellByCell) {
     const int last = std::min(kRows, first + static_cast<int>(random() % 10));
     for (int row = first; row <= last; ++row) {
       if (row - count < 1 || row - count > kRows) continue;
-      for (int column = 1; column <= kColumns; ++column) CellOf(after, row, column) = CellOf(before, row - count, column);
+      for (int column = 1; column <= kColumns; ++column) CellAt(after, row, column) = CellAt(before, row - count, column);
     }
     const int row = 1 + static_cast<int>(random() % kRows);
     const int shift = static_cast<int>(random() % 5) - 2;
@@ -606,7 +604,7 @@ TEST(RendererEditTest, NoFrameIsLongerThanDrawnCellByCell) {
     const int to = std::min(kColumns, from + static_cast<int>(random() % 40));
     VideoMemory moved = after;
     for (int column = from; column <= to; ++column) {
-      if (column - shift >= 1 && column - shift <= kColumns) CellOf(after, row, column) = CellOf(moved, row, column - shift);
+      if (column - shift >= 1 && column - shift <= kColumns) CellAt(after, row, column) = CellAt(moved, row, column - shift);
     }
     for (int i = static_cast<int>(random() % 4); i > 0; --i) after[random() % kCellCount].character = static_cast<std::uint8_t>(random());
 
@@ -654,10 +652,6 @@ class RenderingHost : public testing::TestHost {
   int frames_left_;
   std::size_t bytes_ = 0;
 };
-
-KeyEvent KeyFromCode(std::int16_t code) {
-  return code < 0 ? ExtendedKey(static_cast<std::uint8_t>(-code)) : CharacterKey(static_cast<std::uint8_t>(code));
-}
 
 struct SessionCase {
   const char* terminal;

@@ -13,6 +13,7 @@
 #include "console/program_end.h"
 #include "reliability/jotbox_run.h"
 #include "support/file_test_support.h"
+#include "support/stand_in_lp.h"
 
 namespace jotbox {
 namespace {
@@ -130,12 +131,10 @@ void InstallSpoolerStandIn(const std::string& directory) {
   fs::create_directories(directory + "/bin");
   fs::create_directories(directory + "/printed");
   const std::string printed = directory + "/printed";
-  WriteBytes(directory + "/bin/lp",
-             "#!/bin/sh\n"
-             "for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done > '" + printed + "/argv'\n"
-             "cat > '" + printed + "/input'\n"
-             "cat /proc/$PPID/comm > '" + printed + "/parent'\n");
-  ::chmod((directory + "/bin/lp").c_str(), 0755);
+  testing::InstallStandInLp(directory + "/bin",
+                            "for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done > '" + printed + "/argv'\n"
+                            "cat > '" + printed + "/input'\n"
+                            "cat /proc/$PPID/comm > '" + printed + "/parent'");
 }
 
 class OddNameTest : public ::testing::TestWithParam<OddName> {};

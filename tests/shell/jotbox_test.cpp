@@ -12,6 +12,7 @@ namespace jotbox {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::CellAt;
 using testing::CompareWithGolden;
 using testing::RowText;
 using testing::ScreenDump;
@@ -168,8 +169,8 @@ TEST(ShellMonochromeTest, UsesTheMonochromeSchemeAndTheTitleTextsInAttribute12) 
   program.TitleScreen();
   EXPECT_EQ(program.state().MarqueeColor, 7);
   EXPECT_EQ(program.state().BoxColor, 7);
-  EXPECT_EQ(host.presented()[CellNumber(4, 35)].attribute, 12);
-  EXPECT_EQ(host.presented()[CellNumber(8, 7)].attribute, 7);
+  EXPECT_EQ(CellAt(host.presented(), 4, 35).attribute, 12);
+  EXPECT_EQ(CellAt(host.presented(), 8, 7).attribute, 7);
 }
 
 TEST_F(ShellTest, TitleScreenGolden) {
@@ -243,10 +244,10 @@ TEST_F(ShellTest, TheColourChangeScreenShowsTheChartAndItsHelpBox) {
   host.AddKeyAt(host.Now() + 1s, CharacterKey(key::kEscape));
   program.MainScreen(".... ", 4);
   const VideoMemory& shown = host.presented();
-  EXPECT_EQ(shown[CellNumber(1, 24)].character, 201);
-  EXPECT_EQ(shown[CellNumber(20, 28)], (Cell{201, 113}));
+  EXPECT_EQ(CellAt(shown, 1, 24).character, 201);
+  EXPECT_EQ(CellAt(shown, 20, 28), (Cell{201, 113}));
   EXPECT_EQ(RowText(shown, 21, 29, 52), " Use Arrow Keys to Move ");
-  EXPECT_EQ(shown[CellNumber(22, 29)].attribute, 57);
+  EXPECT_EQ(CellAt(shown, 22, 29).attribute, 57);
   EXPECT_EQ(RowText(shown, 23, 29, 52), " ESC to Abort           ");
   EXPECT_EQ(s.BoxColor, 30);  // ESC keeps the colour
   EXPECT_EQ(s.ChooserMode, 2);
