@@ -12,7 +12,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/harness.sh"
 
 case_name=$1
-jotbox=$2
+# A copy of its own: the test runs for a whole cycle, and tests beside it
+# look for the program by its path.
+cp "$2" "$E2E_DIR/jotbox"
+jotbox=$E2E_DIR/jotbox
 
 # 64 characters: the last one ends the field.
 message="Night shift: check the boiler, water the plants, lock the doors."
