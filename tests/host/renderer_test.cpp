@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 #include "console/console.h"
@@ -60,17 +61,60 @@ VideoMemory Varied(unsigned seed) {
   return video;
 }
 
-void ExpectShows(const AnsiScreen& screen, const VideoMemory& video, const RenderOptions& options) {
+// The glyph the terminal shows for each code: its Unicode glyph over UTF-8;
+// in seven bits what the emulated terminal makes of the code's bytes alone.
+using GlyphTable = std::array<char32_t, 256>;
+
+GlyphTable ShownGlyphs(const RenderOptions& options) {
+  GlyphTable glyphs{};
+  if (!options.line_drawing) {
+    for (int code = 0; code < 256; ++code) glyphs[static_cast<std::size_t>(code)] = Cp437ToUnicode(static_cast<std::uint8_t>(code));
+    return glyphs;
+  }
+  AnsiScreen screen(1, 2);
+  for (int code = 0; code < 256; ++code) {
+    GlyphEncoder encoder(options.line_drawing);
+    std::string bytes = "\x1b[H";
+    encoder.Append(bytes, static_cast<std::uint8_t>(code));
+    encoder.ShiftOut(bytes);
+    screen.Feed(bytes);
+    glyphs[static_cast<std::size_t>(code)] = screen.At(1, 1).glyph;
+  }
+  return glyphs;
+}
+
+void ExpectShows(const AnsiScreen& screen, const VideoMemory& video, const RenderOptions& options,
+                 const GlyphTable& glyphs) {
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       const Cell cell = CellAt(video, row, column);
       CellLook look = LookOf(cell.attribute, options);
-      const char32_t glyph = look.hidden ? U' ' : Cp437ToUnicode(cell.character);
+      const char32_t glyph = look.hidden ? U' ' : glyphs[cell.character];
       look.hidden = false;
       ASSERT_EQ(screen.At(row, column).glyph, glyph) << "at " << row << "," << column;
       ASSERT_EQ(screen.At(row, column).look, look) << "at " << row << "," << column;
     }
   }
+}
+
+void ExpectShows(const AnsiScreen& screen, const VideoMemory& video, const RenderOptions& options) {
+  ExpectShows(screen, video, options, ShownGlyphs(options));
+}
+
+void ExpectSevenBits(const std::string& bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    ASSERT_LT(static_cast<std::uint8_t>(bytes[i]), 0x80) << "at byte " << i;
+  }
+}
+
+// Seven-bit line-drawing sets as terminfo gives them: xterm's designates the
+// set as G0; the others' shift to G1 (SO, SI), which enacs designates.
+LineDrawingSet XtermLineDrawing() {
+  return {"``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B", ""};
+}
+
+LineDrawingSet ShiftedLineDrawing() {
+  return {"++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x0e", "\x0f", "\x1b(B\x1b)0"};
 }
 
 TEST(RendererTest, FirstFramePaintsEveryCell) {
@@ -586,7 +630,11 @@ TEST(RendererEditTest, NoFrameIsLongerThanDrawnCellByCell) {
   std::mt19937 random(7);
   for (int trial = 0; trial < 200; ++trial) {
     const bool background_erase = trial % 2 == 0;
-    const RenderOptions options = EditingOptions(background_erase, trial % 3 != 0);
+    RenderOptions options = EditingOptions(background_erase, trial % 3 != 0);
+    // Seven bits too: the candidates then differ in the shift state as well.
+    RenderOptions plain_options = PlainOptions();
+    if (trial % 5 == 1) options.line_drawing = plain_options.line_drawing = XtermLineDrawing();
+    if (trial % 5 == 2) options.line_drawing = plain_options.line_drawing = ShiftedLineDrawing();
     VideoMemory before = Varied(static_cast<unsigned>(trial));
     for (int i = 0; i < 600; ++i) before[random() % kCellCount] = Cell{' ', static_cast<std::uint8_t>(random() % 3 == 0 ? 0x07 : 0x70)};
     VideoMemory after = before;
@@ -609,13 +657,15 @@ TEST(RendererEditTest, NoFrameIsLongerThanDrawnCellByCell) {
     for (int i = static_cast<int>(random() % 4); i > 0; --i) after[random() % kCellCount].character = static_cast<std::uint8_t>(random());
 
     Renderer editing(options);
-    Renderer plain(PlainOptions());
+    Renderer plain(plain_options);
     AnsiScreen screen(kRows, kColumns, background_erase);
     screen.Feed(editing.Render(before, HiddenCursor()));
     plain.Render(before, HiddenCursor());
     const std::string frame = editing.Render(after, HiddenCursor());
     ASSERT_LE(frame.size(), plain.Render(after, HiddenCursor()).size()) << "trial " << trial;
+    if (options.line_drawing) ExpectSevenBits(frame);
     screen.Feed(frame);
+    EXPECT_FALSE(screen.line_drawing()) << "trial " << trial << " ends in the line-drawing set";
     ExpectShows(screen, after, options);
     if (::testing::Test::HasFailure()) return;
   }
@@ -628,18 +678,22 @@ struct EnoughFrames {};
 
 // Draws every screen the program presents with a renderer and checks, after
 // each frame, that the emulated terminal shows video memory.
+// In seven bits, it checks that no byte has the eighth bit and that every
+// frame leaves the terminal out of the line-drawing set.
 class RenderingHost : public testing::TestHost {
  public:
   RenderingHost(DisplayKind kind, const RenderOptions& options, bool terminal_erases_in_background, int frames)
-      : TestHost(kind), options_(options), renderer_(options), screen_(kRows, kColumns, terminal_erases_in_background),
-        frames_left_(frames) {}
+      : TestHost(kind), options_(options), glyphs_(ShownGlyphs(options)), renderer_(options),
+        screen_(kRows, kColumns, terminal_erases_in_background), frames_left_(frames) {}
 
   void Present(const VideoMemory& video, const CursorState& cursor) override {
     TestHost::Present(video, cursor);
     const std::string frame = renderer_.Render(video, cursor);
     bytes_ += frame.size();
+    if (options_.line_drawing) ExpectSevenBits(frame);
     screen_.Feed(frame);
-    ExpectShows(screen_, video, options_);
+    EXPECT_FALSE(screen_.line_drawing()) << "the frame ends in the line-drawing set";
+    ExpectShows(screen_, video, options_, glyphs_);
     if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure()) throw EnoughFrames{};
     if (keys_pending() == 0 && --frames_left_ <= 0) throw EnoughFrames{};
   }
@@ -647,6 +701,7 @@ class RenderingHost : public testing::TestHost {
 
  private:
   RenderOptions options_;
+  GlyphTable glyphs_;
   Renderer renderer_;
   AnsiScreen screen_;
   int frames_left_;
@@ -656,6 +711,8 @@ class RenderingHost : public testing::TestHost {
 struct SessionCase {
   const char* terminal;
   enum class Editing { kAsTheEntrySays, kNone, kBackgroundErase, kNoBackgroundErase, kErasesAnyway } editing;
+  // A locale without UTF-8: seven bits, lines from the entry's line-drawing set.
+  bool seven_bit = false;
 };
 
 // The splash, the title screen and its message, the main screen for five
@@ -663,11 +720,12 @@ struct SessionCase {
 // included), a colour change, the note list, and the marquee again.
 std::size_t RunScriptedSession(const SessionCase& c, const std::string& message) {
   std::string problem;
-  const std::optional<TerminalCapabilities> capabilities = LoadTerminalCapabilities(c.terminal, -1, problem);
+  std::optional<TerminalCapabilities> capabilities = LoadTerminalCapabilities(c.terminal, -1, problem);
   if (!capabilities) {
     ADD_FAILURE() << c.terminal << ": " << problem;
     return 0;
   }
+  if (c.seven_bit) capabilities->utf8 = false;
   const DisplayKind kind = ChooseDisplayKind(*capabilities, nullptr);
   RenderOptions options = RenderOptionsFor(*capabilities, kind);
   bool erases_in_background = options.editing.background_erase;
@@ -711,12 +769,15 @@ TEST(RendererSessionTest, TheTerminalShowsVideoMemoryAfterEveryFrame) {
       {"screen", Editing::kAsTheEntrySays},        {"linux", Editing::kAsTheEntrySays},
       {"linux", Editing::kNoBackgroundErase},      {"vt100", Editing::kAsTheEntrySays},
       {"vt100", Editing::kNone},
+      {"xterm-256color", Editing::kAsTheEntrySays, true}, {"xterm-256color", Editing::kNoBackgroundErase, true},
+      {"tmux-256color", Editing::kAsTheEntrySays, true},  {"screen", Editing::kAsTheEntrySays, true},
+      {"linux", Editing::kAsTheEntrySays, true},          {"vt100", Editing::kAsTheEntrySays, true},
   };
   for (const std::string& message : {std::string("Night shift: check the boiler, water the plants, lock the doors."),
                                     std::string("Odd length, five."), std::string("Q")}) {
     for (const SessionCase& c : cases) {
-      SCOPED_TRACE(std::string(c.terminal) + " case " + std::to_string(static_cast<int>(c.editing)) + ", message of " +
-                   std::to_string(message.size()));
+      SCOPED_TRACE(std::string(c.terminal) + " case " + std::to_string(static_cast<int>(c.editing)) +
+                   (c.seven_bit ? ", seven bits" : "") + ", message of " + std::to_string(message.size()));
       RunScriptedSession(c, message);
       if (HasFailure()) return;
     }
@@ -726,9 +787,14 @@ TEST(RendererSessionTest, TheTerminalShowsVideoMemoryAfterEveryFrame) {
 TEST(RendererSessionTest, TheEditingOperationsSendFewerBytes) {
   const std::string message = "Night shift: check the boiler, water the plants, lock the doors.";
   using Editing = SessionCase::Editing;
-  const std::size_t with = RunScriptedSession({"xterm-256color", Editing::kAsTheEntrySays}, message);
-  const std::size_t without = RunScriptedSession({"xterm-256color", Editing::kNone}, message);
-  EXPECT_LT(with * 2, without) << with << " against " << without;
+  for (const char* terminal : {"xterm-256color", "tmux-256color"}) {
+    for (bool seven_bit : {false, true}) {
+      const std::size_t with = RunScriptedSession({terminal, Editing::kAsTheEntrySays, seven_bit}, message);
+      const std::size_t without = RunScriptedSession({terminal, Editing::kNone, seven_bit}, message);
+      EXPECT_LT(with * 2, without) << terminal << (seven_bit ? ", seven bits: " : ": ") << with << " against "
+                                   << without;
+    }
+  }
 }
 
 }  // namespace
