@@ -19,7 +19,10 @@ int DaysInMonth(int year, int month) {
 // gives, keeps its minus sign rather than counting back from 100.
 std::string ClockField(int value) {
   const int last_digits = value % 100;
-  return last_digits < 0 ? "-" + std::to_string(-last_digits) : TwoDigits(last_digits);
+  if (last_digits >= 0) return TwoDigits(last_digits);
+  std::string field(1, '-');
+  field += std::to_string(-last_digits);
+  return field;
 }
 
 }  // namespace
