@@ -11,8 +11,9 @@
 namespace jotbox {
 
 // DOS function error codes, with the codes the services use for their own
-// conditions. A number space of its own: DosCode::kBadFileName (19) stands for
-// ErrorNumber::kBadFileName (64).
+// conditions. A number space of its own: where a code has the name of an error
+// number it stands for that number (DosCode::kBadFileName, 19, for
+// ErrorNumber::kBadFileName, 64).
 enum class DosCode : std::uint8_t {
   kNoError = 0,
   kFileNotFound = 2,
@@ -20,7 +21,7 @@ enum class DosCode : std::uint8_t {
   kTooManyOpenFiles = 4,
   kAccessDenied = 5,
   kInvalidHandle = 6,
-  kOutOfMemory = 8,
+  kInsufficientMemory = 8,  // no error number of its own: 127
   kNoMoreFiles = 18,
   kBadFileName = 19,
   kShortRead = 23,

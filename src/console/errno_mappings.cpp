@@ -37,7 +37,7 @@ constexpr std::array kErrnoRows = {
     // Only the services hold descriptors.
     ErrnoRow{EBADF, Ordinary(DosCode::kInvalidHandle), E::kDeviceIoError},
     // DOS's out-of-memory code has no message of its own (127); a statement says so.
-    ErrnoRow{ENOMEM, Ordinary(DosCode::kOutOfMemory), E::kOutOfMemory},
+    ErrnoRow{ENOMEM, Ordinary(DosCode::kInsufficientMemory), E::kOutOfMemory},
     // The same number 70: the services raise it as a device error.
     ErrnoRow{EROFS, Device(CriticalCode::kWriteProtected), E::kPermissionDenied},
     // The same number 57: the services raise it as a device error.

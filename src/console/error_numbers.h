@@ -1,5 +1,6 @@
 // The program's error numbers: what FileErrorNumber holds, what the message
 // table knows, and what the program ends with when a file cannot be written.
+// The DOS codes of the services are a number space of their own (DosCode).
 #pragma once
 
 #include <cstdint>
@@ -8,11 +9,11 @@ namespace jotbox {
 
 enum class ErrorNumber : std::int16_t {
   kNone = 0,
-  kOutOfPaper = 27,
-  kDeviceFault = 25,
-  kDeviceTimeout = 24,
   kOutOfMemory = 7,
   kOutOfStringSpace = 14,
+  kDeviceTimeout = 24,
+  kDeviceFault = 25,
+  kOutOfPaper = 27,
   kBadFileNameOrNumber = 52,
   kFileNotFound = 53,
   kDeviceIoError = 57,

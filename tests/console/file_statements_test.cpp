@@ -10,6 +10,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/errno_mappings.h"
@@ -146,6 +147,25 @@ TEST_F(FileStatementsTest, DeleteNamedFileWithoutTheRightToIsAnAccessError) {
   EXPECT_TRUE(Exists("locked/note1.jbx"));
 }
 
+// --- Faults injected through the file system ---------------------------------------
+
+TEST_F(FileStatementsTest, AFailedCreateGivesTheNumberOfItsFailure) {
+  for (const auto& [error, number] : {std::pair{ENOSPC, 61}, std::pair{EDQUOT, 61}, std::pair{EROFS, 70}}) {
+    FailingFileSystem failing;
+    failing.faults.create = error;
+    EXPECT_EQ(NumberOf(jotbox::CreateFileWithLine(failing, "note1.jbx", "x")), number) << error;
+  }
+  EXPECT_FALSE(Exists("note1.jbx"));
+}
+
+TEST_F(FileStatementsTest, AFailedRemovalKeepsTheFile) {
+  WriteBytes("note1.jbx", "kept");
+  FailingFileSystem failing;
+  failing.faults.remove = EACCES;
+  EXPECT_EQ(NumberOf(jotbox::DeleteNamedFile(failing, "note1.jbx")), 75);
+  EXPECT_EQ(ReadBytes("note1.jbx"), "kept");
+}
+
 // --- Deleting only the listed file ------------------------------------------------
 
 std::vector<std::string> NamesHere() {
@@ -212,6 +232,19 @@ INSTANTIATE_TEST_SUITE_P(
         ListedChangeCase{"Gone", [] { std::filesystem::remove("note2.jbx"); }, 53, false, {"note1.jbx"}},
         ListedChangeCase{"MadeReadOnly", [] { ::chmod("note2.jbx", 0444); }, 75, false, {"note1.jbx", "note2.jbx"}}),
     [](const ::testing::TestParamInfo<ListedChangeCase>& info) { return std::string(info.param.title); });
+
+TEST_F(FileStatementsTest, AListedFileThatCannotBeRemovedIsPutBackUnderItsName) {
+  WriteBytes("note2.jbx", "listed");
+  const FileIdentity listed = IdentityNow("note2.jbx");
+  FailingFileSystem failing;
+  failing.faults.remove = EIO;
+  const ListedDeletion deletion = jotbox::DeleteListedFile(failing, "note2.jbx", listed);
+  EXPECT_EQ(NumberOf(deletion.error), 57);
+  EXPECT_FALSE(deletion.kept) << "kept for a failure, not for a change";
+  EXPECT_EQ(deletion.kept_as, "note2.jbx");
+  EXPECT_EQ(ReadBytes("note2.jbx"), "listed");
+  EXPECT_EQ(NamesHere(), (std::vector<std::string>{"note2.jbx"})) << "no private name is left behind";
+}
 
 TEST_F(FileStatementsTest, DeleteListedFileRefusesAnUnusableName) {
   EXPECT_EQ(DeleteListedFile("", FileIdentity{}).error, ErrorNumber::kBadFileName);

@@ -15,6 +15,7 @@
 #include "console/cp437.h"
 #include "console/file_services.h"
 #include "host/posix_file_system.h"
+#include "support/failing_file_system.h"
 #include "support/file_test_support.h"
 #include "support/test_host.h"
 
@@ -145,6 +146,24 @@ TEST_F(NoteFileTest, ANameTakenAfterTheDirectoryWasReadIsSkipped) {
   EXPECT_EQ(NumberOf(result.error), 0);
   EXPECT_EQ(result.name, "note3.jbx");
   EXPECT_EQ(ReadWholeFile("note2.jbx"), "theirs");
+}
+
+TEST_F(NoteFileTest, AFolderThatCannotBeReadStillNeverLosesAFile) {
+  WriteWholeFile("note1.jbx", "old");
+  testing::FailingFileSystem unreadable;
+  unreadable.faults.list = EACCES;
+  EXPECT_TRUE(LowerCaseNamesInCurrentDirectory(unreadable).empty());
+  const NoteSaveResult result = CreateNoteFile(unreadable, 1, SampleNote());
+  EXPECT_EQ(NumberOf(result.error), 0);
+  EXPECT_EQ(result.name, "note2.jbx");
+  EXPECT_EQ(ReadWholeFile("note1.jbx"), "old");
+}
+
+TEST_F(NoteFileTest, TheNamesOfTheFolderAreEveryEntryInLowerCase) {
+  WriteWholeFile("NOTE1.JBX", "");
+  fs::create_directory("Sub");
+  fs::create_symlink("nowhere", "Link.jbx");
+  EXPECT_EQ(LowerCaseNamesInCurrentDirectory(file_system), (std::set<std::string>{"link.jbx", "note1.jbx", "sub"}));
 }
 
 TEST_F(NoteFileTest, ALinkIsNoNoteYetItsNameIsNeverReplaced) {
