@@ -1,7 +1,8 @@
 // The file and directory services: the DOS-style reading and listing of files
-// over the file system seam. Every primitive that asks the file system for
-// something runs in one request frame, returns its failure value when it fails and leaves an error
-// number in the FileErrorState; none ever prompts or stops the program.
+// over the file system seam (console/file_system.h). Every primitive that asks
+// the file system for something runs in one request frame, returns its failure
+// value when it fails and leaves an error number in the FileErrorState; none
+// ever prompts or stops the program.
 #pragma once
 
 #include <cstdint>

@@ -245,7 +245,8 @@ TEST(UnsavedNoteMessageTest, NamesTheFailureAndTheFileThenGivesTheLines) {
 }
 
 TEST(UnsavedNoteMessageTest, WithoutAFreeNumberSaysSo) {
-  const std::string message = UnsavedNoteMessage(NoteSaveResult{ErrorNumber::kTooManyFiles, {}}, NoteWithLines({"a", "", "", "", ""}));
+  const std::string message =
+      UnsavedNoteMessage(NoteSaveResult{ErrorNumber::kTooManyFiles, {}}, NoteWithLines({"a", "", "", "", ""}));
   EXPECT_EQ(message.rfind("Too many files: ", 0), 0u) << message;
   EXPECT_NE(message.find("9999"), std::string::npos) << message;
   EXPECT_TRUE(message.ends_with(". Its text:\na\n\n\n\n")) << message;
