@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -15,8 +16,10 @@
 #include "console/file_services.h"
 #include "console/string_array.h"
 #include "host/renderer.h"
+#include "host/terminal_capabilities.h"
 #include "loader/fast_file.h"
 #include "shell/jotbox.h"
+#include "support/file_test_support.h"
 #include "support/test_host.h"
 
 namespace jotbox {
@@ -82,12 +85,23 @@ void BM_MarqueeStep(benchmark::State& state) {
 BENCHMARK(BM_MarqueeStep);
 
 // The same step drawn and rendered for a terminal: what one step costs the
-// program in all.
+// program in all. Argument 1: with the editing operations of xterm-256color's
+// entry (the text moved by deleting and inserting characters); 0: without.
 void BM_MarqueeStepRendered(benchmark::State& state) {
+  RenderOptions options;
+  if (state.range(0) != 0) {
+    std::string problem;
+    const std::optional<TerminalCapabilities> xterm = LoadTerminalCapabilities("xterm-256color", -1, problem);
+    if (!xterm) {
+      state.SkipWithError(problem.c_str());
+      return;
+    }
+    options.editing = xterm->editing;
+  }
   testing::TestHost host;
   Console console(host);
   JotBox program(console);
-  Renderer renderer{RenderOptions{}};
+  Renderer renderer{options};
   const std::string text = std::string(kMessage) + ".... ";
   const std::int16_t row = 4;
   std::size_t bytes = 0;
@@ -98,18 +112,13 @@ void BM_MarqueeStepRendered(benchmark::State& state) {
   }
   state.counters["bytes_per_step"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_MarqueeStepRendered);
+BENCHMARK(BM_MarqueeStepRendered)->ArgName("editing")->Arg(0)->Arg(1);
 
 // A file of 65,535 bytes in lines of up to 80 characters, in a directory of
 // its own that is the current one while the benchmark runs.
 class LargeTextFile {
  public:
   LargeTextFile() {
-    char pattern[] = "/tmp/jotbox-bench-load-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-    directory_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(directory_);
     std::string text;
     std::mt19937 random(7);
     while (text.size() < kLargestText) {
@@ -120,18 +129,10 @@ class LargeTextFile {
     text.resize(kLargestText);
     std::ofstream(name(), std::ios::binary) << text;
   }
-  ~LargeTextFile() {
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-  LargeTextFile(const LargeTextFile&) = delete;
-  LargeTextFile& operator=(const LargeTextFile&) = delete;
   static std::string name() { return "large.txt"; }
 
  private:
-  std::filesystem::path directory_;
-  std::filesystem::path previous_;
+  testing::TemporaryDirectory directory_;
 };
 
 void BM_LoadTextFile64K(benchmark::State& state) {

@@ -35,6 +35,7 @@
 #include "host/terminal_capabilities.h"
 #include "reliability/output_frames.h"
 #include "reliability/pty_session.h"
+#include "support/file_test_support.h"
 #include "peer_frames.h"
 #include "screen_replay.h"
 
@@ -121,24 +122,11 @@ Settings ParseArguments(int argc, char** argv) {
   return settings;
 }
 
-// A fresh empty directory for one run, removed afterwards.
-class ScratchDirectory {
+// A fresh empty directory for one run, removed afterwards; the program runs
+// there, the benchmark itself stays where it is.
+class ScratchDirectory : public testing::TemporaryDirectory {
  public:
-  ScratchDirectory() {
-    char pattern[] = "/tmp/jotbox-bench-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
+  ScratchDirectory() : TemporaryDirectory(Use::kLeaveCurrent) {}
 };
 
 PtyOptions SessionOptions(const std::string& program, const std::string& directory) {

@@ -1,11 +1,16 @@
 // JOT-BOX: a message marquee and numbered notes in an 80x25 text screen.
+#include <iostream>
+
 #include "console/console.h"
 #include "host/posix_file_system.h"
 #include "host/terminal_host.h"
+#include "shell/command_line.h"
 #include "shell/jotbox.h"
 
-int main() {
-  // The program takes no arguments and reads no configuration.
+int main(int argc, char** argv) {
+  // The program takes no arguments and reads no configuration; --help and
+  // --version answer without touching the terminal.
+  if (const auto status = jotbox::HandleCommandLine(argc, argv, std::cout, std::cerr)) return *status;
   return jotbox::RunInTerminal([](jotbox::Host& host) {
     jotbox::PosixFileSystem files;
     jotbox::Console console(host);

@@ -21,6 +21,7 @@ allowed='^(jotbox::'\
 '|operator (new|delete)'\
 '|__cxa_[a-z_]+'\
 '|__gxx_personality_v0|_Unwind_Resume|__dso_handle|__stack_chk_fail|__libc_single_threaded'\
+'|_GLOBAL_OFFSET_TABLE_|__(memcpy|memmove|memset|snprintf|vsnprintf|sprintf|strcpy|strncpy|strcat)_chk'\
 '|__divti3|__udivti3|__modti3|__umodti3'\
 '|(vtable|typeinfo|typeinfo name) for '\
 '|__(asan|ubsan|sanitizer|lsan)_[A-Za-z0-9_]+'\

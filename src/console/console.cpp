@@ -1,10 +1,10 @@
 #include "console/console.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <cstdio>
 
+#include "console/boxes.h"
+#include "console/music_string.h"
+#include "console/printed_lines.h"
 #include "console/program_end.h"
 #include "console/splash_image.h"
 
@@ -12,26 +12,12 @@ namespace jotbox {
 
 namespace {
 
-std::uint8_t LowByte(std::int16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
+// The low byte of the video port's address, kept at 0:463, tells the display kind.
+constexpr std::int16_t kVideoPortOffset = 0x463;
+constexpr std::int16_t kMonochromePortByte = 180;  // port 3B4h
+constexpr std::int16_t kColourPortByte = 212;      // port 3D4h
 
 bool KeepsAttributes(std::int16_t attribute) { return LowByte(attribute) == 255; }
-
-struct BoxCharacters {
-  std::uint8_t horizontal, vertical, top_left, top_right, bottom_left, bottom_right;
-};
-
-BoxCharacters BoxStyle(std::int16_t style) {
-  switch (LowByte(style)) {
-    case 1: return {196, 179, 218, 191, 192, 217};
-    case 2: return {205, 186, 201, 187, 200, 188};
-    case 3: return {205, 179, 213, 184, 212, 190};
-    case 4: return {196, 186, 214, 183, 211, 189};
-    default: {
-      const std::uint8_t v = LowByte(style);
-      return {v, v, v, v, v, v};
-    }
-  }
-}
 
 std::uint8_t SplashAttribute(std::uint8_t stored, std::int16_t mode) {
   const int a = stored;
@@ -43,19 +29,6 @@ std::uint8_t SplashAttribute(std::uint8_t stored, std::int16_t mode) {
     case 4: return static_cast<std::uint8_t>(f == 7 ? (a & 0x8F) : ((a | 0x70) & 0xF8));
     default: return stored;
   }
-}
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12) return 31;
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-}
-
-std::string TwoDigits(int value) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%02d", value % 100);
-  return buffer;
 }
 
 }  // namespace
@@ -107,11 +80,11 @@ Cell Console::CellAt(int row, int column) const {
   return video_[static_cast<std::size_t>(n)];
 }
 
-void Console::SetUpVideo() { video_set_up_ = true; }
+CellWriter Console::WriterAt(int row, int column) { return CellWriter(*this, CellNumber(row, column)); }
 
-CellWriter Console::WriterAt(int row, int column) {
-  if (!video_set_up_) SetUpVideo();
-  return CellWriter(*this, CellNumber(row, column));
+void Console::PutCell(int row, int column, std::uint8_t character, std::optional<std::uint8_t> attribute) {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) return;
+  StoreCell(CellNumber(row, column), character, attribute);
 }
 
 void Console::StoreCell(int cell_number, std::uint8_t character, std::optional<std::uint8_t> attribute) {
@@ -140,20 +113,9 @@ void Console::PrintAtCursor(std::string_view text, std::int16_t attribute, std::
 void Console::DrawBox(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right,
                       std::int16_t style, std::int16_t attribute) {
   const BoxCharacters box = BoxStyle(style);
-  const bool keep = KeepsAttributes(attribute);
-  const std::uint8_t attr = LowByte(attribute);
-  auto put = [&](int row, int column, std::uint8_t character) {
-    CellWriter writer = WriterAt(row, column);
-    if (keep) {
-      writer.WriteCharacter(character);
-    } else {
-      writer.WriteCell(character, attr);
-    }
-  };
-  // A cell outside the screen must not wrap into a neighbouring row.
-  auto put_clipped = [&](int row, int column, std::uint8_t character) {
-    if (row >= 1 && row <= kRows && column >= 1 && column <= kColumns) put(row, column, character);
-  };
+  const std::optional<std::uint8_t> attr =
+      KeepsAttributes(attribute) ? std::nullopt : std::optional<std::uint8_t>(LowByte(attribute));
+  auto put_clipped = [&](int row, int column, std::uint8_t character) { PutCell(row, column, character, attr); };
   put_clipped(top, left, box.top_left);
   for (int c = left + 1; c <= right - 1; ++c) put_clipped(top, c, box.horizontal);
   put_clipped(top, right, box.top_right);
@@ -168,7 +130,6 @@ void Console::DrawBox(std::int16_t top, std::int16_t left, std::int16_t bottom, 
 
 void Console::PaintBox(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right,
                        std::int16_t attribute) {
-  if (!video_set_up_) SetUpVideo();
   const std::uint8_t attr = LowByte(attribute);
   for (int r = std::max<int>(top, 1); r <= std::min<int>(bottom, kRows); ++r) {
     for (int c = std::max<int>(left, 1); c <= std::min<int>(right, kColumns); ++c) {
@@ -188,7 +149,6 @@ void Console::CopyScreenText(std::int16_t row, std::int16_t column, std::string&
 void Console::DrawSplashScreen(std::int16_t mode) { DrawScreenImage(SplashImage(), mode); }
 
 void Console::DrawScreenImage(std::span<const std::uint8_t> image, std::int16_t mode) {
-  if (!video_set_up_) SetUpVideo();
   if (image.size() < 4) return;
   const int top = image[0], left = image[1], bottom = image[2], right = image[3];
   std::size_t next = 4;
@@ -285,9 +245,13 @@ void Console::WaitTicks(std::int16_t count) {
 }
 
 std::int16_t Console::PeekByte(std::int16_t segment, std::int16_t offset) const {
-  if (segment == 0 && offset == 0x463) return display_kind_ == DisplayKind::Monochrome ? 180 : 212;
+  if (segment == 0 && offset == kVideoPortOffset) {
+    return display_kind_ == DisplayKind::Monochrome ? kMonochromePortByte : kColourPortByte;
+  }
   return 0;
 }
+
+bool Console::IsMonochrome() const { return PeekByte(0, kVideoPortOffset) == kMonochromePortByte; }
 
 // --- Statements ----------------------------------------------------------------------
 
@@ -348,7 +312,7 @@ void Console::Play(std::string_view music) {
   if (!tune.empty()) host_.Sound(tune);
 }
 
-Console::DateTime Console::ReadDateTime() { return FormatDateTime(host_.GetWallTime()); }
+DateTime Console::ReadDateTime() { return FormatDateTime(host_.GetWallTime()); }
 
 bool Console::PrintOnPrinter(std::string_view line) {
   const std::vector<std::string> lines = PrintedLines(line);
@@ -377,126 +341,6 @@ bool Console::PrintOnPrinter(std::string_view line) {
 
 void Console::EndProgram(int exit_status, std::string message) {
   throw ProgramEnd{exit_status, std::move(message)};
-}
-
-// --- Free helpers ------------------------------------------------------------------
-
-Console::DateTime FormatDateTime(const WallTime& time) {
-  // Round to the nearest second, carrying into minutes and hours, and past
-  // midnight into the date, so that date and time always name one instant.
-  int second = time.second + (time.hundredths >= 50 ? 1 : 0);
-  int minute = time.minute;
-  int hour = time.hour;
-  int day = time.day;
-  int month = time.month;
-  int year_number = time.year;
-  if (second >= 60) {
-    second -= 60;
-    if (++minute >= 60) {
-      minute -= 60;
-      if (++hour >= 24) {
-        hour -= 24;
-        if (++day > DaysInMonth(year_number, month)) {
-          day = 1;
-          if (++month > 12) {
-            month = 1;
-            ++year_number;
-          }
-        }
-      }
-    }
-  }
-  char year[8];
-  std::snprintf(year, sizeof year, "%04d", year_number % 10000);
-  Console::DateTime result;
-  result.date = TwoDigits(month) + "-" + TwoDigits(day) + "-" + year;
-  result.time = TwoDigits(hour) + ":" + TwoDigits(minute) + ":" + TwoDigits(second);
-  return result;
-}
-
-std::vector<std::string> PrintedLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (text.size() - at >= 80) {
-    lines.emplace_back(text.substr(at, 80));
-    at += 80;
-  }
-  lines.emplace_back(text.substr(at));
-  return lines;
-}
-
-std::vector<Tone> ParseMusicString(std::string_view music) {
-  // Semitones of C D E F G A B from C.
-  static constexpr int kSemitone[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
-  std::vector<Tone> tones;
-  int length = 4;
-  int octave = 4;
-  int tempo = 120;
-  std::size_t i = 0;
-  auto read_number = [&](int fallback) {
-    if (i >= music.size() || music[i] < '0' || music[i] > '9') return fallback;
-    int value = 0;
-    while (i < music.size() && music[i] >= '0' && music[i] <= '9' && value < 100000) value = value * 10 + (music[i++] - '0');
-    return value;
-  };
-  auto duration_ms = [&](int note_length, int dots) {
-    double ms = 4.0 * 60000.0 / tempo / note_length;
-    double add = ms;
-    for (int d = 0; d < dots; ++d) {
-      add /= 2;
-      ms += add;
-    }
-    return static_cast<int>(std::lround(ms));
-  };
-  auto frequency = [](int oct, int semitone) {
-    // Octave 3 holds C at 523 Hz and E at 659 Hz.
-    const double hz = 523.2511 * std::pow(2.0, (oct - 3) + semitone / 12.0);
-    return static_cast<int>(std::lround(hz));
-  };
-  while (i < music.size()) {
-    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(music[i++])));
-    if (c == 'L') {
-      const int v = read_number(length);
-      if (v >= 1 && v <= 64) length = v;
-    } else if (c == 'O') {
-      const int v = read_number(octave);
-      if (v >= 0 && v <= 6) octave = v;
-    } else if (c == 'T') {
-      const int v = read_number(tempo);
-      if (v >= 32 && v <= 255) tempo = v;
-    } else if (c == '>') {
-      if (octave < 6) ++octave;
-    } else if (c == '<') {
-      if (octave > 0) --octave;
-    } else if (c == 'P') {
-      const int v = read_number(length);
-      int dots = 0;
-      while (i < music.size() && music[i] == '.') ++dots, ++i;
-      if (v >= 1 && v <= 64) tones.push_back(Tone{0, duration_ms(v, dots)});
-    } else if (c == 'N') {
-      const int n = read_number(0);
-      if (n == 0) {
-        tones.push_back(Tone{0, duration_ms(length, 0)});
-      } else if (n <= 84) {
-        tones.push_back(Tone{frequency((n - 1) / 12, (n - 1) % 12), duration_ms(length, 0)});
-      }
-    } else if (c >= 'A' && c <= 'G') {
-      int semitone = kSemitone[c - 'A'];
-      if (i < music.size() && (music[i] == '#' || music[i] == '+')) {
-        ++semitone;
-        ++i;
-      } else if (i < music.size() && music[i] == '-') {
-        --semitone;
-        ++i;
-      }
-      const int v = read_number(length);
-      int dots = 0;
-      while (i < music.size() && music[i] == '.') ++dots, ++i;
-      tones.push_back(Tone{frequency(octave, semitone), duration_ms(v >= 1 && v <= 64 ? v : length, dots)});
-    }
-    // Blanks and anything else are skipped.
-  }
-  return tones;
 }
 
 }  // namespace jotbox

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/date_time.h"
 #include "console/host.h"
 #include "console/types.h"
 
@@ -52,7 +53,6 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  Host& host() { return host_; }
   DisplayKind display_kind() const { return display_kind_; }
   const VideoMemory& video() const { return video_; }
   const CursorState& cursor() const { return cursor_; }
@@ -70,10 +70,11 @@ class Console {
   // Draws a run-length coded screen image on the screen, attributes by mode.
   void DrawScreenImage(std::span<const std::uint8_t> image, std::int16_t mode);
 
-  // Internal cell writes: a writer at (row, column) of the one screen.
-  void SetUpVideo();
+  // A writer from (row, column) on in linear order: it runs on into the next row.
   CellWriter WriterAt(int row, int column);
-  void StoreCell(int cell_number, std::uint8_t character, std::optional<std::uint8_t> attribute);
+  // Writes one cell (no attribute: the character only). A cell off the screen
+  // is dropped rather than wrapped into a neighbouring row.
+  void PutCell(int row, int column, std::uint8_t character, std::optional<std::uint8_t> attribute);
 
   // --- Keyboard and timing -----------------------------------------------
   std::int16_t PeekKey();
@@ -82,6 +83,8 @@ class Console {
   KeyEvent ReadKeyEvent();
   void WaitTicks(std::int16_t count);
   std::int16_t PeekByte(std::int16_t segment, std::int16_t offset) const;
+  // What PeekByte(0, &H463) tells: the display is monochrome.
+  bool IsMonochrome() const;
 
   // Sleep until a key waits in the buffer (it is not removed).
   void WaitForKey();
@@ -104,14 +107,9 @@ class Console {
   // Takes the oldest waiting key as text: one character, or 0 and the scan
   // code; empty when no key waits. Never waits.
   std::string InKey();
-  // Sounds a music string (L, O, T, P, N, notes A-G with # + - and dots).
+  // Sounds a music string (see ParseMusicString).
   void Play(std::string_view music);
-  // Date as mm-dd-yyyy and time as hh:mm:ss rounded to the nearest second,
-  // from one reading of the clock.
-  struct DateTime {
-    std::string date;
-    std::string time;
-  };
+  // The date and time from one reading of the clock (see FormatDateTime).
   DateTime ReadDateTime();
   // Sends a line to the printer, 80 characters to a printed line, and waits
   // until the spooler has taken it, showing the screen first. Keys typed
@@ -127,6 +125,9 @@ class Console {
   void Present();
 
  private:
+  friend class CellWriter;
+  // A cell by its number in linear order; one past the screen is dropped.
+  void StoreCell(int cell_number, std::uint8_t character, std::optional<std::uint8_t> attribute);
   void CollectKeys();
   void SleepUntil(std::optional<MonoTime> deadline);
   void ScrollUpRows1To24();
@@ -136,17 +137,6 @@ class Console {
   VideoMemory video_{};
   CursorState cursor_{};
   std::deque<KeyEvent> keys_;
-  bool video_set_up_ = false;
 };
-
-// Formats a clock reading as the console shows it.
-Console::DateTime FormatDateTime(const WallTime& time);
-
-// Parses a music string into tones (what the speaker would play).
-std::vector<Tone> ParseMusicString(std::string_view music);
-
-// Breaks a text into printed lines of at most 80 characters: a line end after
-// every 80th character and after the last one.
-std::vector<std::string> PrintedLines(std::string_view text);
 
 }  // namespace jotbox

@@ -6,6 +6,7 @@
 
 #include "console/dos_errors.h"
 #include "console/file_services.h"
+#include "console/text_format.h"
 
 namespace jotbox {
 
@@ -83,12 +84,6 @@ int NaturalCompare(std::string_view a, std::string_view b) {
   if (i < a.size()) return 1;
   if (j < b.size()) return -1;
   return 0;
-}
-
-std::string TwoDigits(int value) {
-  char digits[3];
-  std::snprintf(digits, sizeof digits, "%02d", ((value % 100) + 100) % 100);
-  return digits;
 }
 
 std::string SizeText(std::int64_t size) {

@@ -1,6 +1,12 @@
 // The seam between the console and the world outside: a real terminal, or the
 // in-memory host of the tests. The console owns all screen and keyboard state;
 // a host only shows it and feeds keys.
+//
+// Any call into a host (Present, CollectKeys, SleepUntil and the others) may
+// throw ProgramEnd, for an interrupt, a termination or a hang-up that came
+// meanwhile; so may every console call that reaches the host. It unwinds the
+// screens to the runner, which restores the terminal: a screen that has
+// something to undo first does so by RAII, or catches and rethrows.
 #pragma once
 
 #include <deque>

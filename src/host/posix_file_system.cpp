@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <memory>
 
 #include "host/retry_on_interrupt.h"
+#include "host/signal_ignored.h"
 
 namespace jotbox {
 
@@ -67,27 +67,6 @@ bool IsUnreachableEntry(int errno_value) {
 }
 
 bool IsDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
-
-// Ignores a signal for the life of the object.
-class SignalIgnored {
- public:
-  explicit SignalIgnored(int signal_number) : signal_number_(signal_number) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    restore_ = ::sigaction(signal_number_, &ignore, &previous_) == 0;
-  }
-  ~SignalIgnored() {
-    if (restore_) ::sigaction(signal_number_, &previous_, nullptr);
-  }
-  SignalIgnored(const SignalIgnored&) = delete;
-  SignalIgnored& operator=(const SignalIgnored&) = delete;
-
- private:
-  int signal_number_;
-  struct sigaction previous_ {};
-  bool restore_ = false;
-};
 
 // 0, or the errno of the write that failed.
 int WriteAll(int fd, std::string_view bytes) {

@@ -16,6 +16,7 @@
 
 #include "console/cp437.h"
 #include "host/retry_on_interrupt.h"
+#include "host/signal_ignored.h"
 
 namespace jotbox {
 
@@ -23,24 +24,6 @@ namespace {
 
 // What the spooler says on its standard error is kept up to this size.
 constexpr std::size_t kKeptErrorText = 4096;
-
-// A spooler that exits before reading its input must not end the program
-// through SIGPIPE; the failed write is reported instead.
-class IgnoredBrokenPipe {
- public:
-  IgnoredBrokenPipe() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &previous_);
-  }
-  ~IgnoredBrokenPipe() { sigaction(SIGPIPE, &previous_, nullptr); }
-  IgnoredBrokenPipe(const IgnoredBrokenPipe&) = delete;
-  IgnoredBrokenPipe& operator=(const IgnoredBrokenPipe&) = delete;
-
- private:
-  struct sigaction previous_ {};
-};
 
 class Descriptor {
  public:
@@ -299,7 +282,9 @@ Printer::Printer(std::vector<std::string> command) : command_(std::move(command)
 PrintResult Printer::Print(std::span<const std::string> lines, const JobWatch& watch) const {
   const std::string& name = command_.at(0);
   const auto failed = [](std::string words) { return PrintResult{PrintOutcome::kFailed, std::move(words)}; };
-  IgnoredBrokenPipe no_sigpipe;
+  // A spooler that exits before reading its input must not end the program
+  // through SIGPIPE; the failed write is reported instead.
+  const SignalIgnored no_sigpipe(SIGPIPE);
   Pipe job_pipe;
   Pipe error_pipe;
   if (!MakePipe(job_pipe) || !MakePipe(error_pipe)) return failed(name + " could not be started: " + std::strerror(errno));

@@ -30,8 +30,10 @@ struct JobWatch {
 
 class Printer {
  public:
-  // The command and its arguments; it is looked up on PATH.
-  explicit Printer(std::vector<std::string> command = {"lp", "-s"});
+  // The command and its arguments; it is looked up on PATH. At 12 characters
+  // an inch a line of 80 fits the printable width of A4 and Letter paper; at
+  // the spooler's default of 10 it wraps on A4.
+  explicit Printer(std::vector<std::string> command = {"lp", "-s", "-o", "cpi=12"});
 
   // Prints the lines (code page 437), each followed by a line end, and waits
   // until the spooler has ended. When the watch ends the job or the time

@@ -131,6 +131,9 @@ CellLook LookOf(std::uint8_t attribute, const RenderOptions& options) {
 
 Renderer::Renderer(RenderOptions options) : options_(std::move(options)) {
   shown_.glyphs = GlyphEncoder(options_.line_drawing);
+  for (std::size_t attribute = 0; attribute < looks_.size(); ++attribute) {
+    looks_[attribute] = LookOf(static_cast<std::uint8_t>(attribute), options_);
+  }
 }
 
 void Renderer::SetTerminalSize(int rows, int columns) {
@@ -165,6 +168,10 @@ std::string Renderer::RenderAgain() {
 
 std::string Renderer::ResetSequence() const {
   std::string out(kResetAttributes);
+  // A frame cut short by an end signal may have left the terminal inside
+  // the line-drawing set or a scroll region; the shell needs neither.
+  if (options_.line_drawing) out += options_.line_drawing->off;
+  out += RegionOf(editing(), 1, kRows);
   out += options_.show_cursor;
   if (shown_.shape_sent) out += options_.default_cursor;
   return out;
@@ -258,6 +265,7 @@ void Renderer::DrawRow(std::string& out, int row, bool shift_segments) {
 }
 
 void Renderer::DrawRowChanges(std::string& out, int row) {
+  if (RowShown(row)) return;
   for (int column = 1; column <= kColumns; ++column) {
     const int n = CellNumber(row, column);
     if (Differs(n)) {
@@ -265,6 +273,12 @@ void Renderer::DrawRowChanges(std::string& out, int row) {
       Touch(row);
     }
   }
+}
+
+bool Renderer::RowShown(int row) const {
+  // Most rows of most frames: the whole row compared at once.
+  const auto first = static_cast<std::size_t>(CellNumber(row, 1));
+  return shown_.stale.none() && std::memcmp(&shown_.cells[first], &wanted_[first], sizeof(Cell) * kColumns) == 0;
 }
 
 bool Renderer::Differs(int cell_number) const {
@@ -282,7 +296,7 @@ void Renderer::DrawCell(std::string& out, int cell_number) {
   const int column = cell_number % kColumns + 1;
   const auto i = static_cast<std::size_t>(cell_number);
   const Cell cell = wanted_[i];
-  const CellLook look = LookOf(cell.attribute, options_);
+  const CellLook look = looks_[cell.attribute];
   MoveTo(out, row, column);
   ApplyLook(out, look);
   AppendGlyph(out, cell, look);
@@ -346,7 +360,7 @@ std::string Renderer::RewriteUnchanged(int row, int from_column, int to_column) 
   std::string glyphs;
   for (int column = from_column; column < to_column; ++column) {
     const Cell cell = wanted_[static_cast<std::size_t>(CellNumber(row, column))];
-    CellLook look = LookOf(cell.attribute, options_);
+    CellLook look = looks_[cell.attribute];
     const bool hidden = look.hidden;
     look.hidden = false;
     if (look != *shown_.look) return {};
@@ -453,6 +467,7 @@ void Renderer::EditBlock(std::string& out, const BlockShift& shift, BlockEdit ed
 }
 
 std::optional<Renderer::SegmentShift> Renderer::FindSegmentShift(int row) const {
+  if (RowShown(row)) return std::nullopt;
   int first = 0;
   int last = 0;
   for (int column = 1; column <= kColumns; ++column) {
@@ -512,16 +527,22 @@ Renderer::SegmentEdit Renderer::CheapestSegmentEdit(const SegmentShift& shift) {
     last_row_ = last_row;
     return out.size();
   };
-  SegmentEdit best = SegmentEdit::kNone;
-  std::size_t best_cost = cost(SegmentEdit::kNone);
+  std::optional<SegmentEdit> best_edit;
+  std::size_t best_cost = 0;
   for (SegmentEdit edit : {SegmentEdit::kShift, SegmentEdit::kShiftAndMend}) {
     if (!CanEdit(shift, edit)) continue;
-    if (const std::size_t bytes = cost(edit); bytes < best_cost) {
-      best = edit;
+    if (const std::size_t bytes = cost(edit); !best_edit || bytes < best_cost) {
+      best_edit = edit;
       best_cost = bytes;
     }
   }
-  return best;
+  if (!best_edit) return SegmentEdit::kNone;
+  // Drawn cell by cell, the row takes at least a byte for each cell that
+  // differs: an edit below that needs no trial drawing to beat it.
+  int differing = 0;
+  for (int column = 1; column <= kColumns; ++column) differing += Differs(CellNumber(shift.row, column)) ? 1 : 0;
+  if (best_cost < static_cast<std::size_t>(differing)) return *best_edit;
+  return cost(SegmentEdit::kNone) <= best_cost ? SegmentEdit::kNone : *best_edit;
 }
 
 void Renderer::EditSegment(std::string& out, const SegmentShift& shift, SegmentEdit edit) {
@@ -618,7 +639,7 @@ void Renderer::MoveCells(int row, int first, int last, int count) {
 
 std::optional<CellLook> Renderer::WantedBlank(int cell_number) const {
   const Cell wanted = wanted_[static_cast<std::size_t>(cell_number)];
-  CellLook look = LookOf(wanted.attribute, options_);
+  CellLook look = looks_[wanted.attribute];
   if (!look.hidden && Cp437ToUnicode(wanted.character) != U' ') return std::nullopt;
   look.hidden = false;
   return look;

@@ -4,6 +4,7 @@
 // what the terminal shows and returns bytes; it writes nothing itself.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <optional>
@@ -93,8 +94,9 @@ class Renderer {
   // first frame or when nothing needs drawing.
   std::string RenderAgain();
 
-  // What puts the terminal's drawing state back for the shell: colours reset,
-  // cursor shown in its default shape.
+  // What puts the terminal's drawing state back for the shell, whatever part
+  // of the last frame arrived: colours reset, plain characters, the whole
+  // screen as the scroll region, cursor shown in its default shape.
   std::string ResetSequence() const;
 
  private:
@@ -143,6 +145,9 @@ class Renderer {
   // The glyph a cell shows; the one place a character becomes bytes.
   void AppendGlyph(std::string& out, const Cell& cell, const CellLook& look);
   bool Differs(int cell_number) const;
+  // No cell of the row differs from what is wanted (a quick check; false may
+  // still mean the row is shown).
+  bool RowShown(int row) const;
   void PlaceCursor(std::string& out);
   void HideCursor(std::string& out);
   void ApplyShape(std::string& out, bool block);
@@ -181,6 +186,8 @@ class Renderer {
   const EditingOperations& editing() const { return options_.editing; }
 
   RenderOptions options_;
+  // LookOf for every attribute, under options_.
+  std::array<CellLook, 256> looks_{};
   int rows_ = kNeededRows;
   int columns_ = kNeededColumns;
 

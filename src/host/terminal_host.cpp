@@ -12,6 +12,7 @@
 #include <termios.h>
 
 #include "console/program_end.h"
+#include "host/signal_ignored.h"
 #include "host/terminal_locale.h"
 
 namespace jotbox {
@@ -114,18 +115,13 @@ void TerminalHost::Restore() {
   const std::string last_frame = capabilities_.alternate_screen_on.empty() ? capabilities_.blank_screen : "";
   // A program ended in the background still puts the terminal back, rather
   // than be stopped for touching it.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  struct sigaction previous {};
-  sigaction(SIGTTOU, &ignore, &previous);
+  const SignalIgnored background_output(SIGTTOU);
   // A terminal that is gone or takes nothing cannot be restored; there is
   // nothing to report.
   tty_.Write(renderer_.ResetSequence() + last_frame + capabilities_.meta_sends_escape_off +
                  capabilities_.keypad_transmit_off + capabilities_.alternate_screen_off,
              WriteWait{.wake_fd = -1, .interrupted = {}, .deadline = std::chrono::steady_clock::now() + kRestorePatience});
   tty_.RestoreModes();
-  sigaction(SIGTTOU, &previous, nullptr);
 }
 
 void TerminalHost::Present(const VideoMemory& video, const CursorState& cursor) {

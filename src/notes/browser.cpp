@@ -5,11 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "console/boxes.h"
 #include "console/cp437.h"
 #include "console/error_messages.h"
 #include "console/file_statements.h"
 #include "console/program_end.h"
 #include "console/string_array.h"
+#include "console/text_format.h"
 #include "loader/fast_file.h"
 
 namespace jotbox {
@@ -17,7 +19,6 @@ namespace jotbox {
 namespace {
 
 constexpr std::string_view kNoteSpecification = "*.jbx";
-constexpr std::string_view kTitle = " JOT-BOX ";
 
 // An entry: the mark, a blank, the listing text with its two blanks, blanks to 42.
 constexpr std::size_t kListedWidth = 39;
@@ -29,8 +30,6 @@ constexpr char kNoMark = ' ';
 constexpr char kViewedMark = 'V';
 constexpr char kPrintedMark = 'P';
 constexpr char kDeletionMark = 'D';
-
-constexpr std::int16_t kSingleLine = 1;
 
 // The pick list's place inside the list frame.
 constexpr std::int16_t kListRows = 10;
@@ -52,11 +51,6 @@ struct Colours {
   std::int16_t box;
   std::int16_t key;
 };
-
-std::string WithoutTrailingBlanks(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
 
 std::string Centred(std::string text, std::size_t width) {
   if (text.size() >= width) return text.substr(0, width);
@@ -117,14 +111,11 @@ class NoteBrowser {
   // The name field of the entry; the file services list a file by its exact
   // name, so it is opened and deleted as it stands, in the current directory.
   std::string NoteNameOf(int item) const {
-    return WithoutTrailingBlanks(NoteList[item].substr(kNameOffset, kNameWidth));
+    return std::string(WithoutTrailingBlanks(std::string_view(NoteList[item]).substr(kNameOffset, kNameWidth)));
   }
 
   void DrawTitleBox(std::int16_t top, std::int16_t left) {
-    console_.DrawBox(top, left, static_cast<std::int16_t>(top + 2), static_cast<std::int16_t>(left + 10),
-                     kSingleLine, colours_.box);
-    console_.PrintAt(kTitle, static_cast<std::int16_t>(top + 1), static_cast<std::int16_t>(left + 1),
-                     colours_.key);
+    jotbox::DrawTitleBox(console_, top, left, colours_.box, colours_.key);
   }
 
   void DrawListScreen() {

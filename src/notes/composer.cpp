@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "console/boxes.h"
 #include "console/program_end.h"
 #include "notes/note_file.h"
 #include "widgets/text_field.h"
@@ -11,15 +12,13 @@ namespace jotbox {
 
 namespace {
 
-constexpr std::int16_t kSingleLine = 1;
-
 // The editor's exit codes.
 constexpr std::int16_t kForwards = 0;
 constexpr std::int16_t kBackwards = 1;
 constexpr std::int16_t kEscape = 2;
 
 // A blank, the date, 19 blanks, the time, a blank: 39 characters.
-std::string DateTimeLine(const Console::DateTime& now) {
+std::string DateTimeLine(const DateTime& now) {
   return " " + now.date + std::string(19, ' ') + now.time + " ";
 }
 
@@ -45,8 +44,7 @@ class NoteComposer {
  private:
   void DrawScreen() {
     console_.ClearScreen();
-    console_.DrawBox(2, 34, 4, 44, kSingleLine, BoxColor);
-    console_.PrintAt(" JOT-BOX ", 3, 35, KeyColor);
+    DrawTitleBox(console_, 2, 34, BoxColor, KeyColor);
     console_.DrawBox(6, 20, 14, 60, kSingleLine, BoxColor);
     console_.PaintBox(8, 21, 13, 59, KeyColor);
     console_.PrintAt(DateTimeLine(console_.ReadDateTime()), 7, 21, KeyColor);

@@ -5,6 +5,7 @@
 #include "console/cp437.h"
 #include "console/error_messages.h"
 #include "console/file_statements.h"
+#include "console/text_format.h"
 
 namespace jotbox {
 
@@ -15,11 +16,6 @@ std::string LowerCase(std::string text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
-}
-
-std::string_view WithoutTrailingBlanks(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
 }
 
 // The i-th number tried (from 0) when numbering starts at first_number: up

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "console/boxes.h"
 #include "notes/browser.h"
 #include "notes/composer.h"
 #include "widgets/color_chooser.h"
@@ -10,9 +11,6 @@
 namespace jotbox {
 
 namespace {
-
-constexpr std::int16_t kSingleLine = 1;
-constexpr std::int16_t kDoubleLine = 2;
 
 // The start pause: at most 32000 polls of the keyboard, 0.1 ms each.
 constexpr auto kStartPause = std::chrono::milliseconds(3200);
@@ -49,15 +47,15 @@ void JotBox::Run() {
 }
 
 void JotBox::StartUp() {
-  const bool monochrome = console_.PeekByte(0, 0x463) == 180;
+  const bool monochrome = console_.IsMonochrome();
   if (monochrome) {
     state_.MarqueeColor = 7;
     state_.BoxColor = 7;
     state_.KeyColor = 12;
   } else {
-    state_.MarqueeColor = 63;
-    state_.BoxColor = 30;
-    state_.KeyColor = 62;
+    state_.MarqueeColor = kDefaultMarqueeColor;
+    state_.BoxColor = kDefaultBoxColor;
+    state_.KeyColor = kDefaultKeyColor;
   }
   console_.DrawSplashScreen(0);
   // One wait that a key ends at once; the key that ends it is consumed.
@@ -68,8 +66,7 @@ void JotBox::TitleScreen() {
   ShellState& s = state_;
   console_.ClearScreen();
   console_.DrawBox(8, 7, 10, 72, kSingleLine, s.BoxColor);
-  console_.DrawBox(3, 34, 5, 44, kSingleLine, s.BoxColor);
-  console_.PrintAt(" JOT-BOX ", 4, 35, s.KeyColor);
+  DrawTitleBox(console_, 3, 34, s.BoxColor, s.KeyColor);
   console_.DrawBox(19, 17, 23, 63, kSingleLine, s.BoxColor);
   console_.PrintAt(" - Type in the Message you want to leave.    ", 20, 18, s.KeyColor);
   console_.PrintAt(" - Max of 64 characters                      ", 21, 18, s.KeyColor);
@@ -89,18 +86,18 @@ bool JotBox::MainLoop() {
     s.MarqueeText = s.Message + ".... ";
     if (s.MarqueeRow > 19) s.MarqueeRow = 4;
     MainScreen(s.MarqueeText, s.MarqueeRow);
-    if (s.Command == "Q") {
+    if (s.Command == ShellCommand::kQuit) {
       console_.FlushKeyboard();
       return true;
     }
-    if (s.Command == "S") return false;
+    if (s.Command == ShellCommand::kNewMessage) return false;
     ++s.StepCount;
     // Black on black would hide the screen: back to the colour defaults.
     if (s.MarqueeColor == 0) {
-      s.MarqueeColor = 63;
-      s.KeyColor = 62;
+      s.MarqueeColor = kDefaultMarqueeColor;
+      s.KeyColor = kDefaultKeyColor;
     }
-    if (s.BoxColor == 0) s.BoxColor = 30;
+    if (s.BoxColor == 0) s.BoxColor = kDefaultBoxColor;
     if (s.StepCount == 120) {
       s.StepCount = 0;
       console_.ClearScreen();
@@ -125,10 +122,9 @@ void JotBox::DrawMainScreen(const std::string& Text, std::int16_t R) {
 
   auto row = [R](int offset) { return static_cast<std::int16_t>(R + offset); };
   auto col = [](int c) { return static_cast<std::int16_t>(c); };
-  console_.DrawBox(row(-3), 35, row(-1), 45, kSingleLine, s.BoxColor);
+  DrawTitleBox(console_, row(-3), 35, s.BoxColor, s.KeyColor);
   console_.DrawBox(row(6), col(39 - H), row(8), col(41 + H), kSingleLine, s.BoxColor);
   console_.DrawBox(R, 14, row(4), 66, kSingleLine, s.BoxColor);
-  console_.PrintAt(" JOT-BOX ", row(-2), 36, s.KeyColor);
 
   console_.PrintAtCursor(MarqueeWindow(Text, s.ScrollPos), s.MarqueeColor, -1);
 
@@ -164,7 +160,7 @@ void JotBox::DispatchKey(std::int16_t key_code) {
   ShellState& s = state_;
   switch (key_code) {
     case key::kEscape:
-      s.Command = "Q";
+      s.Command = ShellCommand::kQuit;
       console_.ClearScreen();
       return;
     case key::kSpace:
@@ -182,15 +178,15 @@ void JotBox::DispatchKey(std::int16_t key_code) {
       break;
     case key::kF4:
       console_.ClearScreen();
-      s.Command = "S";
+      s.Command = ShellCommand::kNewMessage;
       return;
     default:
-      s.Command.clear();
+      s.Command = ShellCommand::kCarryOn;
       console_.FlushKeyboard();
       return;
   }
   console_.ClearScreen();
-  s.Command.clear();
+  s.Command = ShellCommand::kCarryOn;
 }
 
 void JotBox::ColorChangeScreen(std::int16_t& edited_color) {

@@ -11,16 +11,29 @@
 
 namespace jotbox {
 
+// The colours of a colour display at the start, and again when a colour is
+// set to black on black.
+constexpr std::int16_t kDefaultMarqueeColor = 63;
+constexpr std::int16_t kDefaultBoxColor = 30;
+constexpr std::int16_t kDefaultKeyColor = 62;
+
+// What the main screen's last key asks of the main loop.
+enum class ShellCommand : std::uint8_t {
+  kCarryOn,      // another step of the main screen
+  kQuit,         // ESC: the run ends
+  kNewMessage,   // F4: back to the title screen
+};
+
 // The shell's shared state: lives for the whole run.
 struct ShellState {
-  std::int16_t MarqueeColor = 63;
-  std::int16_t BoxColor = 30;
-  std::int16_t KeyColor = 62;
+  std::int16_t MarqueeColor = kDefaultMarqueeColor;
+  std::int16_t BoxColor = kDefaultBoxColor;
+  std::int16_t KeyColor = kDefaultKeyColor;
   std::string Message;
   std::string MarqueeText;
   std::int16_t MarqueeRow = 4;
   std::int16_t StepCount = 0;
-  std::string Command;
+  ShellCommand Command = ShellCommand::kCarryOn;
   std::int16_t ChooserMode = 0;
   // The main screen's own: where the marquee window begins, 1-based.
   std::int16_t ScrollPos = 0;
@@ -46,7 +59,7 @@ class JotBox {
   // Pieces of the run, in the order it uses them.
   void StartUp();
   void TitleScreen();
-  // The main loop until "Q" (returns true) or "S" (returns false).
+  // The main loop until ESC (returns true) or F4 (returns false).
   bool MainLoop();
   void MainScreen(const std::string& Text, const std::int16_t& Row);
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "console/boxes.h"
+
 namespace jotbox {
 
 namespace {
@@ -11,14 +13,9 @@ constexpr int kChartColumns = 34;
 constexpr int kAttributeCount = 128;
 constexpr int kLastAttribute = kAttributeCount - 1;
 
-// Code page 437 characters of the frame.
-constexpr std::uint8_t kTopLeft = 201;
-constexpr std::uint8_t kHorizontal = 205;
-constexpr std::uint8_t kTopRight = 187;
-constexpr std::uint8_t kVertical = 186;
+// The frame is a double-line box with shade cells beside the samples.
+constexpr BoxCharacters kFrame = BoxStyle(kDoubleLine);
 constexpr std::uint8_t kShade = 177;
-constexpr std::uint8_t kBottomLeft = 200;
-constexpr std::uint8_t kBottomRight = 188;
 constexpr std::uint8_t kBlank = 32;
 
 // The marker: the sample blinks, and its shade cell points at it.
@@ -29,11 +26,6 @@ constexpr std::uint8_t kMarkerArrowAttr = 112;
 constexpr std::uint8_t kDrawOnly = 255;
 constexpr std::uint8_t kModeChosen = 0;
 constexpr std::uint8_t kModeCancelled = 2;
-
-constexpr std::uint8_t kEnterCode = 13;
-constexpr std::uint8_t kEscapeCode = 27;
-
-std::uint8_t LowByte(std::int16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 
 std::int16_t WithLowByte(std::int16_t value, std::uint8_t low) {
   return static_cast<std::int16_t>((value & 0xFF00) | low);
@@ -50,9 +42,9 @@ class Chart {
       : console_(console), origin_row_(origin_row), origin_column_(origin_column), frame_attr_(frame_attr) {}
 
   void DrawFrame() {
-    DrawFrameRow(0, kTopLeft, kHorizontal, kTopRight);
+    DrawFrameRow(0, kFrame.top_left, kFrame.horizontal, kFrame.top_right);
     for (int row = 1; row <= kChartRows - 2; ++row) DrawShadeRow(row);
-    DrawFrameRow(kChartRows - 1, kBottomLeft, kHorizontal, kBottomRight);
+    DrawFrameRow(kChartRows - 1, kFrame.bottom_left, kFrame.horizontal, kFrame.bottom_right);
   }
 
   void DrawSamples() {
@@ -73,10 +65,7 @@ class Chart {
 
  private:
   void PutCell(int row_offset, int column_offset, std::uint8_t character, std::uint8_t attribute) {
-    const int row = origin_row_ + row_offset;
-    const int column = origin_column_ + column_offset;
-    if (row < 1 || row > kRows || column < 1 || column > kColumns) return;
-    console_.WriterAt(row, column).WriteCell(character, attribute);
+    console_.PutCell(origin_row_ + row_offset, origin_column_ + column_offset, character, attribute);
   }
 
   void DrawFrameRow(int row_offset, std::uint8_t left, std::uint8_t middle, std::uint8_t right) {
@@ -86,12 +75,12 @@ class Chart {
   }
 
   void DrawShadeRow(int row_offset) {
-    PutCell(row_offset, 0, kVertical, frame_attr_);
+    PutCell(row_offset, 0, kFrame.vertical, frame_attr_);
     for (int group = 0; group < 8; ++group) {
       for (int cell = 1; cell <= 3; ++cell) PutCell(row_offset, 4 * group + cell, kBlank, frame_attr_);
       PutCell(row_offset, 4 * group + 4, kShade, frame_attr_);
     }
-    PutCell(row_offset, kChartColumns - 1, kVertical, frame_attr_);
+    PutCell(row_offset, kChartColumns - 1, kFrame.vertical, frame_attr_);
   }
 
   // The attribute's number right-aligned in the three cells of its group.
@@ -137,7 +126,6 @@ int MovedAttribute(int current, std::int16_t key_code) {
 }  // namespace
 
 void ChooseColor(Console& console, std::int16_t& Attr, const std::int16_t& FrameAttr, std::int16_t& Mode) {
-  console.SetUpVideo();
   Chart chart(console, console.CursorRow(), console.CursorColumn(), LowByte(FrameAttr));
   int current = LowByte(Attr) & ~kBlinkBit;
 
@@ -148,12 +136,12 @@ void ChooseColor(Console& console, std::int16_t& Attr, const std::int16_t& Frame
   chart.PutMarker(current);
   for (;;) {
     const KeyEvent event = console.ReadKeyEvent();
-    if (event.character_code == kEnterCode) {
+    if (event.character_code == key::kEnter) {
       Attr = WithLowByte(Attr, static_cast<std::uint8_t>(current));
       Mode = WithLowByte(Mode, kModeChosen);
       return;
     }
-    if (event.character_code == kEscapeCode) {
+    if (event.character_code == key::kEscape) {
       Mode = WithLowByte(Mode, kModeCancelled);
       return;
     }

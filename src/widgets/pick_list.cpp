@@ -9,8 +9,6 @@ namespace {
 constexpr std::int16_t kResume = 3;
 constexpr std::uint8_t kBlank = 32;
 
-std::uint8_t LowByte(std::int16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
-
 // A fresh list from the arguments. Counts the items cannot back, and a start
 // outside them, are brought within range so that no slot reads past the items.
 void StartAfresh(PickListState& state, std::span<const std::string> ListItems, std::int16_t StartItem,
@@ -108,7 +106,6 @@ void PickList(Console& console, PickListState& state, std::span<const std::strin
     StartAfresh(state, ListItems, StartItem, ItemCount, NormalAttr, HighlightAttr, Rows, Columns, Gap, TopRow,
                 LeftColumn);
   }
-  console.SetUpVideo();
   DrawPage(console, state);
   for (;;) {
     const KeyEvent event = console.ReadKeyEvent();

@@ -1,6 +1,10 @@
 #include "widgets/text_field.h"
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
+
+#include "console/key_codes.h"
 
 namespace jotbox {
 
@@ -11,16 +15,9 @@ namespace {
 // the end and leaves the field at once.
 constexpr int kComposerLineLength = 39;
 
-constexpr std::int16_t kMonochromePortByte = 180;
-
 constexpr std::string_view kRejectionTune = "L16O3EC";
 
 constexpr char kBlank = ' ';
-
-// The extended keys the field reacts to, by scan code. A key's place in this
-// string selects its action (see ExtendedAction).
-constexpr std::string_view kExtendedKeys = "\x0F.GHKMOPRSstu\x13";
-static_assert(kExtendedKeys.size() == 14);
 
 enum class ExtendedAction {
   ShiftTab,
@@ -39,10 +36,40 @@ enum class ExtendedAction {
   Restore,
 };
 
-// The control characters the field reacts to: Backspace, Tab, Enter, ESC.
-constexpr std::string_view kControlKeys = "\b\t\r\x1B";
+// A key the field reacts to: its code (a scan code for an extended key, the
+// character code for a control key) and what it does.
+template <typename Action>
+struct KeyAction {
+  std::uint8_t code;
+  Action action;
+};
+
+constexpr KeyAction<ExtendedAction> kExtendedKeys[] = {
+    {scan::kShiftTab, ExtendedAction::ShiftTab},  {scan::kAltC, ExtendedAction::Clear},
+    {scan::kHome, ExtendedAction::Home},          {scan::kUp, ExtendedAction::Up},
+    {scan::kLeft, ExtendedAction::Left},          {scan::kRight, ExtendedAction::Right},
+    {scan::kEnd, ExtendedAction::End},            {scan::kDown, ExtendedAction::Down},
+    {scan::kInsert, ExtendedAction::Insert},      {scan::kDelete, ExtendedAction::Delete},
+    {scan::kCtrlLeft, ExtendedAction::WordLeft},  {scan::kCtrlRight, ExtendedAction::WordRight},
+    {scan::kCtrlEnd, ExtendedAction::EraseToEnd}, {scan::kAltR, ExtendedAction::Restore},
+};
 
 enum class ControlAction { Backspace, Tab, Enter, Escape };
+
+constexpr KeyAction<ControlAction> kControlKeys[] = {
+    {key::kBackspace, ControlAction::Backspace},
+    {key::kTab, ControlAction::Tab},
+    {key::kEnter, ControlAction::Enter},
+    {key::kEscape, ControlAction::Escape},
+};
+
+template <typename Action, std::size_t kCount>
+std::optional<Action> ActionOf(const KeyAction<Action> (&table)[kCount], std::uint8_t code) {
+  for (const KeyAction<Action>& entry : table) {
+    if (entry.code == code) return entry.action;
+  }
+  return std::nullopt;
+}
 
 enum class ExitHow : std::int16_t { Forwards = 0, Backwards = 1, Escaped = 2 };
 
@@ -86,7 +113,7 @@ class FieldEditor {
 
   // --- Entry, clear and restore --------------------------------------------
 
-  void DetermineDisplayKind() { monochrome_ = console_.PeekByte(0, 0x463) == kMonochromePortByte; }
+  void DetermineDisplayKind() { monochrome_ = console_.IsMonochrome(); }
 
   // Starts the edit of a text at the first cell; false when the text is
   // longer than the field, which is then left untouched on screen.
@@ -173,9 +200,9 @@ class FieldEditor {
   }
 
   Flow HandleExtendedKey(std::uint8_t scan_code) {
-    const std::size_t place = kExtendedKeys.find(static_cast<char>(scan_code));
-    if (place == std::string_view::npos) return Flow::Stay;
-    switch (static_cast<ExtendedAction>(place)) {
+    const std::optional<ExtendedAction> action = ActionOf(kExtendedKeys, scan_code);
+    if (!action) return Flow::Stay;
+    switch (*action) {
       case ExtendedAction::ShiftTab: return LeaveWith(ExitHow::Backwards);
       case ExtendedAction::Clear: Clear(); break;
       case ExtendedAction::Home: MoveCursorTo(1); break;
@@ -198,9 +225,9 @@ class FieldEditor {
   }
 
   Flow HandleControlKey(std::uint8_t code) {
-    const std::size_t place = kControlKeys.find(static_cast<char>(code));
-    if (place == std::string_view::npos) return Flow::Stay;
-    switch (static_cast<ControlAction>(place)) {
+    const std::optional<ControlAction> action = ActionOf(kControlKeys, code);
+    if (!action) return Flow::Stay;
+    switch (*action) {
       case ControlAction::Backspace:
         if (P_ > 1) {
           MoveCursorTo(P_ - 1);

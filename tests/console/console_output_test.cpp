@@ -89,6 +89,20 @@ TEST_F(ConsoleOutputTest, CellsPastTheScreenAreDropped) {
   EXPECT_EQ(At(5, 1).character, 32);
 }
 
+TEST_F(ConsoleOutputTest, PutCellDropsACellOffTheScreenRatherThanWrappingIt) {
+  console.PaintBox(4, 1, 4, 1, 0x4E);
+  console.PutCell(3, 81, 'a', 30);  // would be (4, 1) in linear order
+  console.PutCell(4, 0, 'b', 30);   // would be (3, 80)
+  console.PutCell(26, 1, 'c', 30);
+  console.PutCell(0, 1, 'd', 30);
+  EXPECT_EQ(At(4, 1), (Cell{32, 0x4E}));
+  EXPECT_EQ(At(3, 80), (Cell{32, 7}));
+  console.PutCell(25, 80, 'e', 30);
+  console.PutCell(4, 1, 'f', std::nullopt);
+  EXPECT_EQ(At(25, 80), (Cell{'e', 30}));
+  EXPECT_EQ(At(4, 1), (Cell{'f', 0x4E}));
+}
+
 TEST_F(ConsoleOutputTest, PrintAtCursorLeavesTheCursorWhereItWas) {
   console.LocateCursor(7, 40);
   console.PrintAtCursor("hello", 63, -1);

@@ -156,6 +156,8 @@ TEST(PeekByteTest, TellsTheDisplayKindAtSegment0Offset463Only) {
   EXPECT_EQ(m.PeekByte(0, 0x463), 180);
   EXPECT_EQ(m.PeekByte(0, 0x46C), 0);
   EXPECT_EQ(m.PeekByte(0x40, 0x63), 0);
+  EXPECT_FALSE(c.IsMonochrome());
+  EXPECT_TRUE(m.IsMonochrome());
 }
 
 // --- Statements ------------------------------------------------------------------
@@ -186,47 +188,10 @@ TEST_F(KeyboardTest, PrintLineWrapsAndScrollsRows1To24Only) {
   EXPECT_EQ(console.CursorColumn(), 1);
 }
 
-TEST(DateTimeTest, RoundsToTheNearestSecondWithCarry) {
-  struct Case {
-    WallTime time;
-    const char* date;
-    const char* clock;
-  };
-  const Case cases[] = {
-      {{2026, 12, 21, 16, 59, 7, 50}, "12-21-2026", "16:59:08"},
-      {{2026, 12, 21, 16, 59, 7, 49}, "12-21-2026", "16:59:07"},
-      {{2003, 1, 5, 0, 59, 59, 99}, "01-05-2003", "01:00:00"},
-      {{1999, 7, 31, 23, 59, 59, 50}, "08-01-1999", "00:00:00"},
-      {{2026, 12, 31, 23, 59, 59, 99}, "01-01-2027", "00:00:00"},
-      {{2024, 2, 28, 23, 59, 59, 50}, "02-29-2024", "00:00:00"},
-      {{2100, 2, 28, 23, 59, 59, 50}, "03-01-2100", "00:00:00"},
-  };
-  for (const Case& c : cases) {
-    const Console::DateTime dt = FormatDateTime(c.time);
-    EXPECT_EQ(dt.date, c.date);
-    EXPECT_EQ(dt.time, c.clock);
-  }
-}
-
-TEST(MusicTest, TheRejectionTuneIsEThenCAnEighthOfASecondEach) {
-  EXPECT_EQ(ParseMusicString("L16O3EC"), (std::vector<Tone>{{659, 125}, {523, 125}}));
-  EXPECT_EQ(ParseMusicString("T240L4O2A"), (std::vector<Tone>{{440, 250}}));
-  EXPECT_EQ(ParseMusicString("O3C#8P8"), (std::vector<Tone>{{554, 250}, {0, 250}}));
-  EXPECT_TRUE(ParseMusicString("").empty());
-}
-
 TEST_F(KeyboardTest, PlaySoundsTheTuneThroughTheHost) {
   console.Play("L16O3EC");
   ASSERT_EQ(host.tunes().size(), 1u);
   EXPECT_EQ(host.tunes()[0].size(), 2u);
-}
-
-TEST(PrintedLinesTest, ALineEndAfterEvery80thCharacterAndAfterTheLast) {
-  EXPECT_EQ(PrintedLines(std::string(1040, 'x')).size(), 14u);
-  EXPECT_EQ(PrintedLines(std::string(1040, 'x')).back(), "");
-  EXPECT_EQ(PrintedLines("abc"), (std::vector<std::string>{"abc"}));
-  EXPECT_EQ(PrintedLines(""), (std::vector<std::string>{""}));
-  EXPECT_EQ(PrintedLines(std::string(85, 'y'))[1], "yyyyy");
 }
 
 TEST_F(KeyboardTest, APrinterFailureEndsTheProgramNamingIt) {

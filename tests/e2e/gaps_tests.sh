@@ -3,22 +3,11 @@
 # modes as tmux holds them after the program, and a printing failure.
 #   gaps_tests.sh CASE PATH-TO-JOTBOX
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=harness.sh
-. "$here/harness.sh"
+. "$(dirname "$0")/harness.sh"
 
 case_name=$1
 jotbox=$2
-
-start_at_main_screen() {
-  e2e_start "$@" "$jotbox"
-  e2e_wait_for "V1.0"
-  e2e_keys x
-  e2e_wait_for "Type in the Message"
-  e2e_type "Modes"
-  e2e_keys Enter
-  e2e_wait_for "Post Note"
-}
 
 # tmux's view of the modes the program sets: keypad transmit (application
 # keypad and cursor keys), the alternate screen, the hidden cursor.
@@ -26,7 +15,7 @@ modes() { e2e_pane '#{keypad_flag} #{keypad_cursor_flag} #{alternate_on} #{curso
 
 case $case_name in
   modes)
-    start_at_main_screen
+    e2e_start_at_main_screen "Modes" "$jotbox"
     e2e_expect_equal "1 1 1 0" "$(modes)" "keypad, cursor keys, alternate screen, cursor while running"
     e2e_keys F1
     e2e_wait_for "Use Arrow Keys to Move"
@@ -39,16 +28,13 @@ case $case_name in
 
   print_failure)
     # A stand-in lp that refuses every job.
-    mkdir -p "$E2E_DIR/bin"
-    cat >"$E2E_DIR/bin/lp" <<'LP'
-#!/bin/sh
+    e2e_stand_in_lp <<'LP'
 cat >/dev/null
 echo "lp: no printer" >&2
 exit 1
 LP
-    chmod +x "$E2E_DIR/bin/lp"
     printf '%1040s\r\n' "a note to print" | tr ' ' n >"$E2E_WORK/note1.jbx"
-    start_at_main_screen env "PATH=$E2E_DIR/bin:$PATH"
+    e2e_start_at_main_screen "Modes" env "PATH=$E2E_DIR/bin:$PATH" "$jotbox"
     e2e_keys F3
     e2e_wait_for "note1.jbx"
     e2e_keys Enter

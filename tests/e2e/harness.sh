@@ -21,6 +21,15 @@
 #   e2e_stop                            stop the tmux server
 #   e2e_fail MESSAGE / e2e_expect_equal WANT GOT WHAT / e2e_expect_contains TEXT PART WHAT
 #
+# For the program itself:
+#   e2e_past_splash                     from the splash to the title screen
+#   e2e_start_at_title [OPTION]... CMD  e2e_start, then past the splash
+#   e2e_enter_message TEXT              the title's message, on to the main screen
+#   e2e_start_at_main_screen TEXT [OPTION]... CMD   all three, with TEXT the message
+#   e2e_write_note TEXT                 from the main screen: a note of TEXT, and back
+#   e2e_post_note MESSAGE TEXT          past the splash: MESSAGE, then a note of TEXT
+#   e2e_stand_in_lp <<'LP' ... LP        $E2E_DIR/bin/lp, a sh script of the lines given
+#
 # After CMD ends the pane stays alive (a sleep takes its place) so that its
 # terminal can still be inspected; the terminal modes before and after CMD
 # are in $E2E_DIR/stty.before and stty.after, CMD runs in $E2E_WORK.
@@ -194,4 +203,54 @@ e2e_expect_contains() {
     *"$2"*) ;;
     *) e2e_fail "$3: [$2] not in [$1]" ;;
   esac
+}
+
+# The splash goes at any key; the title screen asks for the message.
+e2e_past_splash() {
+  e2e_wait_for "V1.0"
+  e2e_keys x
+  e2e_wait_for "Type in the Message"
+}
+
+e2e_start_at_title() {
+  e2e_start "$@"
+  e2e_past_splash
+}
+
+e2e_enter_message() {
+  e2e_type "$1"
+  e2e_keys Enter
+  e2e_wait_for "Post Note"
+}
+
+e2e_start_at_main_screen() {
+  local message=$1
+  shift
+  e2e_start_at_title "$@"
+  e2e_enter_message "$message"
+}
+
+# A stand-in spooler in $E2E_DIR/bin (put it first on the program's PATH):
+# the lines read from standard input run under /bin/sh.
+e2e_stand_in_lp() {
+  mkdir -p "$E2E_DIR/bin"
+  { echo '#!/bin/sh'; cat; } >"$E2E_DIR/bin/lp"
+  chmod +x "$E2E_DIR/bin/lp"
+}
+
+# From the main screen: a note posted with TEXT on its first line, and back.
+e2e_write_note() {
+  e2e_keys Space
+  e2e_wait_for "Post Your Note"
+  e2e_type "$1"
+  e2e_keys Escape
+  e2e_wait_for "Post Note"
+}
+
+# From the splash screen of the program: MESSAGE as the marquee's message,
+# then a note posted with TEXT on its first line; back on the main screen.
+e2e_post_note() {
+  e2e_past_splash
+  e2e_enter_message "$1"
+  e2e_write_note "$2"
 }

@@ -2,26 +2,14 @@
 # End-to-end tests of the whole program in a real tmux pane.
 #   jotbox_tests.sh CASE PATH-TO-JOTBOX
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=harness.sh
-. "$here/harness.sh"
+. "$(dirname "$0")/harness.sh"
 
 case_name=$1
 jotbox=$2
 
 # Starts the program, skips the splash with a key and waits for the title screen.
-start_at_title_screen() {
-  e2e_start "$@" "$jotbox"
-  e2e_wait_for "V1.0"
-  e2e_keys x
-  e2e_wait_for "Type in the Message"
-}
-
-enter_message() {
-  e2e_type "$1"
-  e2e_keys Enter
-  e2e_wait_for "Post Note"
-}
+start_at_title_screen() { e2e_start_at_title "$@" "$jotbox"; }
 
 marquee_row() { e2e_screen | grep -F "$1" | head -n 1; }
 
@@ -30,7 +18,7 @@ case $case_name in
     start_at_title_screen
     # The splash key was consumed: the field is empty.
     e2e_expect_equal "      │$(printf '%64s' '')│" "$(e2e_row 9)" "empty message field"
-    enter_message "Hello marquees"
+    e2e_enter_message "Hello marquees"
     # One step moves the text one cell to the left. Captures are polled, so
     # two in a row may be more than one step apart: every change seen must be
     # a shift to the left by a few cells, and one of them by exactly one.
@@ -59,7 +47,7 @@ case $case_name in
     # F4: a new message.
     e2e_keys F4
     e2e_wait_for "Type in the Message"
-    enter_message "Second one"
+    e2e_enter_message "Second one"
     e2e_wait_for "Second one"
     e2e_keys Escape
     status=$(e2e_wait_exit)
@@ -70,7 +58,7 @@ case $case_name in
 
   colour_chooser)
     start_at_title_screen
-    enter_message "Colours"
+    e2e_enter_message "Colours"
     e2e_keys F1
     e2e_wait_for "Use Arrow Keys to Move"
     e2e_wait_stable
@@ -89,7 +77,7 @@ case $case_name in
 
   compose)
     start_at_title_screen
-    enter_message "Notes"
+    e2e_enter_message "Notes"
     e2e_keys Space
     e2e_wait_for "Post Your Note"
     e2e_type "the quick brown fox jumps over the lazy dog"
@@ -107,21 +95,14 @@ case $case_name in
 
   browse)
     # A stand-in lp that records its arguments and what it was given.
-    mkdir -p "$E2E_DIR/bin"
-    cat >"$E2E_DIR/bin/lp" <<LP
-#!/bin/sh
+    e2e_stand_in_lp <<LP
 printf '%s\n' "\$*" >>"$E2E_DIR/lp.args"
 cat >>"$E2E_DIR/lp.input"
 LP
-    chmod +x "$E2E_DIR/bin/lp"
     start_at_title_screen env "PATH=$E2E_DIR/bin:$PATH"
-    enter_message "Browse"
+    e2e_enter_message "Browse"
     for text in "first note" "second note"; do
-      e2e_keys Space
-      e2e_wait_for "Post Your Note"
-      e2e_type "$text"
-      e2e_keys Escape
-      e2e_wait_for "Post Note"
+      e2e_write_note "$text"
     done
     e2e_keys F3
     e2e_wait_for "note2.jbx"

@@ -275,15 +275,12 @@ test_escape_watched() {
 # too: it runs in a session of its own) and ends only once the test creates
 # the file "release"; then it leaves the file "printed".
 install_lp() {
-  mkdir -p "$E2E_DIR/bin"
-  cat >"$E2E_DIR/bin/lp" <<EOF
-#!/bin/sh
+  e2e_stand_in_lp <<EOF
 echo \$\$ >"$E2E_DIR/lp.pid"
 cat >"$E2E_DIR/job"
 while [ ! -e "$E2E_DIR/release" ]; do sleep 0.02; done
 touch "$E2E_DIR/printed"
 EOF
-  chmod +x "$E2E_DIR/bin/lp"
 }
 
 wait_for_file() { e2e_wait_until "no file $1" test -e "$1"; }

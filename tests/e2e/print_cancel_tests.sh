@@ -2,38 +2,24 @@
 # End to end: a print job that lp never takes is cancelled with ESC.
 #   print_cancel_tests.sh PATH-TO-JOTBOX
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=harness.sh
-. "$here/harness.sh"
+. "$(dirname "$0")/harness.sh"
 
 jotbox=$1
 
 # A stand-in lp deaf to the polite signals that hangs once it has the job.
-mkdir -p "$E2E_DIR/bin"
-cat >"$E2E_DIR/bin/lp" <<LP
-#!/bin/sh
+e2e_stand_in_lp <<LP
 trap '' TERM INT HUP
 cat >/dev/null
 touch "$E2E_DIR/lp.started"
 while :; do sleep 1; done
 LP
-chmod +x "$E2E_DIR/bin/lp"
 
 lp_runs() { pgrep -f "$E2E_DIR/bin/lp" >/dev/null; }
 lp_gone() { ! lp_runs; }
 
 e2e_start env "PATH=$E2E_DIR/bin:$PATH" "$jotbox"
-e2e_wait_for "V1.0"
-e2e_keys x
-e2e_wait_for "Type in the Message"
-e2e_type "Printing"
-e2e_keys Enter
-e2e_wait_for "Post Note"
-e2e_keys Space
-e2e_wait_for "Post Your Note"
-e2e_type "a note for a stuck printer"
-e2e_keys Escape
-e2e_wait_for "Post Note"
+e2e_post_note "Printing" "a note for a stuck printer"
 
 e2e_keys F3
 e2e_wait_for "note1.jbx"

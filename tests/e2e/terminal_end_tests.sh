@@ -4,9 +4,8 @@
 # without an alternate screen.
 #   terminal_end_tests.sh CASE PATH-TO-JOTBOX
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=harness.sh
-. "$here/harness.sh"
+. "$(dirname "$0")/harness.sh"
 
 case_name=$1
 jotbox=$2
@@ -15,9 +14,7 @@ jotbox=$2
 start_from_shell() {
   e2e_type "$1"
   e2e_keys Enter
-  e2e_wait_for "V1.0"
-  e2e_keys x
-  e2e_wait_for "Type in the Message"
+  e2e_past_splash
 }
 
 stop_with_ctrl_z() {
@@ -31,10 +28,14 @@ jobs_line() {
   e2e_wait_match "^jobs-listed"
 }
 
-no_jotbox_left() { ! pgrep -f "^$jotbox\$" >/dev/null; }
+# The program as a child of the pane's shell: other tests run the same binary
+# at the same time.
+pane_jotbox() { pgrep -P "$(e2e_pane '#{pane_pid}')" -f "^$jotbox\$"; }
+
+no_jotbox_left() { ! pane_jotbox >/dev/null; }
 
 # The program's process state letter (T: stopped).
-jotbox_state() { awk '{print $3}' "/proc/$(pgrep -f "^$jotbox\$" | head -n 1)/stat" 2>/dev/null; }
+jotbox_state() { awk '{print $3}' "/proc/$(pane_jotbox | head -n 1)/stat" 2>/dev/null; }
 
 jotbox_running() { local state; state=$(jotbox_state); [ -n "$state" ] && [ "$state" != T ]; }
 
@@ -94,13 +95,7 @@ case $case_name in
   no_alternate_screen)
     # vt100 has no alternate screen: the program leaves a blank screen with
     # the cursor at its top left, not its frame under the shell's prompt.
-    e2e_start -t vt100 "$jotbox"
-    e2e_wait_for "V1.0"
-    e2e_keys x
-    e2e_wait_for "Type in the Message"
-    e2e_type "a message"
-    e2e_keys Enter
-    e2e_wait_for "Post Note"
+    e2e_start_at_main_screen "a message" -t vt100 "$jotbox"
     e2e_keys Escape
     e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
     e2e_expect_equal "" "$(e2e_screen | tr -d ' \n')" "the screen after the end"

@@ -4,22 +4,15 @@
 # terminal whose locale is not UTF-8.
 #   terminal_io_tests.sh CASE PATH-TO-JOTBOX
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=harness.sh
-. "$here/harness.sh"
+. "$(dirname "$0")/harness.sh"
 
 case_name=$1
 jotbox=$2
 
 # Starts the program in the composer of a fresh folder.
 start_in_composer() {
-  e2e_start "$@" "$jotbox"
-  e2e_wait_for "V1.0"
-  e2e_keys x
-  e2e_wait_for "Type in the Message"
-  e2e_type "Replies"
-  e2e_keys Enter
-  e2e_wait_for "Post Note"
+  e2e_start_at_main_screen "Replies" "$@" "$jotbox"
   e2e_keys Space
   e2e_wait_for "Post Your Note"
 }
@@ -67,7 +60,7 @@ case $case_name in
       case $text in *"$stray"*) e2e_fail "the saved note holds reply bytes ($stray): $text" ;; esac
     done
     e2e_keys Escape
-    e2e_wait_exit >/dev/null
+    e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
     ;;
 
   split_escape)
@@ -87,7 +80,7 @@ case $case_name in
     e2e_expect_contains "$text" "abX" "the saved note"
     case $text in *"["*) e2e_fail "the arrow's tail was typed: $text" ;; esac
     e2e_keys Escape
-    e2e_wait_exit >/dev/null
+    e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
     ;;
 
   seven_bit)
@@ -95,9 +88,7 @@ case $case_name in
     # no byte of 0x80 or above is sent.
     e2e_start -e LC_ALL= -e LANG=C "$jotbox"
     e2e_log_output
-    e2e_wait_for "V1.0"
-    e2e_keys x
-    e2e_wait_for "Type in the Message"
+    e2e_past_splash
     e2e_wait_stable
     screen=$(line_drawing_screen)
     e2e_expect_contains "$screen" "┌──────────" "the frame's corner and line"
@@ -108,7 +99,7 @@ case $case_name in
     e2e_keys Escape
     e2e_wait_for "Post Note"
     e2e_keys Escape
-    e2e_wait_exit >/dev/null
+    e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
     ;;
 
   *) echo "unknown test: $case_name" >&2; exit 2 ;;

@@ -58,9 +58,15 @@ void AnsiScreen::Feed(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
     const auto b = static_cast<unsigned char>(bytes[i]);
-    if (b == 0x1B && i + 2 < bytes.size() && bytes[i + 1] == '(' && (bytes[i + 2] == '0' || bytes[i + 2] == 'B')) {
-      line_drawing_ = bytes[i + 2] == '0';
+    if (b == 0x1B && i + 2 < bytes.size() && (bytes[i + 1] == '(' || bytes[i + 1] == ')') &&
+        (bytes[i + 2] == '0' || bytes[i + 2] == 'B')) {
+      line_drawing_sets_[bytes[i + 1] == '(' ? 0 : 1] = bytes[i + 2] == '0';
       i += 3;
+      continue;
+    }
+    if (b == 0x0E || b == 0x0F) {  // SO and SI: G1 or G0 in use
+      shifted_out_ = b == 0x0E;
+      ++i;
       continue;
     }
     if (b == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == 'M') {
@@ -104,7 +110,7 @@ void AnsiScreen::Feed(std::string_view bytes) {
       ADD_FAILURE() << "broken UTF-8 at byte " << i;
       return;
     }
-    Put(line_drawing_ ? LineDrawingGlyph(*step.glyph) : *step.glyph);
+    Put(line_drawing() ? LineDrawingGlyph(*step.glyph) : *step.glyph);
     i += step.used;
   }
 }

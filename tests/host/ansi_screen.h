@@ -6,8 +6,9 @@
 // and on an operation where it would not do what it says. Cells that an
 // operation blanks take the background in force with background colour
 // erase, the default colours without it.
-// Like xterm, it has the VT100 line-drawing set as G0 (ESC ( 0, and back to
-// ASCII with ESC ( B).
+// Like xterm, it takes the VT100 line-drawing set as G0 or G1 (ESC ( 0 or
+// ESC ) 0, back to ASCII with ESC ( B or ESC ) B), both ASCII at first, and
+// shifts between them with SO (G1) and SI (G0).
 #pragma once
 
 #include <array>
@@ -38,7 +39,9 @@ class AnsiScreen {
   // The parameter of the last DECSCUSR; -1 when none came.
   int cursor_shape() const { return cursor_shape_; }
   int moves() const { return moves_; }
-  bool line_drawing() const { return line_drawing_; }
+  // The glyphs written now come from the line-drawing set.
+  bool line_drawing() const { return line_drawing_sets_[shifted_out_ ? 1 : 0]; }
+  bool whole_screen_scrolls() const { return top_ == 1 && bottom_ == rows_; }
 
  private:
   void Control(std::string_view parameters, bool private_mode, bool space, char final);
@@ -66,7 +69,8 @@ class AnsiScreen {
   bool cursor_visible_ = true;
   int cursor_shape_ = -1;
   int moves_ = 0;
-  bool line_drawing_ = false;
+  std::array<bool, 2> line_drawing_sets_{};  // G0 and G1
+  bool shifted_out_ = false;
 };
 
 }  // namespace jotbox::testing

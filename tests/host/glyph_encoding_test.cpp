@@ -9,6 +9,7 @@
 #include "console/cp437.h"
 #include "host/ansi_screen.h"
 #include "host/renderer.h"
+#include "support/test_host.h"
 
 namespace jotbox {
 namespace {
@@ -56,8 +57,7 @@ VideoMemory Boxed() {
   for (int row = 0; row < 3; ++row) {
     const std::string_view text = rows[row];
     for (std::size_t column = 0; column < text.size(); ++column) {
-      video[static_cast<std::size_t>(CellNumber(row + 1, static_cast<int>(column) + 1))].character =
-          static_cast<std::uint8_t>(text[column]);
+      testing::CellAt(video, row + 1, static_cast<int>(column) + 1).character = static_cast<std::uint8_t>(text[column]);
     }
   }
   return video;
@@ -73,6 +73,18 @@ TEST(SevenBitRenderingTest, FramesShowAsLinesOfTheLineDrawingSet) {
   EXPECT_EQ(RowStart(screen, 1, "┌──┐ ┌┬┐"), "┌──┐ ┌┬┐");
   EXPECT_EQ(RowStart(screen, 2, "│▒▒│ ├┼┤ ▒"), "│▒▒│ ├┼┤ ▒");
   EXPECT_EQ(RowStart(screen, 3, "└──┘ └┴┘ eo"), "└──┘ └┴┘ eo");
+}
+
+TEST(SevenBitRenderingTest, AFrameCutInsideTheLineDrawingSetIsShiftedOutByTheReset) {
+  Renderer renderer(SevenBitOptions());
+  AnsiScreen screen;
+  const std::string bytes = renderer.Render(Boxed(), HiddenCursor());
+  const std::size_t inside = bytes.find("\x1b(0") + 4;
+  ASSERT_LT(inside, bytes.size());
+  screen.Feed(std::string_view(bytes).substr(0, inside));
+  ASSERT_TRUE(screen.line_drawing());
+  screen.Feed(renderer.ResetSequence());
+  EXPECT_FALSE(screen.line_drawing());
 }
 
 TEST(SevenBitRenderingTest, TheSolidBlockWhereTheSetHasIt) {

@@ -20,6 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/stand_in_lp.h"
+
 namespace jotbox {
 namespace {
 
@@ -40,40 +42,15 @@ std::string Said(const PrintResult& result) {
   return "?";
 }
 
-// A directory of stand-in spoolers, first on PATH for the duration of a test.
+// A folder of stand-in spoolers, first on PATH for the duration of a test.
 class PrinterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "jotbox-printer.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    const char* path = std::getenv("PATH");
-    old_path_ = path != nullptr ? path : "";
-    setenv("PATH", (directory_.string() + ":" + old_path_).c_str(), 1);
-  }
-  void TearDown() override {
-    setenv("PATH", old_path_.c_str(), 1);
-    fs::remove_all(directory_);
-  }
-
   // A stand-in lp: a script with the given body.
-  void InstallLp(const std::string& body, const std::string& name = "lp") {
-    const fs::path script = directory_ / name;
-    std::ofstream(script) << "#!/bin/sh\n" << body << "\n";
-    chmod(script.c_str(), 0755);
-  }
+  void InstallLp(const std::string& body, const std::string& name = "lp") { spoolers_.Install(body, name); }
+  std::string Read(const std::string& name) const { return spoolers_.Read(name); }
+  std::string Here(const std::string& name) const { return spoolers_.Here(name); }
 
-  std::string Read(const std::string& name) const {
-    std::ifstream in(directory_ / name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  std::string Here(const std::string& name) const { return (directory_ / name).string(); }
-
-  fs::path directory_;
-  std::string old_path_;
+  testing::StandInLpFolder spoolers_;
 };
 
 TEST_F(PrinterTest, TheJobGoesToLpAsUtf8LinesWithFramesAsFrames) {
@@ -81,7 +58,7 @@ TEST_F(PrinterTest, TheJobGoesToLpAsUtf8LinesWithFramesAsFrames) {
   const std::vector<std::string> lines = {"Hello", "\xda\xc4\xbf \x82t\x82", ""};
   EXPECT_EQ(Said(Printer().Print(lines)), "");
   EXPECT_EQ(Read("job"), "Hello\n┌─┐ été\n\n");
-  EXPECT_EQ(Read("args"), "-s\n");
+  EXPECT_EQ(Read("args"), "-s\n-o\ncpi=12\n");
 }
 
 TEST_F(PrinterTest, ShellCharactersInTheJobAreJustText) {
@@ -89,7 +66,7 @@ TEST_F(PrinterTest, ShellCharactersInTheJobAreJustText) {
   const std::vector<std::string> lines = {"$(touch " + Here("pwned") + "); `id` | ;"};
   EXPECT_EQ(Said(Printer().Print(lines)), "");
   EXPECT_EQ(Read("job"), lines[0] + "\n");
-  EXPECT_FALSE(fs::exists(directory_ / "pwned"));
+  EXPECT_FALSE(fs::exists(Here("pwned")));
 }
 
 TEST_F(PrinterTest, EachCallIsOneJob) {
@@ -108,7 +85,7 @@ TEST_F(PrinterTest, ARefusedJobIsAFailureNamingIt) {
 }
 
 TEST_F(PrinterTest, AMissingLpIsAFailure) {
-  setenv("PATH", directory_.c_str(), 1);
+  setenv("PATH", spoolers_.path().c_str(), 1);
   const std::vector<std::string> lines = {"x"};
   EXPECT_EQ(Said(Printer().Print(lines)), "lp not found");
   EXPECT_EQ(Said(Printer({"no-such-spooler"}).Print(lines)), "no-such-spooler not found");
@@ -203,7 +180,7 @@ TEST_F(InterruptedPrinterTest, ASignalThatEndsTheProgramEndsTheJob) {
   }
   EXPECT_EQ(result, "cancelled");
   EXPECT_EQ(checks_, 1);
-  EXPECT_FALSE(fs::exists(directory_ / "finished"));
+  EXPECT_FALSE(fs::exists(Here("finished")));
   ExpectNoChildLeft();
 }
 
@@ -216,7 +193,7 @@ TEST_F(InterruptedPrinterTest, ALpDeafToSigtermIsKilled) {
     result = Said(Printer().Print(lines, Interruption(true)));
   }
   EXPECT_EQ(result, "cancelled");
-  EXPECT_FALSE(fs::exists(directory_ / "finished"));
+  EXPECT_FALSE(fs::exists(Here("finished")));
   ExpectNoChildLeft();
 }
 
@@ -239,7 +216,7 @@ TEST_F(InterruptedPrinterTest, ASignalBeforeTheJobStartsEndsItAtOnce) {
   ASSERT_EQ(write(write_fd_, "s", 1), 1);
   const std::vector<std::string> lines = {"x"};
   EXPECT_EQ(Said(Printer().Print(lines, Interruption(true))), "cancelled");
-  EXPECT_FALSE(fs::exists(directory_ / "finished"));
+  EXPECT_FALSE(fs::exists(Here("finished")));
   ExpectNoChildLeft();
 }
 
@@ -262,7 +239,7 @@ class StuckPrinterTest : public InterruptedPrinterTest, public ::testing::WithPa
   // Writes a byte on the watched pipe once the stand-in has the job.
   std::jthread CancelOnceStarted() {
     return std::jthread([this] {
-      WaitFor([this] { return fs::exists(directory_ / "pids"); });
+      WaitFor([this] { return fs::exists(Here("pids")); });
       [[maybe_unused]] const ssize_t written = write(write_fd_, "k", 1);
     });
   }
@@ -287,7 +264,7 @@ class StuckPrinterTest : public InterruptedPrinterTest, public ::testing::WithPa
 
   // Ended before it went on to the end, with all it started.
   void ExpectTheGroupGone() {
-    EXPECT_FALSE(fs::exists(directory_ / "finished"));
+    EXPECT_FALSE(fs::exists(Here("finished")));
     std::istringstream pids(Read("pids"));
     pid_t spooler = 0;
     pid_t helper = 0;
@@ -346,7 +323,7 @@ TEST_F(InterruptedPrinterTest, TheWatchIsCheckedAtItsWakeUpTimeWithNothingReadab
   watch.ends_job = [&wakes] { return ++wakes == 3; };
   EXPECT_EQ(Said(Printer().Print(lines, watch)), "cancelled");
   EXPECT_EQ(wakes, 3);
-  EXPECT_FALSE(fs::exists(directory_ / "finished"));
+  EXPECT_FALSE(fs::exists(Here("finished")));
   ExpectNoChildLeft();
 }
 

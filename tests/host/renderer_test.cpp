@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 #include "console/console.h"
@@ -15,6 +16,8 @@ namespace jotbox {
 namespace {
 
 using testing::AnsiScreen;
+using testing::CellAt;
+using testing::KeyFromCode;
 
 // Exact bytes are easier to state without the synchronized-update frame.
 RenderOptions PlainOptions() {
@@ -41,10 +44,6 @@ VideoMemory Filled(std::uint8_t character, std::uint8_t attribute) {
   return video;
 }
 
-Cell& CellOf(VideoMemory& video, int row, int column) {
-  return video[static_cast<std::size_t>(CellNumber(row, column))];
-}
-
 CursorState HiddenCursor() {
   CursorState cursor;
   cursor.visible = false;
@@ -62,17 +61,60 @@ VideoMemory Varied(unsigned seed) {
   return video;
 }
 
-void ExpectShows(const AnsiScreen& screen, const VideoMemory& video, const RenderOptions& options) {
+// The glyph the terminal shows for each code: its Unicode glyph over UTF-8;
+// in seven bits what the emulated terminal makes of the code's bytes alone.
+using GlyphTable = std::array<char32_t, 256>;
+
+GlyphTable ShownGlyphs(const RenderOptions& options) {
+  GlyphTable glyphs{};
+  if (!options.line_drawing) {
+    for (int code = 0; code < 256; ++code) glyphs[static_cast<std::size_t>(code)] = Cp437ToUnicode(static_cast<std::uint8_t>(code));
+    return glyphs;
+  }
+  AnsiScreen screen(1, 2);
+  for (int code = 0; code < 256; ++code) {
+    GlyphEncoder encoder(options.line_drawing);
+    std::string bytes = "\x1b[H";
+    encoder.Append(bytes, static_cast<std::uint8_t>(code));
+    encoder.ShiftOut(bytes);
+    screen.Feed(bytes);
+    glyphs[static_cast<std::size_t>(code)] = screen.At(1, 1).glyph;
+  }
+  return glyphs;
+}
+
+void ExpectShows(const AnsiScreen& screen, const VideoMemory& video, const RenderOptions& options,
+                 const GlyphTable& glyphs) {
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      const Cell cell = video[static_cast<std::size_t>(CellNumber(row, column))];
+      const Cell cell = CellAt(video, row, column);
       CellLook look = LookOf(cell.attribute, options);
-      const char32_t glyph = look.hidden ? U' ' : Cp437ToUnicode(cell.character);
+      const char32_t glyph = look.hidden ? U' ' : glyphs[cell.character];
       look.hidden = false;
       ASSERT_EQ(screen.At(row, column).glyph, glyph) << "at " << row << "," << column;
       ASSERT_EQ(screen.At(row, column).look, look) << "at " << row << "," << column;
     }
   }
+}
+
+void ExpectShows(const AnsiScreen& screen, const VideoMemory& video, const RenderOptions& options) {
+  ExpectShows(screen, video, options, ShownGlyphs(options));
+}
+
+void ExpectSevenBits(const std::string& bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    ASSERT_LT(static_cast<std::uint8_t>(bytes[i]), 0x80) << "at byte " << i;
+  }
+}
+
+// Seven-bit line-drawing sets as terminfo gives them: xterm's designates the
+// set as G0; the others' shift to G1 (SO, SI), which enacs designates.
+LineDrawingSet XtermLineDrawing() {
+  return {"``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B", ""};
+}
+
+LineDrawingSet ShiftedLineDrawing() {
+  return {"++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x0e", "\x0f", "\x1b(B\x1b)0"};
 }
 
 TEST(RendererTest, FirstFramePaintsEveryCell) {
@@ -133,30 +175,30 @@ class ChangeTest : public ::testing::Test {
 };
 
 TEST_F(ChangeTest, OneChangedCellIsOneMoveAndOneGlyph) {
-  CellOf(video, 5, 10).character = 'X';
+  CellAt(video, 5, 10).character = 'X';
   EXPECT_EQ(RenderChanged(), "\x1b[5;10HX");
 }
 
 TEST_F(ChangeTest, AdjacentChangedCellsNeedNoMoveBetweenThem) {
-  CellOf(video, 5, 10).character = 'X';
-  CellOf(video, 5, 11).character = 'Y';
-  CellOf(video, 5, 12).character = 'Z';
+  CellAt(video, 5, 10).character = 'X';
+  CellAt(video, 5, 11).character = 'Y';
+  CellAt(video, 5, 12).character = 'Z';
   EXPECT_EQ(RenderChanged(), "\x1b[5;10HXYZ");
 }
 
 TEST_F(ChangeTest, MovesWithinARowAreTheShortest) {
-  CellOf(video, 5, 10).character = 'X';
-  CellOf(video, 5, 12).character = 'Y';   // one unchanged cell on: rewritten, shorter than CUF 1
-  CellOf(video, 5, 40).character = 'Z';   // 27 on: CUF 27 and CHA 40 are as long
-  CellOf(video, 5, 80).character = 'W';
-  CellOf(video, 6, 1).character = 'V';    // after the right margin: CUP
-  CellOf(video, 7, 3).character = 'U';    // another row: CUP
-  EXPECT_EQ(RenderChanged(), "\x1b[5;10HX" + std::string(1, CellOf(video, 5, 11).character) +
+  CellAt(video, 5, 10).character = 'X';
+  CellAt(video, 5, 12).character = 'Y';   // one unchanged cell on: rewritten, shorter than CUF 1
+  CellAt(video, 5, 40).character = 'Z';   // 27 on: CUF 27 and CHA 40 are as long
+  CellAt(video, 5, 80).character = 'W';
+  CellAt(video, 6, 1).character = 'V';    // after the right margin: CUP
+  CellAt(video, 7, 3).character = 'U';    // another row: CUP
+  EXPECT_EQ(RenderChanged(), "\x1b[5;10HX" + std::string(1, CellAt(video, 5, 11).character) +
                                  "Y\x1b[27CZ\x1b[39CW\x1b[6HV\x1b[7;3HU");
 }
 
 TEST_F(ChangeTest, TheCursorGoesBackByTheShortestMove) {
-  CellOf(video, 5, 70).character = 'X';
+  CellAt(video, 5, 70).character = 'X';
   CursorState cursor;
   cursor.row = 5;
   cursor.column = 1;
@@ -165,9 +207,9 @@ TEST_F(ChangeTest, TheCursorGoesBackByTheShortestMove) {
 }
 
 TEST_F(ChangeTest, ControlCodesAreGlyphs) {
-  for (int code = 0; code < 32; ++code) CellOf(video, 3, 1 + code).character = static_cast<std::uint8_t>(code);
-  CellOf(video, 3, 40).character = 127;
-  CellOf(video, 3, 41).character = 255;
+  for (int code = 0; code < 32; ++code) CellAt(video, 3, 1 + code).character = static_cast<std::uint8_t>(code);
+  CellAt(video, 3, 40).character = 127;
+  CellAt(video, 3, 41).character = 255;
   AnsiScreen screen;
   renderer.Invalidate();
   screen.Feed(renderer.Render(video, HiddenCursor()));  // fails on any stray control byte
@@ -178,7 +220,7 @@ TEST_F(ChangeTest, ControlCodesAreGlyphs) {
 }
 
 TEST_F(ChangeTest, EscapeCharacterRendersAsArrow) {
-  CellOf(video, 1, 1).character = 27;
+  CellAt(video, 1, 1).character = 27;
   EXPECT_EQ(RenderChanged(), "\x1b[H←");
 }
 
@@ -189,11 +231,11 @@ struct AttributeChange {
 
 void ExpectSgrChanges(Renderer& renderer, VideoMemory& video, std::initializer_list<AttributeChange> changes) {
   for (const AttributeChange& change : changes) {
-    CellOf(video, 1, 1).attribute = change.to;
+    CellAt(video, 1, 1).attribute = change.to;
     const std::string frame = renderer.Render(video, HiddenCursor());
     EXPECT_EQ(frame, "\x1b[H" + std::string(change.sgr) + "A") << "to attribute " << int{change.to};
     // Back to 7 for the next case.
-    CellOf(video, 1, 1).attribute = 0x07;
+    CellAt(video, 1, 1).attribute = 0x07;
     renderer.Render(video, HiddenCursor());
   }
 }
@@ -213,12 +255,12 @@ TEST_F(ChangeTest, AnAttributeChangeSendsOnlyWhatChanged) {
 }
 
 TEST_F(ChangeTest, PartialChangesBackFromAFullerAttribute) {
-  CellOf(video, 1, 1).attribute = 0x9F;  // blinking bright white on blue
+  CellAt(video, 1, 1).attribute = 0x9F;  // blinking bright white on blue
   RenderChanged();
-  CellOf(video, 1, 1).attribute = 0x1F;  // only the blink goes
+  CellAt(video, 1, 1).attribute = 0x1F;  // only the blink goes
   EXPECT_EQ(RenderChanged(), "\x1b[H\x1b[25mA");
-  CellOf(video, 1, 2).attribute = 0x17;
-  CellOf(video, 1, 2).character = 'B';
+  CellAt(video, 1, 2).attribute = 0x17;
+  CellAt(video, 1, 2).character = 'B';
   EXPECT_EQ(RenderChanged(), "\x1b[37mB");  // the cursor is there already
 }
 
@@ -255,8 +297,8 @@ TEST_F(MonochromeChangeTest, AttributesAsAMonochromeAdapterShowsThem) {
 }
 
 TEST_F(MonochromeChangeTest, BlackOnBlackShowsABlank) {
-  CellOf(video, 2, 2).attribute = 0x00;
-  CellOf(video, 2, 3).attribute = 0x08;
+  CellAt(video, 2, 2).attribute = 0x00;
+  CellAt(video, 2, 3).attribute = 0x08;
   EXPECT_EQ(RenderChanged(), "\x1b[2;2H  ");
 }
 
@@ -402,7 +444,7 @@ TEST(RendererSizeTest, AnyResizeRepaintsEverything) {
   large.Feed(renderer.RenderAgain());
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      const Cell cell = video[static_cast<std::size_t>(CellNumber(row, column))];
+      const Cell cell = CellAt(video, row, column);
       const CellLook look = LookOf(cell.attribute, PlainOptions());
       EXPECT_EQ(large.At(row, column).glyph, Cp437ToUnicode(cell.character));
       EXPECT_EQ(large.At(row, column).look, look);
@@ -417,12 +459,12 @@ TEST(RendererSyncTest, FramesAreWrappedInSynchronizedUpdates) {
   const std::string first = renderer.Render(video, HiddenCursor());
   EXPECT_TRUE(first.starts_with("\x1b[?2026h"));
   EXPECT_TRUE(first.ends_with("\x1b[?2026l"));
-  CellOf(video, 2, 2).character = 'B';
-  CellOf(video, 3, 2).character = 'C';
+  CellAt(video, 2, 2).character = 'B';
+  CellAt(video, 3, 2).character = 'C';
   EXPECT_EQ(renderer.Render(video, HiddenCursor()), "\x1b[?2026h\x1b[2;2HB\x1b[3;2HC\x1b[?2026l");
   EXPECT_EQ(renderer.Render(video, HiddenCursor()), "");
   // A change within one row goes out in one write without the brackets.
-  CellOf(video, 5, 9).character = 'D';
+  CellAt(video, 5, 9).character = 'D';
   EXPECT_EQ(renderer.Render(video, HiddenCursor()), "\x1b[5;9HD");
 }
 
@@ -430,15 +472,15 @@ TEST(RendererMoveTest, AFewUnchangedCellsInTheColoursInForceAreRewrittenNotStepp
   Renderer renderer(PlainOptions());
   VideoMemory video = Filled('A', 0x07);
   renderer.Render(video, HiddenCursor());
-  CellOf(video, 4, 10).character = 'x';
-  CellOf(video, 4, 12).character = 'y';  // one unchanged 'A' between
-  CellOf(video, 4, 20).character = 'z';  // seven between: a move is shorter
+  CellAt(video, 4, 10).character = 'x';
+  CellAt(video, 4, 12).character = 'y';  // one unchanged 'A' between
+  CellAt(video, 4, 20).character = 'z';  // seven between: a move is shorter
   EXPECT_EQ(renderer.Render(video, HiddenCursor()), "\x1b[4;10HxAy\x1b[7Cz");
   // In other colours the cell between is stepped over.
-  CellOf(video, 6, 11).attribute = 0x1F;
+  CellAt(video, 6, 11).attribute = 0x1F;
   renderer.Render(video, HiddenCursor());
-  CellOf(video, 6, 10).character = 'p';
-  CellOf(video, 6, 12).character = 'q';
+  CellAt(video, 6, 10).character = 'p';
+  CellAt(video, 6, 12).character = 'q';
   const std::string out = renderer.Render(video, HiddenCursor());
   EXPECT_EQ(out.find("A"), std::string::npos) << out;
 }
@@ -496,11 +538,11 @@ RenderOptions EditingOptions(bool background_erase, bool lines_and_characters = 
 VideoMemory MarqueeScreen(int first_row, int offset) {
   VideoMemory video = Filled(' ', 0x07);
   for (int row = first_row; row < first_row + 3; ++row) {
-    CellOf(video, row, 5) = Cell{'|', 0x1E};
-    CellOf(video, row, 75) = Cell{'|', 0x1E};
+    CellAt(video, row, 5) = Cell{'|', 0x1E};
+    CellAt(video, row, 75) = Cell{'|', 0x1E};
   }
   for (int column = 6; column <= 74; ++column) {
-    CellOf(video, first_row + 1, column) = Cell{static_cast<std::uint8_t>('a' + (column + offset) % 26), 0x3F};
+    CellAt(video, first_row + 1, column) = Cell{static_cast<std::uint8_t>('a' + (column + offset) % 26), 0x3F};
   }
   return video;
 }
@@ -536,6 +578,20 @@ TEST(RendererEditTest, ShiftedTextIsADeleteAndAnInsertOfACharacterAroundIt) {
     screen.Feed(frame);
     ExpectShows(screen, step, options);
   }
+}
+
+TEST(RendererEditTest, AFrameCutInsideAScrollRegionLeavesTheWholeScreenScrollingAfterTheReset) {
+  const RenderOptions options = EditingOptions(true, false);
+  Renderer renderer(options);
+  AnsiScreen screen(kRows, kColumns, true);
+  screen.Feed(renderer.Render(MarqueeScreen(2, 0), HiddenCursor()));
+  const std::string frame = renderer.Render(MarqueeScreen(6, 0), HiddenCursor());
+  const std::size_t region = frame.find("\x1bM");
+  ASSERT_NE(region, std::string::npos) << ::testing::PrintToString(frame);
+  screen.Feed(std::string_view(frame).substr(0, region));
+  ASSERT_FALSE(screen.whole_screen_scrolls());
+  screen.Feed(renderer.ResetSequence());
+  EXPECT_TRUE(screen.whole_screen_scrolls());
 }
 
 struct BlockCase {
@@ -574,7 +630,11 @@ TEST(RendererEditTest, NoFrameIsLongerThanDrawnCellByCell) {
   std::mt19937 random(7);
   for (int trial = 0; trial < 200; ++trial) {
     const bool background_erase = trial % 2 == 0;
-    const RenderOptions options = EditingOptions(background_erase, trial % 3 != 0);
+    RenderOptions options = EditingOptions(background_erase, trial % 3 != 0);
+    // Seven bits too: the candidates then differ in the shift state as well.
+    RenderOptions plain_options = PlainOptions();
+    if (trial % 5 == 1) options.line_drawing = plain_options.line_drawing = XtermLineDrawing();
+    if (trial % 5 == 2) options.line_drawing = plain_options.line_drawing = ShiftedLineDrawing();
     VideoMemory before = Varied(static_cast<unsigned>(trial));
     for (int i = 0; i < 600; ++i) before[random() % kCellCount] = Cell{' ', static_cast<std::uint8_t>(random() % 3 == 0 ? 0x07 : 0x70)};
     VideoMemory after = before;
@@ -584,7 +644,7 @@ TEST(RendererEditTest, NoFrameIsLongerThanDrawnCellByCell) {
     const int last = std::min(kRows, first + static_cast<int>(random() % 10));
     for (int row = first; row <= last; ++row) {
       if (row - count < 1 || row - count > kRows) continue;
-      for (int column = 1; column <= kColumns; ++column) CellOf(after, row, column) = CellOf(before, row - count, column);
+      for (int column = 1; column <= kColumns; ++column) CellAt(after, row, column) = CellAt(before, row - count, column);
     }
     const int row = 1 + static_cast<int>(random() % kRows);
     const int shift = static_cast<int>(random() % 5) - 2;
@@ -592,18 +652,20 @@ TEST(RendererEditTest, NoFrameIsLongerThanDrawnCellByCell) {
     const int to = std::min(kColumns, from + static_cast<int>(random() % 40));
     VideoMemory moved = after;
     for (int column = from; column <= to; ++column) {
-      if (column - shift >= 1 && column - shift <= kColumns) CellOf(after, row, column) = CellOf(moved, row, column - shift);
+      if (column - shift >= 1 && column - shift <= kColumns) CellAt(after, row, column) = CellAt(moved, row, column - shift);
     }
     for (int i = static_cast<int>(random() % 4); i > 0; --i) after[random() % kCellCount].character = static_cast<std::uint8_t>(random());
 
     Renderer editing(options);
-    Renderer plain(PlainOptions());
+    Renderer plain(plain_options);
     AnsiScreen screen(kRows, kColumns, background_erase);
     screen.Feed(editing.Render(before, HiddenCursor()));
     plain.Render(before, HiddenCursor());
     const std::string frame = editing.Render(after, HiddenCursor());
     ASSERT_LE(frame.size(), plain.Render(after, HiddenCursor()).size()) << "trial " << trial;
+    if (options.line_drawing) ExpectSevenBits(frame);
     screen.Feed(frame);
+    EXPECT_FALSE(screen.line_drawing()) << "trial " << trial << " ends in the line-drawing set";
     ExpectShows(screen, after, options);
     if (::testing::Test::HasFailure()) return;
   }
@@ -616,18 +678,22 @@ struct EnoughFrames {};
 
 // Draws every screen the program presents with a renderer and checks, after
 // each frame, that the emulated terminal shows video memory.
+// In seven bits, it checks that no byte has the eighth bit and that every
+// frame leaves the terminal out of the line-drawing set.
 class RenderingHost : public testing::TestHost {
  public:
   RenderingHost(DisplayKind kind, const RenderOptions& options, bool terminal_erases_in_background, int frames)
-      : TestHost(kind), options_(options), renderer_(options), screen_(kRows, kColumns, terminal_erases_in_background),
-        frames_left_(frames) {}
+      : TestHost(kind), options_(options), glyphs_(ShownGlyphs(options)), renderer_(options),
+        screen_(kRows, kColumns, terminal_erases_in_background), frames_left_(frames) {}
 
   void Present(const VideoMemory& video, const CursorState& cursor) override {
     TestHost::Present(video, cursor);
     const std::string frame = renderer_.Render(video, cursor);
     bytes_ += frame.size();
+    if (options_.line_drawing) ExpectSevenBits(frame);
     screen_.Feed(frame);
-    ExpectShows(screen_, video, options_);
+    EXPECT_FALSE(screen_.line_drawing()) << "the frame ends in the line-drawing set";
+    ExpectShows(screen_, video, options_, glyphs_);
     if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure()) throw EnoughFrames{};
     if (keys_pending() == 0 && --frames_left_ <= 0) throw EnoughFrames{};
   }
@@ -635,19 +701,18 @@ class RenderingHost : public testing::TestHost {
 
  private:
   RenderOptions options_;
+  GlyphTable glyphs_;
   Renderer renderer_;
   AnsiScreen screen_;
   int frames_left_;
   std::size_t bytes_ = 0;
 };
 
-KeyEvent KeyFromCode(std::int16_t code) {
-  return code < 0 ? ExtendedKey(static_cast<std::uint8_t>(-code)) : CharacterKey(static_cast<std::uint8_t>(code));
-}
-
 struct SessionCase {
   const char* terminal;
   enum class Editing { kAsTheEntrySays, kNone, kBackgroundErase, kNoBackgroundErase, kErasesAnyway } editing;
+  // A locale without UTF-8: seven bits, lines from the entry's line-drawing set.
+  bool seven_bit = false;
 };
 
 // The splash, the title screen and its message, the main screen for five
@@ -655,11 +720,12 @@ struct SessionCase {
 // included), a colour change, the note list, and the marquee again.
 std::size_t RunScriptedSession(const SessionCase& c, const std::string& message) {
   std::string problem;
-  const std::optional<TerminalCapabilities> capabilities = LoadTerminalCapabilities(c.terminal, -1, problem);
+  std::optional<TerminalCapabilities> capabilities = LoadTerminalCapabilities(c.terminal, -1, problem);
   if (!capabilities) {
     ADD_FAILURE() << c.terminal << ": " << problem;
     return 0;
   }
+  if (c.seven_bit) capabilities->utf8 = false;
   const DisplayKind kind = ChooseDisplayKind(*capabilities, nullptr);
   RenderOptions options = RenderOptionsFor(*capabilities, kind);
   bool erases_in_background = options.editing.background_erase;
@@ -703,12 +769,15 @@ TEST(RendererSessionTest, TheTerminalShowsVideoMemoryAfterEveryFrame) {
       {"screen", Editing::kAsTheEntrySays},        {"linux", Editing::kAsTheEntrySays},
       {"linux", Editing::kNoBackgroundErase},      {"vt100", Editing::kAsTheEntrySays},
       {"vt100", Editing::kNone},
+      {"xterm-256color", Editing::kAsTheEntrySays, true}, {"xterm-256color", Editing::kNoBackgroundErase, true},
+      {"tmux-256color", Editing::kAsTheEntrySays, true},  {"screen", Editing::kAsTheEntrySays, true},
+      {"linux", Editing::kAsTheEntrySays, true},          {"vt100", Editing::kAsTheEntrySays, true},
   };
   for (const std::string& message : {std::string("Night shift: check the boiler, water the plants, lock the doors."),
                                     std::string("Odd length, five."), std::string("Q")}) {
     for (const SessionCase& c : cases) {
-      SCOPED_TRACE(std::string(c.terminal) + " case " + std::to_string(static_cast<int>(c.editing)) + ", message of " +
-                   std::to_string(message.size()));
+      SCOPED_TRACE(std::string(c.terminal) + " case " + std::to_string(static_cast<int>(c.editing)) +
+                   (c.seven_bit ? ", seven bits" : "") + ", message of " + std::to_string(message.size()));
       RunScriptedSession(c, message);
       if (HasFailure()) return;
     }
@@ -718,9 +787,14 @@ TEST(RendererSessionTest, TheTerminalShowsVideoMemoryAfterEveryFrame) {
 TEST(RendererSessionTest, TheEditingOperationsSendFewerBytes) {
   const std::string message = "Night shift: check the boiler, water the plants, lock the doors.";
   using Editing = SessionCase::Editing;
-  const std::size_t with = RunScriptedSession({"xterm-256color", Editing::kAsTheEntrySays}, message);
-  const std::size_t without = RunScriptedSession({"xterm-256color", Editing::kNone}, message);
-  EXPECT_LT(with * 2, without) << with << " against " << without;
+  for (const char* terminal : {"xterm-256color", "tmux-256color"}) {
+    for (bool seven_bit : {false, true}) {
+      const std::size_t with = RunScriptedSession({terminal, Editing::kAsTheEntrySays, seven_bit}, message);
+      const std::size_t without = RunScriptedSession({terminal, Editing::kNone, seven_bit}, message);
+      EXPECT_LT(with * 2, without) << terminal << (seven_bit ? ", seven bits: " : ": ") << with << " against "
+                                   << without;
+    }
+  }
 }
 
 }  // namespace

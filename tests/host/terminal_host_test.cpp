@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include "console/program_end.h"
+#include "support/pseudo_terminal_pair.h"
+#include "support/stand_in_lp.h"
 
 namespace jotbox {
 namespace {
@@ -37,16 +39,13 @@ bool WaitReadable(int fd) {
 class PseudoTerminal {
  public:
   PseudoTerminal() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    char name[128];
-    if (ptsname_r(master_, name, sizeof name) != 0) return;
-    tty_ = Tty::Adopt(open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
-    fcntl(master_, F_SETFL, O_NONBLOCK);
+    const testing::PseudoTerminalPair pair = testing::OpenPseudoTerminalPair();
+    master_ = pair.controller;
+    tty_ = Tty::Adopt(pair.terminal);
   }
   ~PseudoTerminal() {
     tty_.reset();
-    if (master_ >= 0) close(master_);
+    close(master_);
   }
   PseudoTerminal(const PseudoTerminal&) = delete;
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
@@ -214,25 +213,11 @@ TEST_F(TerminalHostTest, ATerminationEndsAWriteTheTerminalDoesNotTake) {
 class TerminalHostPrintTest : public TerminalHostTest {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "jotbox-host-print.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    const fs::path script = directory_ / "lp";
-    std::ofstream(script) << "#!/bin/sh\ncat > /dev/null\nsleep 30\ntouch '" << (directory_ / "finished").string()
-                          << "'\n";
-    chmod(script.c_str(), 0755);
-    const char* path = std::getenv("PATH");
-    old_path_ = path != nullptr ? path : "";
-    setenv("PATH", (directory_.string() + ":" + old_path_).c_str(), 1);
+    spoolers_.Install("cat > /dev/null\nsleep 30\ntouch '" + spoolers_.Here("finished") + "'");
     TerminalHostTest::SetUp();
   }
-  void TearDown() override {
-    setenv("PATH", old_path_.c_str(), 1);
-    fs::remove_all(directory_);
-  }
 
-  fs::path directory_;
-  std::string old_path_;
+  testing::StandInLpFolder spoolers_;
 };
 
 TEST_F(TerminalHostPrintTest, ATerminationDuringAJobEndsLpAndThenTheProgram) {
@@ -250,7 +235,7 @@ TEST_F(TerminalHostPrintTest, ATerminationDuringAJobEndsLpAndThenTheProgram) {
     }
   }
   EXPECT_EQ(exit_status, kExitTerminated);
-  EXPECT_FALSE(fs::exists(directory_ / "finished"));
+  EXPECT_FALSE(fs::exists(spoolers_.Here("finished")));
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "lp was not reaped";
   EXPECT_EQ(errno, ECHILD);
@@ -267,7 +252,7 @@ TEST_F(TerminalHostPrintTest, KeysTypedDuringAJobAreHandedOverAndALoneEscCancels
   });
   EXPECT_EQ(result.outcome, PrintOutcome::kCancelled);
   EXPECT_EQ(typed, (std::vector<std::int16_t>{'a', key::kF1, 'b', key::kEscape}));
-  EXPECT_FALSE(fs::exists(directory_ / "finished"));
+  EXPECT_FALSE(fs::exists(spoolers_.Here("finished")));
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "lp was not reaped";
   EXPECT_EQ(errno, ECHILD);
@@ -277,7 +262,7 @@ TEST_F(TerminalHostPrintTest, AJobNotTakenByTheDeadlineTimesOut) {
   const std::vector<std::string> lines = {"a note"};
   const PrintResult result = host_->Print(lines, host_->Now() + 300ms, [](const KeyEvent&) { return false; });
   EXPECT_EQ(result.outcome, PrintOutcome::kTimedOut);
-  EXPECT_FALSE(fs::exists(directory_ / "finished"));
+  EXPECT_FALSE(fs::exists(spoolers_.Here("finished")));
 }
 
 }  // namespace

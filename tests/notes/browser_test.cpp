@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -44,33 +45,6 @@ constexpr int kFirstEntryRow = 6;
 constexpr int kMarkColumn = 21;
 constexpr int kNameColumn = 23;
 
-// The test host with actions run when the virtual clock reaches their time,
-// before the keys of that time are collected: a test can change the directory
-// or look at the screen while the browser waits for a key.
-class HookedHost : public TestHost {
- public:
-  void At(MonoTime when, std::function<void()> action) { actions_.push_back({when, std::move(action)}); }
-  void SleepUntil(std::optional<MonoTime> deadline) override {
-    TestHost::SleepUntil(deadline);
-    for (auto it = actions_.begin(); it != actions_.end();) {
-      if (it->when <= Now()) {
-        const std::function<void()> action = std::move(it->action);
-        it = actions_.erase(it);
-        action();
-      } else {
-        ++it;
-      }
-    }
-  }
-
- private:
-  struct Action {
-    MonoTime when;
-    std::function<void()> action;
-  };
-  std::vector<Action> actions_;
-};
-
 std::string Byte(int code) { return std::string(1, static_cast<char>(code)); }
 
 std::string Repeat(int code, int count) { return std::string(static_cast<std::size_t>(count), static_cast<char>(code)); }
@@ -78,7 +52,7 @@ std::string Repeat(int code, int count) { return std::string(static_cast<std::si
 // 1040 characters as the composer stores its screen, then CR LF.
 std::string ComposerNote(const std::string& line1, const std::string& line2) {
   std::string text(1040, ' ');
-  auto put = [&](int offset, const std::string& s) { text.replace(static_cast<std::size_t>(offset), s.size(), s); };
+  auto put = [&](int offset, const std::string& s) { std::copy(s.begin(), s.end(), text.begin() + offset); };
   put(34, Byte(218) + Repeat(196, 9) + Byte(191));
   put(114, Byte(179) + " JOT-BOX " + Byte(179));
   put(194, Byte(192) + Repeat(196, 9) + Byte(217));
@@ -96,7 +70,7 @@ std::string ComposerNote(const std::string& line1, const std::string& line2) {
 
 class BrowserTest : public ::testing::Test {
  protected:
-  HookedHost host;
+  TestHost host;
   Console console{host};
   FileErrorState errors;
   FileServices files{errors};
@@ -112,8 +86,7 @@ class BrowserTest : public ::testing::Test {
   void Keys(std::initializer_list<std::int16_t> codes) {
     for (const std::int16_t code : codes) {
       next_key_time_ += 1s;
-      host.AddKeyAt(next_key_time_, code < 0 ? ExtendedKey(static_cast<std::uint8_t>(-code))
-                                             : CharacterKey(static_cast<std::uint8_t>(code)));
+      host.AddKeyAt(next_key_time_, testing::KeyFromCode(code));
     }
   }
 
@@ -408,7 +381,7 @@ TEST_F(BrowserTest, WhileAJobIsHandedOverTheKeyFrameSaysSoAndHowToCancel) {
   EXPECT_EQ(RowText(screen, 20, 19, 63), "     Printing " + name + " ... ESC cancels      ");
   for (int column = 19; column <= 63; ++column) {
     const bool esc = column >= 47 && column <= 49;
-    EXPECT_EQ(screen[static_cast<std::size_t>(CellNumber(20, column))].attribute, esc ? kKeyColor : kMarqueeColor)
+    EXPECT_EQ(testing::CellAt(screen, 20, column).attribute, esc ? kKeyColor : kMarqueeColor)
         << "column " << column;
   }
   EXPECT_EQ(MarksOf(2), " P");

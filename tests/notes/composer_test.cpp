@@ -67,7 +67,7 @@ struct Keys {
 void ScriptKeys(TestHost& host, const Keys& keys) {
   const MonoTime when = host.Now() + 1ms;
   for (std::int16_t code : keys.codes) {
-    host.AddKeyAt(when, code < 0 ? ExtendedKey(static_cast<std::uint8_t>(-code)) : CharacterKey(static_cast<std::uint8_t>(code)));
+    host.AddKeyAt(when, testing::KeyFromCode(code));
   }
 }
 

@@ -198,7 +198,7 @@ TEST_F(NoteFileTest, PastTheHighestTakenNumberNumberingGoesOnFromOne) {
 }
 
 TEST_F(NoteFileTest, NineThousandNineHundredNinetyNineOtherFilesLeaveNoteOneFree) {
-  for (int n = 1; n <= kHighestNoteNumber; ++n) WriteWholeFile("a" + std::to_string(n) + ".jbx", "");
+  for (int n = 1; n <= kHighestNoteNumber; ++n) WriteWholeFile(std::string("a").append(std::to_string(n)).append(".jbx"), "");
   const NoteSaveResult result = CreateNoteFile(file_system, FirstNoteNumber(files), SampleNote());
   EXPECT_EQ(NumberOf(result.error), 0);
   EXPECT_EQ(result.name, "note1.jbx");

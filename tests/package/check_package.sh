@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree and checks what a user gets:
 # the control fields (computed Depends among them), that the unpacked binary
-# starts in an 80x25 terminal and shows its splash screen, and that the manual
-# page renders without warnings.
+# starts in an 80x25 terminal and shows its splash screen, that it carries
+# the hardening of a distribution's binaries, and that the manual page renders
+# without warnings.
 #
 # Usage: check_package.sh <build dir>
 set -euo pipefail
@@ -76,6 +77,25 @@ for candidate in "$root"/usr/share/man/man1/jotbox.1.gz "$root"/usr/share/man/ma
   [[ -f $candidate ]] && { manpage=$candidate; break; }
 done
 [[ -n $manpage ]] || fail "no manual page usr/share/man/man1/jotbox.1[.gz] in the package"
+
+# --- Hardening ----------------------------------------------------------
+step "hardening"
+dynamic=$(readelf -d "$binary")
+grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$dynamic" || fail "no immediate binding (BIND_NOW)"
+readelf -h "$binary" | grep -Eq 'Type: +DYN' || fail "not a position-independent executable"
+readelf -lW "$binary" | grep -q GNU_RELRO || fail "no RELRO segment"
+imports=$(nm -D --undefined-only "$binary")
+grep -q '__stack_chk_fail' <<<"$imports" || fail "no stack protector (__stack_chk_fail not called)"
+# Fortified calls come with the optimiser, and not with the sanitizers.
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt"; }
+if [[ $(cache_value CMAKE_BUILD_TYPE) =~ ^(Release|RelWithDebInfo|MinSizeRel)$ && $(cache_value JOTBOX_SANITIZE) != ON ]]; then
+  fortified=$(grep -E ' U __[a-z_]+_chk(@|$)' <<<"$imports" | grep -v __stack_chk_fail || true)
+  [[ -n $fortified ]] || fail "no fortified calls (*_chk)"
+  echo "fortified:" $(awk '{print $2}' <<<"$fortified")
+else
+  echo "not an optimised build: fortified calls not expected"
+fi
+echo "BIND_NOW, PIE, RELRO, stack protector"
 
 # --- Manual page --------------------------------------------------------
 step "manual page"

@@ -13,6 +13,7 @@
 #include "console/program_end.h"
 #include "reliability/jotbox_run.h"
 #include "support/file_test_support.h"
+#include "support/stand_in_lp.h"
 
 namespace jotbox {
 namespace {
@@ -130,12 +131,10 @@ void InstallSpoolerStandIn(const std::string& directory) {
   fs::create_directories(directory + "/bin");
   fs::create_directories(directory + "/printed");
   const std::string printed = directory + "/printed";
-  WriteBytes(directory + "/bin/lp",
-             "#!/bin/sh\n"
-             "for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done > '" + printed + "/argv'\n"
-             "cat > '" + printed + "/input'\n"
-             "cat /proc/$PPID/comm > '" + printed + "/parent'\n");
-  ::chmod((directory + "/bin/lp").c_str(), 0755);
+  testing::InstallStandInLp(directory + "/bin",
+                            "for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done > '" + printed + "/argv'\n"
+                            "cat > '" + printed + "/input'\n"
+                            "cat /proc/$PPID/comm > '" + printed + "/parent'");
 }
 
 class OddNameTest : public ::testing::TestWithParam<OddName> {};
@@ -162,7 +161,7 @@ TEST_P(OddNameTest, IsListedViewedPrintedAndDeletedAsItself) {
   run.Type("P");
   const std::string printed = directory.path() + "/printed/";
   ASSERT_TRUE(run.WaitForScreen(marks::kNoteList));
-  EXPECT_EQ(testing::ReadBytes(printed + "argv"), "-s\n");
+  EXPECT_EQ(testing::ReadBytes(printed + "argv"), "-s\n-o\ncpi=12\n");
   EXPECT_NE(testing::ReadBytes(printed + "input").find("Printed as itself"), std::string::npos);
   EXPECT_EQ(testing::ReadBytes(printed + "parent"), "jotbox\n") << "the spooler was not started by the program itself";
 

@@ -34,9 +34,7 @@ constexpr std::string_view kViewMark = "Print Note";
 constexpr std::string_view kRefusalMark = "CANNOT BE SHOWN";
 constexpr std::string_view kNoNotesMark = "THERE ARE NO NOTES";
 
-// Keeps the text of every distinct screen the browser shows, and runs an
-// action once the clock reaches its time, before the keys of that time are
-// read.
+// Keeps the text of every distinct screen the browser shows.
 class ScreenLogHost : public testing::TestHost {
  public:
   void Present(const VideoMemory& video, const CursorState& cursor) override {
@@ -44,15 +42,6 @@ class ScreenLogHost : public testing::TestHost {
     std::string text;
     for (const std::string& row : testing::ScreenText(video)) text += row + "\n";
     if (screens_.empty() || screens_.back() != text) screens_.push_back(std::move(text));
-  }
-  void SleepUntil(std::optional<MonoTime> deadline) override {
-    TestHost::SleepUntil(deadline);
-    if (action_ && Now() >= action_time_) std::exchange(action_, nullptr)();
-  }
-
-  void At(MonoTime when, std::function<void()> action) {
-    action_time_ = when;
-    action_ = std::move(action);
   }
   bool Showed(std::string_view text) const {
     for (const std::string& screen : screens_) {
@@ -68,8 +57,6 @@ class ScreenLogHost : public testing::TestHost {
 
  private:
   std::vector<std::string> screens_;
-  MonoTime action_time_{};
-  std::function<void()> action_;
 };
 
 enum class Outcome { kShown, kRefused, kNotListed };

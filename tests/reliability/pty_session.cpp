@@ -18,6 +18,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/pseudo_terminal_pair.h"
+
 extern char** environ;
 
 namespace jotbox::testing {
@@ -123,7 +125,9 @@ PtySession::PtySession(const PtyOptions& options) {
 }
 
 void PtySession::Start(const PtyOptions& options) {
-  OpenTerminalPair();
+  const PseudoTerminalPair pair = OpenPseudoTerminalPair();
+  master_ = pair.controller;
+  slave_ = pair.terminal;
   Resize(options.rows, options.columns);
   ::tcgetattr(slave_, &modes_before_);
 
@@ -159,18 +163,6 @@ void PtySession::Start(const PtyOptions& options) {
     throw SystemFailure("cannot start " + options.program);
   }
   if (pidfd_ < 0) throw SystemFailure("pidfd_open");
-}
-
-// Both ends are close-on-exec from the start: a session started at the same
-// time from another thread must not inherit them.
-void PtySession::OpenTerminalPair() {
-  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) throw SystemFailure("posix_openpt");
-  char name[128];
-  if (::ptsname_r(master_, name, sizeof name) != 0) throw SystemFailure("ptsname_r");
-  slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave_ < 0) throw SystemFailure(std::string("open ") + name);
-  SetNonBlocking(master_);
 }
 
 PtySession::~PtySession() { Release(); }

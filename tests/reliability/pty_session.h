@@ -95,7 +95,6 @@ class PtySession {
 
  private:
   void Start(const PtyOptions& options);
-  void OpenTerminalPair();
   // Kills the program if it still runs and closes every descriptor.
   void Release();
   void Pump(Clock::time_point deadline, const std::function<bool()>& done);

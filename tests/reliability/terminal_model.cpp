@@ -218,7 +218,7 @@ void TerminalModel::ReverseIndex() {
 std::string TerminalModel::RowText(int row) const {
   std::string text;
   for (int column = 1; column <= kColumns; ++column) {
-    const char32_t glyph = cells_[static_cast<std::size_t>(CellNumber(row, column))];
+    const char32_t glyph = CellAt(row, column);
     AppendUtf8(text, glyph == 0 ? U' ' : glyph);
   }
   return text;

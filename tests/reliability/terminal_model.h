@@ -51,6 +51,7 @@ class TerminalModel {
   void LineFeed();
   void ReverseIndex();
   char32_t& CellAt(int row, int column) { return cells_[static_cast<std::size_t>(CellNumber(row, column))]; }
+  char32_t CellAt(int row, int column) const { return cells_[static_cast<std::size_t>(CellNumber(row, column))]; }
 
   std::array<char32_t, kCellCount> cells_{};
   int row_ = 1;

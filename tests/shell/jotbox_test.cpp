@@ -12,6 +12,7 @@ namespace jotbox {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::CellAt;
 using testing::CompareWithGolden;
 using testing::RowText;
 using testing::ScreenDump;
@@ -66,7 +67,7 @@ TEST_P(MainScreenGoldenTest, DrawsFramesTextsAndMarqueeInPlace) {
   const MainScreenCase& c = GetParam();
   s.MarqueeText = c.message + ".... ";
   program.MainScreen(s.MarqueeText, c.row);
-  EXPECT_EQ(s.Command, "");
+  EXPECT_EQ(s.Command, ShellCommand::kCarryOn);
   EXPECT_EQ(CompareWithGolden(ScreenDump(console.video()), c.golden), "");
 }
 
@@ -113,21 +114,21 @@ TEST_F(ShellTest, KeyLabelsLagOneStepBehindAMarqueeColourChange) {
 TEST_F(ShellTest, PeekKeyLeavesTheCommandKeyForItsScreen) {
   host.TypeKeys({key::kF4});
   program.MainScreen(".... ", 4);
-  EXPECT_EQ(s.Command, "S");
+  EXPECT_EQ(s.Command, ShellCommand::kNewMessage);
   EXPECT_EQ(console.PeekKey(), key::kF4);
 }
 
 TEST_F(ShellTest, OtherKeysAreThrownAwayWithEverythingTypedAhead) {
   host.TypeKeys({key::kEnter, 'a', 'b'});
   program.MainScreen(".... ", 4);
-  EXPECT_EQ(s.Command, "");
+  EXPECT_EQ(s.Command, ShellCommand::kCarryOn);
   EXPECT_EQ(console.PeekKey(), 0);
 }
 
 TEST_F(ShellTest, EscClearsTheScreenAndQuits) {
   host.TypeKeys({key::kEscape});
   program.MainScreen(".... ", 4);
-  EXPECT_EQ(s.Command, "Q");
+  EXPECT_EQ(s.Command, ShellCommand::kQuit);
   for (const Cell& cell : console.video()) ASSERT_EQ(cell, (Cell{32, 7}));
 }
 
@@ -168,8 +169,8 @@ TEST(ShellMonochromeTest, UsesTheMonochromeSchemeAndTheTitleTextsInAttribute12) 
   program.TitleScreen();
   EXPECT_EQ(program.state().MarqueeColor, 7);
   EXPECT_EQ(program.state().BoxColor, 7);
-  EXPECT_EQ(host.presented()[CellNumber(4, 35)].attribute, 12);
-  EXPECT_EQ(host.presented()[CellNumber(8, 7)].attribute, 7);
+  EXPECT_EQ(CellAt(host.presented(), 4, 35).attribute, 12);
+  EXPECT_EQ(CellAt(host.presented(), 8, 7).attribute, 7);
 }
 
 TEST_F(ShellTest, TitleScreenGolden) {
@@ -229,7 +230,7 @@ TEST_F(ShellTest, F1ChoosesTheMarqueeColourAndTheLabelsFollowOneStepLater) {
   program.MainScreen(".... ", 4);
   EXPECT_EQ(s.MarqueeColor, 31);
   EXPECT_EQ(s.ChooserMode, 0);
-  EXPECT_EQ(s.Command, "");
+  EXPECT_EQ(s.Command, ShellCommand::kCarryOn);
   for (const Cell& cell : console.video()) ASSERT_EQ(cell, (Cell{32, 7}));
   program.MainScreen(".... ", 4);
   EXPECT_EQ(console.CellAt(5, 18).attribute, 31);  // a description
@@ -243,10 +244,10 @@ TEST_F(ShellTest, TheColourChangeScreenShowsTheChartAndItsHelpBox) {
   host.AddKeyAt(host.Now() + 1s, CharacterKey(key::kEscape));
   program.MainScreen(".... ", 4);
   const VideoMemory& shown = host.presented();
-  EXPECT_EQ(shown[CellNumber(1, 24)].character, 201);
-  EXPECT_EQ(shown[CellNumber(20, 28)], (Cell{201, 113}));
+  EXPECT_EQ(CellAt(shown, 1, 24).character, 201);
+  EXPECT_EQ(CellAt(shown, 20, 28), (Cell{201, 113}));
   EXPECT_EQ(RowText(shown, 21, 29, 52), " Use Arrow Keys to Move ");
-  EXPECT_EQ(shown[CellNumber(22, 29)].attribute, 57);
+  EXPECT_EQ(CellAt(shown, 22, 29).attribute, 57);
   EXPECT_EQ(RowText(shown, 23, 29, 52), " ESC to Abort           ");
   EXPECT_EQ(s.BoxColor, 30);  // ESC keeps the colour
   EXPECT_EQ(s.ChooserMode, 2);
@@ -271,12 +272,12 @@ TEST_F(ShellTest, SpacePostsANoteAndF3BrowsesThem) {
   host.AddKeyAt(host.Now() + 2s, CharacterKey(key::kEscape));
   program.MainScreen(".... ", 4);
   EXPECT_TRUE(std::filesystem::exists("note1.jbx"));
-  EXPECT_EQ(s.Command, "");
+  EXPECT_EQ(s.Command, ShellCommand::kCarryOn);
   host.TypeKeys({key::kF3});
   host.AddKeyAt(host.Now() + 1s, CharacterKey(key::kEscape));
   program.MainScreen(".... ", 4);
   EXPECT_NE(RowText(host.presented(), 6).find("note1.jbx"), std::string::npos);
-  EXPECT_EQ(s.Command, "");
+  EXPECT_EQ(s.Command, ShellCommand::kCarryOn);
 }
 
 }  // namespace

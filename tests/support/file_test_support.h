@@ -1,6 +1,6 @@
-// Helpers for tests against real files: a fresh temporary directory that the
-// test works in, byte-exact files, modification times, and child processes
-// that run an operation without root's privileges or under a resource limit.
+// Helpers for tests against real files: a fresh temporary directory, byte-exact
+// files, modification times, and child processes that run an operation without
+// root's privileges or under a resource limit.
 #pragma once
 
 #include <fcntl.h>
@@ -25,21 +25,27 @@
 namespace jotbox::testing {
 
 // A fresh directory (mode 0777, so an unprivileged child may create files
-// there) that is the current directory while the object lives.
+// there) that goes away, with all in it, with the object. By default it is the
+// current directory while the object lives; a test that only puts files there
+// (stand-in programs, a log) leaves the current directory alone.
 class TemporaryDirectory {
  public:
-  TemporaryDirectory() {
-    char previous[PATH_MAX];
-    if (::getcwd(previous, sizeof previous) == nullptr) throw std::runtime_error("getcwd failed");
-    previous_ = previous;
+  enum class Use { kWorkIn, kLeaveCurrent };
+
+  explicit TemporaryDirectory(Use use = Use::kWorkIn) {
+    if (use == Use::kWorkIn) {
+      char previous[PATH_MAX];
+      if (::getcwd(previous, sizeof previous) == nullptr) throw std::runtime_error("getcwd failed");
+      previous_ = previous;
+    }
     char pattern[] = "/tmp/jotbox-test-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
     ::chmod(path_.c_str(), 0777);
-    if (::chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+    if (use == Use::kWorkIn && ::chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
   }
   ~TemporaryDirectory() {
-    if (::chdir(previous_.c_str()) != 0) return;
+    if (!previous_.empty() && ::chdir(previous_.c_str()) != 0) return;
     MakeWritable(path_);
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
@@ -60,7 +66,7 @@ class TemporaryDirectory {
     }
   }
 
-  std::string previous_;
+  std::string previous_;  // empty when the current directory was left alone
   std::string path_;
 };
 

@@ -16,19 +16,29 @@ void TestHost::Type(std::string_view characters) {
 }
 
 void TestHost::TypeKeys(std::initializer_list<std::int16_t> key_codes) {
-  for (std::int16_t code : key_codes) {
-    if (code < 0) {
-      Type(ExtendedKey(static_cast<std::uint8_t>(-code)));
-    } else {
-      Type(CharacterKey(static_cast<std::uint8_t>(code)));
-    }
-  }
+  for (std::int16_t code : key_codes) Type(KeyFromCode(code));
 }
 
 void TestHost::AddKeyAt(MonoTime when, KeyEvent event) {
   auto it = std::upper_bound(scripted_.begin(), scripted_.end(), when,
                              [](MonoTime t, const ScriptedKey& k) { return t < k.when; });
   scripted_.insert(it, ScriptedKey{when, event});
+}
+
+void TestHost::At(MonoTime when, std::function<void()> step) { steps_.push_back({when, std::move(step)}); }
+
+void TestHost::RunDueSteps() {
+  // A step may schedule another; each is taken out before it runs.
+  for (auto it = steps_.begin(); it != steps_.end();) {
+    if (it->when <= now_) {
+      const std::function<void()> step = std::move(it->step);
+      it = steps_.erase(it);
+      step();
+      it = steps_.begin();
+    } else {
+      ++it;
+    }
+  }
 }
 
 void TestHost::EndIfDue() {
@@ -73,6 +83,7 @@ void TestHost::SleepUntil(std::optional<MonoTime> deadline) {
   if (next_key && *next_key < wake) wake = *next_key;
   if (wake > now_) now_ = wake;
   EndIfDue();
+  RunDueSteps();
 }
 
 PrintResult TestHost::Print(std::span<const std::string> lines, MonoTime deadline, const PrintKeyHandler& typed) {
@@ -99,6 +110,24 @@ PrintResult TestHost::Print(std::span<const std::string> lines, MonoTime deadlin
   return {};
 }
 
+void RecordingHost::Present(const VideoMemory& video, const CursorState& cursor) {
+  TestHost::Present(video, cursor);
+  frames.push_back(video);
+  cursors.push_back(cursor);
+}
+
+KeyEvent KeyFromCode(std::int16_t code) {
+  return code < 0 ? ExtendedKey(static_cast<std::uint8_t>(-code)) : CharacterKey(static_cast<std::uint8_t>(code));
+}
+
+const Cell& CellAt(const VideoMemory& video, int row, int column) {
+  return video[static_cast<std::size_t>(CellNumber(row, column))];
+}
+
+Cell& CellAt(VideoMemory& video, int row, int column) {
+  return video[static_cast<std::size_t>(CellNumber(row, column))];
+}
+
 std::vector<std::string> ScreenText(const VideoMemory& video) {
   std::vector<std::string> rows;
   for (int r = 1; r <= kRows; ++r) rows.push_back(RowText(video, r));
@@ -108,7 +137,7 @@ std::vector<std::string> ScreenText(const VideoMemory& video) {
 std::string RowText(const VideoMemory& video, int row, int first_column, int last_column) {
   std::string out;
   for (int c = first_column; c <= last_column; ++c) {
-    AppendUtf8(out, Cp437ToUnicode(video[static_cast<std::size_t>(CellNumber(row, c))].character));
+    AppendUtf8(out, Cp437ToUnicode(CellAt(video, row, c).character));
   }
   return out;
 }
@@ -119,7 +148,7 @@ std::vector<std::string> ScreenAttributes(const VideoMemory& video) {
     std::string line;
     for (int c = 1; c <= kColumns; ++c) {
       char hex[4];
-      std::snprintf(hex, sizeof hex, "%02X", video[static_cast<std::size_t>(CellNumber(r, c))].attribute);
+      std::snprintf(hex, sizeof hex, "%02X", CellAt(video, r, c).attribute);
       line += hex;
     }
     rows.push_back(line);

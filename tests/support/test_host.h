@@ -1,8 +1,10 @@
 // The in-memory host: scripted keys against a virtual clock that jumps forward
-// whenever the program waits, a captured printer and speaker, and screen dumps.
+// whenever the program waits, steps of a test run at given virtual times, a
+// captured printer and speaker, and screen dumps.
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -29,6 +31,12 @@ class TestHost : public Host {
   void TypeKeys(std::initializer_list<std::int16_t> key_codes);  // key codes, extended negative
   // A key that arrives at a given virtual time.
   void AddKeyAt(MonoTime when, KeyEvent event);
+
+  // A step of the test (change the directory, look at or scribble on the
+  // screen) run at the first wait after which the virtual clock has reached
+  // the time, before the keys of that time are collected. Steps do not wake
+  // the program: one due after the last key never runs.
+  void At(MonoTime when, std::function<void()> step);
 
   // The program ends from outside (a signal, the terminal gone) once the
   // virtual clock reaches the time: the next host call throws the end.
@@ -72,12 +80,18 @@ class TestHost : public Host {
     MonoTime when;
     EndReason reason;
   };
+  struct ScheduledStep {
+    MonoTime when;
+    std::function<void()> step;
+  };
+  void RunDueSteps();
   // Throws the scheduled end once its time has come; it comes only once.
   void EndIfDue();
   std::optional<ScheduledEnd> end_;
   DisplayKind kind_;
   MonoTime now_{std::chrono::seconds(1)};
   std::deque<ScriptedKey> scripted_;
+  std::vector<ScheduledStep> steps_;
   WallTime wall_time_{2026, 12, 21, 16, 32, 5, 20};
   std::string printer_failure_;
   MonoTime print_duration_{};
@@ -90,6 +104,24 @@ class TestHost : public Host {
   int present_count_ = 0;
   int sleep_count_ = 0;
 };
+
+// A test host that also keeps every presented screen and cursor, in order.
+class RecordingHost : public TestHost {
+ public:
+  using TestHost::TestHost;
+  void Present(const VideoMemory& video, const CursorState& cursor) override;
+
+  std::vector<VideoMemory> frames;
+  std::vector<CursorState> cursors;
+};
+
+// The key of a key code as the tests write them: a character code, or an
+// extended key as the negative of its scan code.
+KeyEvent KeyFromCode(std::int16_t code);
+
+// One cell of a screen, row and column 1-based.
+const Cell& CellAt(const VideoMemory& video, int row, int column);
+Cell& CellAt(VideoMemory& video, int row, int column);
 
 // The 25 rows as UTF-8 text, each code page 437 character as its glyph.
 std::vector<std::string> ScreenText(const VideoMemory& video);

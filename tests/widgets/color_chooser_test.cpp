@@ -203,19 +203,10 @@ TEST_P(ColorChooserDrawOnlyTest, ReadsNoKeyAndPutsNoMarker) {
 INSTANTIATE_TEST_SUITE_P(LowByte255, ColorChooserDrawOnlyTest,
                          ::testing::Values(std::int16_t{-1}, std::int16_t{255}, std::int16_t{0x12FF}));
 
-// A host that sees the screen at every key wait, to check the marker between keys.
-class RecordingHost : public TestHost {
- public:
-  std::vector<VideoMemory> screens;
-  void Present(const VideoMemory& video, const CursorState& cursor) override {
-    TestHost::Present(video, cursor);
-    screens.push_back(video);
-  }
-};
-
 TEST(ColorChooserMarkerTest, MovingTheMarkerRestoresTheSampleAndItsShadeCell) {
   using namespace std::chrono_literals;
-  RecordingHost host;
+  // Sees the screen at every key wait, to check the marker between keys.
+  testing::RecordingHost host;
   Console console{host};
   host.AddKeyAt(host.Now() + 1s, ExtendedKey(scan::kRight));
   host.AddKeyAt(host.Now() + 2s, CharacterKey(key::kEnter));
@@ -223,25 +214,23 @@ TEST(ColorChooserMarkerTest, MovingTheMarkerRestoresTheSampleAndItsShadeCell) {
   std::int16_t mode = 0;
   console.LocateCursor(kOriginRow, kOriginColumn);
   ChooseColor(console, attr, kFrameAttr, mode);
-  ASSERT_GE(host.screens.size(), 2u);
+  ASSERT_GE(host.frames.size(), 2u);
 
-  auto cell = [](const VideoMemory& video, int row, int column) {
-    return video[static_cast<std::size_t>(CellNumber(row, column))];
-  };
+  using testing::CellAt;
   // Before the first key: 5 is marked (row 1 + 1 + 5, group 0).
-  const VideoMemory& before = host.screens.front();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(cell(before, 7, 25 + i).attribute, 5 + 128);
-  EXPECT_EQ(cell(before, 7, 28), (Cell{17, 112}));
-  EXPECT_EQ(cell(before, 7, 32), (Cell{177, kFrameAttr}));
+  const VideoMemory& before = host.frames.front();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(CellAt(before, 7, 25 + i).attribute, 5 + 128);
+  EXPECT_EQ(CellAt(before, 7, 28), (Cell{17, 112}));
+  EXPECT_EQ(CellAt(before, 7, 32), (Cell{177, kFrameAttr}));
 
   // After Right: 21 is marked (group 1), 5 is back to normal.
   const VideoMemory& after = console.video();
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(cell(after, 7, 25 + i).attribute, 5);
-    EXPECT_EQ(cell(after, 7, 29 + i).attribute, 21 + 128);
+    EXPECT_EQ(CellAt(after, 7, 25 + i).attribute, 5);
+    EXPECT_EQ(CellAt(after, 7, 29 + i).attribute, 21 + 128);
   }
-  EXPECT_EQ(cell(after, 7, 28), (Cell{177, kFrameAttr}));
-  EXPECT_EQ(cell(after, 7, 32), (Cell{17, 112}));
+  EXPECT_EQ(CellAt(after, 7, 28), (Cell{177, kFrameAttr}));
+  EXPECT_EQ(CellAt(after, 7, 32), (Cell{17, 112}));
   EXPECT_EQ(attr, 21);
 }
 

@@ -279,20 +279,6 @@ TEST_F(PickListTest, ArgumentsOutsideTheItemsAreBroughtWithinThem) {
   EXPECT_EQ(item_count, 3);
 }
 
-// A host that lets a test scribble on the screen while the list waits for its
-// first key, to see whether the next key redraws the page.
-class ScribblingHost : public TestHost {
- public:
-  std::function<void()> on_first_wait;
-  void SleepUntil(std::optional<MonoTime> deadline) override {
-    if (on_first_wait) {
-      on_first_wait();
-      on_first_wait = nullptr;
-    }
-    TestHost::SleepUntil(deadline);
-  }
-};
-
 struct RedrawCase {
   const char* name;
   int start;
@@ -303,14 +289,14 @@ struct RedrawCase {
 class PickListRedrawTest : public ::testing::TestWithParam<RedrawCase> {};
 
 TEST_P(PickListRedrawTest, OnlyAKeyThatChangesSomethingRedraws) {
-  ScribblingHost host;
+  TestHost host;
   Console console{host};
   PickListState state;
   const std::vector<std::string> items = MakeItems(25, 8);
   constexpr int kRow = 3, kColumn = 5;  // slot 0
-  host.on_first_wait = [&] { console.StoreCell(CellNumber(kRow, kColumn), '!', 0x99); };
-  const std::int16_t k = GetParam().key;
-  host.AddKeyAt(host.Now() + 1s, k < 0 ? ExtendedKey(static_cast<std::uint8_t>(-k)) : CharacterKey(static_cast<std::uint8_t>(k)));
+  // Scribbled while the list waits for its first key: the key redraws it or not.
+  host.At(host.Now(), [&] { console.PutCell(kRow, kColumn, '!', 0x99); });
+  host.AddKeyAt(host.Now() + 1s, testing::KeyFromCode(GetParam().key));
   host.AddKeyAt(host.Now() + 2s, CharacterKey(key::kEscape));
   std::int16_t item_count = 25;
   std::int16_t exit_key = 0;

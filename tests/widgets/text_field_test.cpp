@@ -31,11 +31,10 @@ struct Spinning : std::runtime_error {
   Spinning() : std::runtime_error("the keyboard is polled without sleeping") {}
 };
 
-// Records every presented screen and cursor, can run a step of the test
-// while the editor sleeps for a key, and catches busy polling.
-class RecordingHost : public TestHost {
+// Records every presented screen and cursor, and catches busy polling.
+class SpinCatchingHost : public testing::RecordingHost {
  public:
-  using TestHost::TestHost;
+  using RecordingHost::RecordingHost;
 
   void CollectKeys(std::deque<KeyEvent>& queue) override {
     const std::size_t before = queue.size();
@@ -45,50 +44,29 @@ class RecordingHost : public TestHost {
     if (idle_polls_ > kMaxIdlePolls) throw Spinning();
   }
 
-  void Present(const VideoMemory& video, const CursorState& cursor) override {
-    TestHost::Present(video, cursor);
-    frames.push_back(video);
-    cursors.push_back(cursor);
-  }
-
-  void SleepUntil(std::optional<MonoTime> deadline) override {
-    if (on_first_sleep) {
-      auto step = std::move(on_first_sleep);
-      on_first_sleep = nullptr;
-      step();
-    }
-    TestHost::SleepUntil(deadline);
-  }
-
-  std::vector<VideoMemory> frames;
-  std::vector<CursorState> cursors;
-  std::function<void()> on_first_sleep;
-
  private:
   static constexpr int kMaxIdlePolls = 10000;
   int idle_polls_ = 0;
   MonoTime last_poll_{};
 };
 
-KeyEvent EventOf(std::int16_t code) {
-  return code < 0 ? ExtendedKey(static_cast<std::uint8_t>(-code)) : CharacterKey(static_cast<std::uint8_t>(code));
-}
+using testing::KeyFromCode;
 
 void TypeScript(TestHost& host, std::span<const std::int16_t> keys) {
-  for (std::int16_t code : keys) host.Type(EventOf(code));
+  for (std::int16_t code : keys) host.Type(KeyFromCode(code));
 }
 
 // The raw characters of a run of cells of one row.
 std::string CellCharacters(const VideoMemory& video, int row, int column, int count) {
   std::string out;
   for (int c = column; c < column + count; ++c) {
-    out += static_cast<char>(video[static_cast<std::size_t>(CellNumber(row, c))].character);
+    out += static_cast<char>(testing::CellAt(video, row, c).character);
   }
   return out;
 }
 
 std::uint8_t AttributeAt(const VideoMemory& video, int row, int column) {
-  return video[static_cast<std::size_t>(CellNumber(row, column))].attribute;
+  return testing::CellAt(video, row, column).attribute;
 }
 
 std::vector<std::int16_t> KeysOf(std::string_view characters) {
@@ -111,7 +89,7 @@ class EditFieldTest : public ::testing::Test {
     EditField(console, text, max_length, digits_only, upper_case, exit_code, kFieldColor);
   }
 
-  RecordingHost host;
+  SpinCatchingHost host;
   Console console{host};
   std::int16_t exit_code = kUntouched;
 };
@@ -396,9 +374,9 @@ TEST_P(EditFieldRedrawTest, RedrawsOnlyFromTheCursorOnward) {
   constexpr std::uint8_t kSentinel = 0x70;
   const RedrawCase& c = GetParam();
   TypeScript(host, c.setup_keys);
-  host.AddKeyAt(host.Now() + 1s, EventOf(c.key));
+  host.AddKeyAt(host.Now() + 1s, KeyFromCode(c.key));
   host.AddKeyAt(host.Now() + 2s, CharacterKey(key::kEnter));
-  host.on_first_sleep = [&] { console.PaintBox(kRow, kColumn - 1, kRow, kColumn + kMaxLength, kSentinel); };
+  host.At(host.Now(), [&] { console.PaintBox(kRow, kColumn - 1, kRow, kColumn + kMaxLength, kSentinel); });
   std::string text = "hello world";
   Edit(text, kMaxLength);
   for (int position = 0; position <= kMaxLength + 1; ++position) {
