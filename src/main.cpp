@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "console/console.h"
+#include "host/posix_file_system.h"
 #include "host/terminal_host.h"
 #include "shell/command_line.h"
 #include "shell/jotbox.h"
@@ -11,8 +12,9 @@ int main(int argc, char** argv) {
   // --version answer without touching the terminal.
   if (const auto status = jotbox::HandleCommandLine(argc, argv, std::cout, std::cerr)) return *status;
   return jotbox::RunInTerminal([](jotbox::Host& host) {
+    jotbox::PosixFileSystem files;
     jotbox::Console console(host);
-    jotbox::JotBox program(console);
+    jotbox::JotBox program(console, files);
     program.Run();
   });
 }

@@ -1,14 +1,8 @@
 // The directory primitives and the listing text of a file.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <limits>
-#include <memory>
 
 #include "console/dos_errors.h"
 #include "console/file_services.h"
@@ -23,17 +17,6 @@ namespace {
 constexpr std::size_t kMaxFoundNameLength = 12;
 constexpr std::size_t kEntryWidth = 37;
 constexpr std::int64_t kLargestShownSize = 99'999'999;
-
-struct DirectoryCloser {
-  void operator()(DIR* directory) const { ::closedir(directory); }
-};
-
-// Entries that cannot be looked at are not files of the directory: one that
-// went while the directory was read, or one in a place that may not be read.
-bool IsUnreachableEntry(int errno_value) {
-  return errno_value == ENOENT || errno_value == ELOOP || errno_value == ENOTDIR || errno_value == EACCES ||
-         errno_value == ENAMETOOLONG;
-}
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -142,48 +125,10 @@ std::string DirEntryText(std::string_view name, std::int64_t size, const struct 
   return text;
 }
 
-// --- The POSIX directory scan ---------------------------------------------------------
-
-DirectoryScan HostFiles::ScanDirectory(const std::string& directory,
-                                       const std::function<bool(std::string_view)>& wanted) {
-  DirectoryScan scan;
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    scan.error = errno;
-    return scan;
-  }
-  std::unique_ptr<DIR, DirectoryCloser> stream(::fdopendir(fd));
-  if (!stream) {
-    scan.error = errno;
-    ::close(fd);
-    return scan;
-  }
-  scan.opened = true;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(stream.get());
-    if (entry == nullptr) {
-      scan.error = errno;
-      return scan;
-    }
-    if (!wanted(entry->d_name)) continue;
-    // The entry itself, never what a link leads to: a link planted under a
-    // note's name is no note of this folder.
-    struct stat info {};
-    if (::fstatat(::dirfd(stream.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (IsUnreachableEntry(errno)) continue;
-      scan.error = errno;
-      return scan;
-    }
-    if (!S_ISREG(info.st_mode)) continue;
-    scan.files.push_back(FoundFile{entry->d_name, IdentityOf(info)});
-  }
-}
-
 // --- Directory primitives ---------------------------------------------------------------
 
 // Every file that matches the search pattern in FileNameBuffer, in natural
-// order of the names: a directory read on this host comes back in no useful
+// order of the names: a directory read on this system comes back in no useful
 // order, and notes are to be seen in the order they were numbered.
 FileServices::Search FileServices::SearchMatchingFiles() {
   const std::size_t slash = FileNameBuffer.rfind('/');
@@ -195,22 +140,26 @@ FileServices::Search FileServices::SearchMatchingFiles() {
     return name.size() <= kMaxFoundNameLength && !name.empty() && name.back() != ' ' &&
            MatchesSpecification(pattern, name);
   };
-  DirectoryScan scan;
+  std::vector<FolderEntry> files;
   const Request request = GuardedDosCall([&] {
-    scan = host_.ScanDirectory(directory, wanted);
+    FolderListing listing = file_system_.ListFolder(directory, wanted);
+    // Links, like folders or any other kind of entry, are never found.
+    std::erase_if(listing.entries,
+                  [](const FolderEntry& entry) { return entry.status.kind != EntryKind::kRegularFile; });
+    files = std::move(listing.entries);
     // A directory that is not there is a path that is not found.
-    const int error = (!scan.opened && scan.error == ENOENT) ? ENOTDIR : scan.error;
-    return HostResult{static_cast<std::int64_t>(scan.files.size()), error};
+    const int error = (!listing.opened && listing.error == ENOENT) ? ENOTDIR : listing.error;
+    return FileSystemResult{static_cast<std::int64_t>(files.size()), error};
   });
-  if (request.outcome == Outcome::DeviceError) return Search{Outcome::DeviceError, dos::kNoError, {}};
-  if (scan.files.empty()) {
-    const std::uint8_t code = request.outcome == Outcome::Failed ? request.code : dos::kNoMoreFiles;
+  if (request.outcome == Outcome::DeviceError) return Search{Outcome::DeviceError, DosCode::kNoError, {}};
+  if (files.empty()) {
+    const DosCode code = request.outcome == Outcome::Failed ? request.code : DosCode::kNoMoreFiles;
     return Search{Outcome::Failed, code, {}};
   }
   // A failure after the first match only ends the search.
-  std::stable_sort(scan.files.begin(), scan.files.end(),
-                   [](const FoundFile& a, const FoundFile& b) { return NaturalLess(a.name, b.name); });
-  return Search{Outcome::Done, dos::kNoError, std::move(scan.files)};
+  std::stable_sort(files.begin(), files.end(),
+                   [](const FolderEntry& a, const FolderEntry& b) { return NaturalLess(a.name, b.name); });
+  return Search{Outcome::Done, DosCode::kNoError, std::move(files)};
 }
 
 std::int16_t FileServices::CountMatchingFiles(std::string_view pattern) {
@@ -220,7 +169,7 @@ std::int16_t FileServices::CountMatchingFiles(std::string_view pattern) {
   if (search.outcome == Outcome::DeviceError) return 0;
   if (search.outcome == Outcome::Failed) {
     // Nothing found is a count of 0, not an error.
-    if (search.code != dos::kFileNotFound && search.code != dos::kNoMoreFiles) FailWith(search.code);
+    if (search.code != DosCode::kFileNotFound && search.code != DosCode::kNoMoreFiles) FailWith(search.code);
     return 0;
   }
   return static_cast<std::int16_t>(
@@ -235,20 +184,19 @@ void FileServices::ListMatchingFiles(StringArray& list) {
 void FileServices::ListMatchingFiles(StringArray& list, std::vector<FileIdentity>& identities) {
   FileCallFrame frame(*this);
   identities.clear();
-  if (!list.contains(0)) return FailWith(dos::kBadFileName);
+  if (!list.contains(0)) return FailWith(DosCode::kBadFileName);
   if (!TakeFileName(list[0])) return;
   const Search search = SearchMatchingFiles();
   if (search.outcome == Outcome::DeviceError) return;
   if (search.outcome == Outcome::Failed) return FailWith(search.code);
   int index = 1;
-  for (const FoundFile& file : search.files) {
+  for (const FolderEntry& file : search.files) {
     // An element that cannot take the text, or none left (a file appeared
     // after the count), ends the listing.
-    if (!list.contains(index) || list[index].size() < kEntryWidth) return FailWith(dos::kTooShortOrZero);
-    struct tm modified {};
-    ::localtime_r(&file.identity.modified, &modified);
-    list[index].replace(0, kEntryWidth, DirEntryText(file.name, file.identity.size, modified));
-    identities.push_back(file.identity);
+    if (!list.contains(index) || list[index].size() < kEntryWidth) return FailWith(DosCode::kTooShortOrZero);
+    const FileIdentity& identity = file.status.identity;
+    list[index].replace(0, kEntryWidth, DirEntryText(file.name, identity.size, file.status.local_modified));
+    identities.push_back(identity);
     ++index;
   }
 }

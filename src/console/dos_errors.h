@@ -1,62 +1,78 @@
 // The error codes of the file and directory services and the error numbers
-// they stand for, and how a failure of this host is expressed in those codes.
+// they stand for, and how a failure of the operating system is expressed in
+// those codes.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "console/error_numbers.h"
+
 namespace jotbox {
 
 // DOS function error codes, with the codes the services use for their own
-// conditions.
-namespace dos {
-constexpr std::uint8_t kNoError = 0;
-constexpr std::uint8_t kFileNotFound = 2;
-constexpr std::uint8_t kPathNotFound = 3;
-constexpr std::uint8_t kTooManyOpenFiles = 4;
-constexpr std::uint8_t kAccessDenied = 5;
-constexpr std::uint8_t kInvalidHandle = 6;
-constexpr std::uint8_t kOutOfMemory = 8;
-constexpr std::uint8_t kNoMoreFiles = 18;
-constexpr std::uint8_t kBadFileName = 19;
-constexpr std::uint8_t kShortRead = 23;
-constexpr std::uint8_t kTooShortOrZero = 27;
-constexpr std::uint8_t kLockViolation = 30;
-constexpr std::uint8_t kSharingViolation = 31;
-}  // namespace dos
+// conditions. A number space of its own: where a code has the name of an error
+// number it stands for that number (DosCode::kBadFileName, 19, for
+// ErrorNumber::kBadFileName, 64).
+enum class DosCode : std::uint8_t {
+  kNoError = 0,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kInsufficientMemory = 8,  // no error number of its own: 127
+  kNoMoreFiles = 18,
+  kBadFileName = 19,
+  kShortRead = 23,
+  kTooShortOrZero = 27,
+  kLockViolation = 30,
+  kSharingViolation = 31,
+};
 
 // Codes of critical (device) errors.
-namespace critical {
-constexpr std::uint8_t kWriteProtected = 0;
-constexpr std::uint8_t kDriveNotReady = 2;
-constexpr std::uint8_t kReadFault = 11;
-constexpr std::uint8_t kGeneralFailure = 12;
-}  // namespace critical
+enum class CriticalCode : std::uint8_t {
+  kWriteProtected = 0,
+  kDriveNotReady = 2,
+  kReadFault = 11,
+  kGeneralFailure = 12,
+};
 
-// Error number of each DOS error code; codes above 33 count as 33.
-inline constexpr std::array<std::int16_t, 34> DosErrorNumbers = {
-    0,   127, 53,  76,  78,  75,  52,  127, 127, 127, 127, 127,  // 0-11
-    127, 127, 127, 77,  75,  74,  53,  64,  58,  61,  67,  62,   // 12-23
-    80,  81,  82,  83,  84,  73,  85,  86,  87,  127,            // 24-33
+namespace dos_tables {
+using E = ErrorNumber;
+// Error number of each DOS error code; codes above 33 count as 33. The rows
+// that no operation produces complete the table with their bare numbers.
+inline constexpr std::array<ErrorNumber, 34> kDosErrorNumbers = {
+    E::kNone, E::kUnknownFailure, E::kFileNotFound, E::kPathNotFound,                      // 0-3
+    E::kTooManyOpenFiles, E::kPathFileAccessError, E::kBadFileNameOrNumber,                // 4-6
+    E::kUnknownFailure, E::kUnknownFailure, E::kUnknownFailure, E::kUnknownFailure,        // 7-10
+    E::kUnknownFailure, E::kUnknownFailure, E::kUnknownFailure, E::kUnknownFailure,        // 11-14
+    E::kInvalidDrive, E::kPathFileAccessError, E::kNotTheSameDevice, E::kFileNotFound,     // 15-18
+    E::kBadFileName, E::kFileAlreadyExists, E::kDiskFull, E::kTooManyFiles,                // 19-22
+    E::kInputPastEndOfFile, E{80}, E{81}, E{82}, E::kTooShortOrZero, E{84}, E{73},         // 23-29
+    E::kLockViolation, E::kSharingViolation, E::kSharingViolationReturned,                 // 30-32
+    E::kUnknownFailure,                                                                    // 33
 };
 
 // Error number of each critical-error code; codes above 13 count as 13.
-inline constexpr std::array<std::int16_t, 14> CriticalErrorNumbers = {
-    70, 68, 71, 57, 57, 57, 57, 72, 57, 27, 25, 57, 57, 127,
+inline constexpr std::array<ErrorNumber, 14> kCriticalErrorNumbers = {
+    E::kPermissionDenied, E::kDeviceUnavailable, E::kDiskNotReady, E::kDeviceIoError,    // 0-3
+    E::kDeviceIoError,    E::kDeviceIoError,     E::kDeviceIoError, E::kDiskMediaError,  // 4-7
+    E::kDeviceIoError,    E::kOutOfPaper,        E::kDeviceFault,   E::kDeviceIoError,   // 8-11
+    E::kDeviceIoError,    E::kUnknownFailure,                                            // 12-13
 };
+}  // namespace dos_tables
 
-std::int16_t DosErrorNumber(std::uint8_t code);
-std::int16_t CriticalErrorNumber(std::uint8_t code);
+ErrorNumber DosErrorNumber(DosCode code);
+ErrorNumber CriticalErrorNumber(CriticalCode code);
 
-// A host failure in the terms of the services: either an ordinary DOS error
-// code, or a device error with its critical-error code.
-struct HostErrorCode {
+// A failure of the operating system in the terms of the services: either an
+// ordinary DOS error code, or a device error with its critical-error code.
+struct ServiceFailure {
   bool device = false;
-  std::uint8_t code = 0;
+  DosCode code = DosCode::kNoError;                       // when ordinary
+  CriticalCode critical = CriticalCode::kGeneralFailure;  // when a device error
+  ErrorNumber Number() const { return device ? CriticalErrorNumber(critical) : DosErrorNumber(code); }
 };
-
-// Maps an errno value. Everything that is not an ordinary DOS condition is a
-// device error.
-HostErrorCode ClassifyHostError(int errno_value);
 
 }  // namespace jotbox

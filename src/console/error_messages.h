@@ -1,17 +1,18 @@
-// The fixed messages of the error numbers, and the error number of a failed
-// create, write or delete on this host.
+// The fixed messages of the error numbers.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "console/error_numbers.h"
+
 namespace jotbox {
 
 // The fixed message of an error number; "Unprintable error" for a number
 // without one.
-std::string ErrorMessage(std::int16_t number);
+std::string ErrorMessage(ErrorNumber number);
 
-// Error number of a failed create/write/delete on this host, from errno.
-std::int16_t WriteErrorNumber(int errno_value);
+// The same for a number as the error state holds it.
+inline std::string ErrorMessage(std::int16_t number) { return ErrorMessage(static_cast<ErrorNumber>(number)); }
 
 }  // namespace jotbox

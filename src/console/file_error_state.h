@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "console/error_numbers.h"
+
 namespace jotbox {
 
 class FileErrorState {
@@ -13,10 +15,11 @@ class FileErrorState {
   std::int16_t FileError() const { return number_ != 0 ? -1 : 0; }
   std::int16_t FileErrorNumber() const { return number_; }
   void SetFileError(std::int16_t number) { number_ = number; }
+  void SetFileError(ErrorNumber number) { number_ = NumberOf(number); }
 
   // Used by the services' request frame only.
-  void RaiseCriticalError(std::int16_t number) {
-    number_ = number;
+  void RaiseCriticalError(ErrorNumber number) {
+    number_ = NumberOf(number);
     critical_ = true;
   }
   void ClearCriticalError() { critical_ = false; }

@@ -1,85 +1,48 @@
-// The file and directory services: the system's only access to files and
-// directories. Every primitive that asks the host for something runs in one
-// request frame, returns its failure value when it fails and leaves an error
-// number in the FileErrorState; none ever prompts or stops the program.
+// The file and directory services: the DOS-style reading and listing of files
+// over the file system seam (console/file_system.h). Every primitive that asks
+// the file system for something runs in one request frame, returns its failure
+// value when it fails and leaves an error number in the FileErrorState; none
+// ever prompts or stops the program.
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/dos_errors.h"
 #include "console/file_error_state.h"
+#include "console/file_system.h"
 #include "console/scanners.h"
 #include "console/string_array.h"
 
-struct stat;
-
 namespace jotbox {
 
-// The outcome of one host request: a value, or the errno of its failure.
-struct HostResult {
-  std::int64_t value = 0;
-  int error = 0;
-};
+// A file that only its owner's write bit would let be changed is read-only,
+// as on a file system with a read-only attribute, for root too.
+inline bool IsReadOnlyFile(const FileStatus& status) {
+  return status.kind == EntryKind::kRegularFile && !status.owner_may_write;
+}
 
-// What tells one file from another that later takes its name: the file
-// itself (device and inode) and the size and modification time it had.
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::int64_t size = 0;
-  std::time_t modified = 0;
-  std::int64_t modified_nanoseconds = 0;
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
-
-// The identity of the file a status describes.
-FileIdentity IdentityOf(const struct stat& status);
-
-// A file found by a directory scan.
-struct FoundFile {
-  std::string name;  // as the file system has it
-  FileIdentity identity;
-};
-
-struct DirectoryScan {
-  bool opened = false;  // false: the directory itself could not be read
-  int error = 0;        // 0, or the errno that ended the scan
-  std::vector<FoundFile> files;  // in the order the host reported them
-};
-
-// The host calls the services make. The default is this POSIX host; a test
-// may replace single calls to provoke a device error.
-class HostFiles {
- public:
-  virtual ~HostFiles() = default;
-  // Opens an existing regular file for reading and writing; never creates
-  // one and never follows a link in the file's place.
-  virtual HostResult Open(const std::string& name);
-  virtual HostResult Close(int fd);
-  virtual HostResult Seek(int fd, std::int64_t offset, int whence);
-  virtual HostResult Read(int fd, std::uint8_t* buffer, std::size_t count);
-  // The regular files of a directory whose name is wanted. Links are not
-  // followed: a link, like a directory or any other kind of entry, is never
-  // found.
-  virtual DirectoryScan ScanDirectory(const std::string& directory,
-                                      const std::function<bool(std::string_view)>& wanted);
-};
+// A zero byte inside a name would make the system see a shorter name: another
+// file.
+inline bool HasZeroByte(std::string_view name) { return name.find('\0') != std::string_view::npos; }
 
 class FileServices {
  public:
+  FileServices(FileErrorState& errors, FileSystem& file_system);
+  // Over this system's own files; defined with them in the platform layer,
+  // for the tests and tools that hand no file system in.
   explicit FileServices(FileErrorState& errors);
-  FileServices(FileErrorState& errors, HostFiles& host);
   FileServices(const FileServices&) = delete;
   FileServices& operator=(const FileServices&) = delete;
   // Closes every file still open.
   ~FileServices();
 
   FileErrorState& errors() { return errors_; }
+  FileSystem& file_system() { return file_system_; }
 
   void OpenFile(std::string_view name, std::int16_t& handle);
   std::int32_t FileSize(std::int16_t handle);
@@ -112,32 +75,32 @@ class FileServices {
   struct Request {
     Outcome outcome = Outcome::Done;
     std::int64_t value = 0;
-    std::uint8_t code = 0;  // DOS code of an ordinary failure
+    DosCode code = DosCode::kNoError;  // of an ordinary failure
   };
   struct Search {
     Outcome outcome = Outcome::Done;
-    std::uint8_t code = 0;  // DOS code when nothing could be found
-    std::vector<FoundFile> files;
+    DosCode code = DosCode::kNoError;  // when nothing could be found
+    std::vector<FolderEntry> files;
   };
 
   void BeginFileCall();
   void EndFileCall();
-  void CriticalErrorHandler(std::uint8_t critical_code);
-  Request GuardedDosCall(const std::function<HostResult()>& request);
-  void FailWith(std::uint8_t dos_code);
+  void CriticalErrorHandler(CriticalCode critical_code);
+  Request GuardedDosCall(const std::function<FileSystemResult()>& request);
+  void FailWith(DosCode dos_code);
   bool Succeeded(const Request& request);
   bool TakeFileName(std::string_view name);
 
+  FileSystemResult OpenReadableFile(const std::string& name);
   Search SearchMatchingFiles();
   std::int16_t RegisterDescriptor(int fd);
   int DescriptorOf(std::int16_t handle) const;
 
   FileErrorState& errors_;
-  HostFiles own_host_;
-  HostFiles& host_;
+  FileSystem& file_system_;
   // A copy of the name or search pattern of the running primitive.
   std::string FileNameBuffer;
-  // Handles from 5 up, each standing for one host descriptor.
+  // Handles from 5 up, each standing for one descriptor of the file system.
   std::map<std::int16_t, int> descriptors_;
 };
 

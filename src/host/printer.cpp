@@ -15,7 +15,8 @@
 #include <unistd.h>
 
 #include "console/cp437.h"
-#include "console/signal_ignored.h"
+#include "host/retry_on_interrupt.h"
+#include "host/signal_ignored.h"
 
 namespace jotbox {
 
@@ -156,25 +157,25 @@ class SpoolerRun {
 
  private:
   void WriteJob() {
-    const ssize_t n = write(input_.get(), job_.data(), job_.size());
+    const ssize_t n = RetryOnInterrupt([&] { return write(input_.get(), job_.data(), job_.size()); });
     if (n > 0) {
       job_.remove_prefix(static_cast<std::size_t>(n));
       if (job_.empty()) {
         exchange_.job_complete = true;
         input_.Close();
       }
-    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+    } else if (n < 0 && errno != EAGAIN) {
       input_.Close();  // the spooler stopped reading
     }
   }
 
   void ReadErrors() {
     char buffer[512];
-    const ssize_t n = read(errors_.get(), buffer, sizeof buffer);
+    const ssize_t n = RetryOnInterrupt([&] { return read(errors_.get(), buffer, sizeof buffer); });
     if (n > 0) {
       const std::size_t room = kKeptErrorText - std::min(kKeptErrorText, exchange_.error_text.size());
       exchange_.error_text.append(buffer, std::min(room, static_cast<std::size_t>(n)));
-    } else if (!(n < 0 && errno == EINTR)) {
+    } else {
       errors_.Close();
     }
   }
@@ -182,9 +183,7 @@ class SpoolerRun {
   // Waits for the spooler (options WNOHANG: only when it has ended).
   void Reap(int options) {
     int status = 0;
-    pid_t reaped = 0;
-    while ((reaped = waitpid(pid_, &status, options)) < 0 && errno == EINTR) {
-    }
+    const pid_t reaped = RetryOnInterrupt([&] { return waitpid(pid_, &status, options); });
     if (reaped == pid_) {
       status_ = status;
     } else if (reaped < 0) {
@@ -217,9 +216,7 @@ class SpoolerRun {
   bool EndsWithinGrace() {
     if (!exit_watch_.open()) return false;
     pollfd exit_fd{exit_watch_.get(), POLLIN, 0};
-    int ready = 0;
-    while ((ready = poll(&exit_fd, 1, kGraceMilliseconds)) < 0 && errno == EINTR) {
-    }
+    const int ready = RetryOnInterrupt([&] { return poll(&exit_fd, 1, kGraceMilliseconds); });
     return ready > 0;
   }
 

@@ -9,6 +9,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "host/retry_on_interrupt.h"
+
 namespace jotbox {
 
 namespace {
@@ -66,16 +68,14 @@ void Tty::EnterRawMode() {
   modes.c_cc[VQUIT] = _POSIX_VDISABLE;
   modes.c_cc[VMIN] = 0;
   modes.c_cc[VTIME] = 0;
-  while (tcsetattr(fd_, TCSANOW, &modes) != 0 && errno == EINTR) {
-  }
+  RetryOnInterrupt([&] { return tcsetattr(fd_, TCSANOW, &modes); });
 }
 
 void Tty::RestoreModes() {
   // Not after a drain: a terminal that reads nothing would hold the drain for
   // ever. Bytes already queued were processed as they were written, so the
   // new modes cannot change them.
-  while (tcsetattr(fd_, TCSANOW, &original_) != 0 && errno == EINTR) {
-  }
+  RetryOnInterrupt([&] { return tcsetattr(fd_, TCSANOW, &original_); });
 }
 
 bool Tty::InForeground() const {
@@ -93,12 +93,12 @@ std::optional<std::string> Tty::ReadAvailable() {
   std::string bytes;
   char buffer[4096];
   for (;;) {
-    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    const ssize_t n = RetryOnInterrupt([&] { return read(fd_, buffer, sizeof buffer); });
     if (n > 0) {
       bytes.append(buffer, static_cast<std::size_t>(n));
     } else if (n == 0 || errno == EAGAIN) {
       return bytes;  // nothing more now: raw-mode reads do not wait
-    } else if (errno != EINTR) {
+    } else {
       return std::nullopt;
     }
   }
@@ -107,12 +107,11 @@ std::optional<std::string> Tty::ReadAvailable() {
 WriteOutcome Tty::Write(std::string_view bytes, const WriteWait& wait) {
   using Clock = std::chrono::steady_clock;
   while (!bytes.empty()) {
-    const ssize_t n = write(fd_, bytes.data(), bytes.size());
+    const ssize_t n = RetryOnInterrupt([&] { return write(fd_, bytes.data(), bytes.size()); });
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
     if (!(n < 0 && errno == EAGAIN)) return WriteOutcome::Gone;
     int timeout = -1;
     if (wait.deadline) {
@@ -165,12 +164,9 @@ std::vector<int> SignalPipe::Take() {
   if (read_fd_ < 0) return signals;
   unsigned char buffer[64];
   for (;;) {
-    const ssize_t n = read(read_fd_, buffer, sizeof buffer);
-    if (n > 0) {
-      signals.insert(signals.end(), buffer, buffer + n);
-    } else if (!(n < 0 && errno == EINTR)) {
-      return signals;
-    }
+    const ssize_t n = RetryOnInterrupt([&] { return read(read_fd_, buffer, sizeof buffer); });
+    if (n <= 0) return signals;
+    signals.insert(signals.end(), buffer, buffer + n);
   }
 }
 

@@ -1,7 +1,5 @@
 #include "loader/fast_file.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <limits>
 
@@ -14,17 +12,6 @@ namespace {
 constexpr std::int32_t kReserve = 1280;
 // The buffer's offsets and the read count are 16-bit.
 constexpr std::int32_t kLargestText = 65535;
-constexpr std::int16_t kOutOfMemory = 7;
-constexpr std::int16_t kOutOfStringSpace = 14;
-constexpr std::int16_t kInputPastEnd = 62;
-
-std::int32_t AvailableMemory() {
-  const long pages = ::sysconf(_SC_AVPHYS_PAGES);
-  const long page_size = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page_size <= 0) return std::numeric_limits<std::int32_t>::max();
-  const std::int64_t bytes = static_cast<std::int64_t>(pages) * page_size;
-  return static_cast<std::int32_t>(std::min<std::int64_t>(bytes, std::numeric_limits<std::int32_t>::max()));
-}
 
 std::span<std::uint8_t> BytesOf(std::vector<std::uint16_t>& buffer) {
   return {reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size() * sizeof(std::uint16_t)};
@@ -32,22 +19,25 @@ std::span<std::uint8_t> BytesOf(std::vector<std::uint16_t>& buffer) {
 
 }  // namespace
 
-LoaderBudgets LoaderBudgets::OfThisHost() { return LoaderBudgets{kLargestText + kReserve, AvailableMemory()}; }
+LoaderBudgets LoaderBudgets::Of(FileSystem& file_system) {
+  return LoaderBudgets{kLargestText + kReserve, file_system.FreeMemory()};
+}
 
-FastFile::FastFile(FileServices& files) : FastFile(files, LoaderBudgets::OfThisHost()) {}
+FastFile::FastFile(FileServices& files) : FastFile(files, LoaderBudgets::Of(files.file_system())) {}
 
 FastFile::FastFile(FileServices& files, LoaderBudgets budgets) : files_(files), budgets_(budgets) {}
 
-// The first budget that the size fails, or 0. The limits are taken 64-bit so
-// that a small free amount makes them negative instead of wrapping.
-std::int16_t FastFile::CheckBudgets(std::int32_t size) const {
+// The error of the first budget that the size fails, or kNone. The limits are
+// taken 64-bit so that a small free amount makes them negative instead of
+// wrapping.
+ErrorNumber FastFile::CheckBudgets(std::int32_t size) const {
   const std::int64_t string_limit =
       std::min<std::int64_t>(static_cast<std::int64_t>(budgets_.free_string_space) - kReserve, kLargestText);
-  if (size > string_limit) return kOutOfStringSpace;
-  if (size < 1) return kInputPastEnd;
+  if (size > string_limit) return ErrorNumber::kOutOfStringSpace;
+  if (size < 1) return ErrorNumber::kInputPastEndOfFile;
   const std::int64_t words = (static_cast<std::int64_t>(size) + 1) / 2;
-  if (words * 2 > static_cast<std::int64_t>(budgets_.free_memory) - kReserve) return kOutOfMemory;
-  return 0;
+  if (words * 2 > static_cast<std::int64_t>(budgets_.free_memory) - kReserve) return ErrorNumber::kOutOfMemory;
+  return ErrorNumber::kNone;
 }
 
 std::int16_t FastFile::LoadTextFile(std::string_view name) {
@@ -57,19 +47,19 @@ std::int16_t FastFile::LoadTextFile(std::string_view name) {
   if (errors.FileError() != 0) return 0;
 
   const std::int32_t size = files_.FileSize(handle);
-  std::int16_t loader_error = CheckBudgets(size);
+  ErrorNumber loader_error = CheckBudgets(size);
   std::int16_t lines = 0;
-  if (loader_error == 0) {
+  if (loader_error == ErrorNumber::kNone) {
     LoadBuffer.emplace(static_cast<std::size_t>((size + 1) / 2), 0);
     const std::span<std::uint8_t> bytes = BytesOf(*LoadBuffer);
     files_.ReadBlock(handle, bytes.data(), static_cast<std::uint16_t>(size));
-    loader_error = errors.FileErrorNumber();
+    loader_error = static_cast<ErrorNumber>(errors.FileErrorNumber());
     if (errors.FileError() == 0) {
       // A count past 16 bits cannot be handed back: such a text does not fit
       // as strings.
       const std::int32_t counted = CountLinesUnbounded(bytes, size);
       if (counted > std::numeric_limits<std::int16_t>::max()) {
-        loader_error = kOutOfStringSpace;
+        loader_error = ErrorNumber::kOutOfStringSpace;
         LoadBuffer.reset();
       } else {
         lines = static_cast<std::int16_t>(counted);

@@ -9,19 +9,21 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/error_numbers.h"
 #include "console/file_services.h"
+#include "console/file_system.h"
 #include "console/string_array.h"
 
 namespace jotbox {
 
-// What the host can spare for a loaded text: the free string space for the
+// What the system can spare for a loaded text: the free string space for the
 // bytes as strings, and the free memory for the buffer, in bytes.
 struct LoaderBudgets {
   std::int32_t free_string_space = 0;
   std::int32_t free_memory = 0;
-  // The string space of 65,535 + 1,280 bytes and the memory this host has
+  // The string space of 65,535 + 1,280 bytes and the memory the system has
   // available now.
-  static LoaderBudgets OfThisHost();
+  static LoaderBudgets Of(FileSystem& file_system);
 };
 
 class FastFile {
@@ -39,7 +41,7 @@ class FastFile {
   bool HasLoadBuffer() const { return LoadBuffer.has_value(); }
 
  private:
-  std::int16_t CheckBudgets(std::int32_t size) const;
+  ErrorNumber CheckBudgets(std::int32_t size) const;
 
   FileServices& files_;
   LoaderBudgets budgets_;

@@ -6,8 +6,6 @@ namespace jotbox {
 
 namespace {
 
-constexpr std::int16_t kTooManyLines = 100;
-
 // The words of the buffer as the bytes they were read into, in order.
 std::span<const std::uint8_t> BytesOf(std::span<const std::uint16_t> buffer) {
   return {reinterpret_cast<const std::uint8_t*>(buffer.data()), buffer.size_bytes()};
@@ -51,7 +49,7 @@ void SplitBuffer(Console& console, FileErrorState& errors, StringArray& lines, s
   if (!HoldsText(bytes, last)) return;
   const std::int32_t count = LinesBefore(bytes, last);
   if (count > lines.size()) {
-    errors.SetFileError(kTooManyLines);
+    errors.SetFileError(ErrorNumber::kTooManyLines);
     return;
   }
   const int sized = SizeLines(lines, bytes, count, last);

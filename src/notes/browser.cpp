@@ -282,8 +282,9 @@ class NoteBrowser {
     for (int i = 1; i <= NoteCount; ++i) {
       if (MarkOf(i) != kDeletionMark) continue;
       const std::string name = NoteNameOf(i);
-      const ListedDeletion deletion = DeleteListedFile(name, NoteIdentities[static_cast<std::size_t>(i - 1)]);
-      if (deletion.error != 0) {
+      const ListedDeletion deletion =
+          DeleteListedFile(files_.file_system(), name, NoteIdentities[static_cast<std::size_t>(i - 1)]);
+      if (deletion.error != ErrorNumber::kNone) {
         // The name as glyphs: no byte of it reaches the terminal as a control code.
         console_.EndProgram(kExitErrorStop, ErrorMessage(deletion.error) + ": cannot delete " + Cp437ToUtf8(name));
       }

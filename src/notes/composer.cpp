@@ -90,10 +90,12 @@ class NoteComposer {
   void SaveNote() {
     const std::string note = CopyNoteText(console_);
     const NoteSaveResult result = SaveAsNewNote(note);
-    if (result.error != 0) console_.EndProgram(kExitErrorStop, UnsavedNoteMessage(result, note));
+    if (result.error != ErrorNumber::kNone) console_.EndProgram(kExitErrorStop, UnsavedNoteMessage(result, note));
   }
 
-  NoteSaveResult SaveAsNewNote(std::string_view note) { return CreateNoteFile(FirstNoteNumber(files_), note); }
+  NoteSaveResult SaveAsNewNote(std::string_view note) {
+    return CreateNoteFile(files_.file_system(), FirstNoteNumber(files_), note);
+  }
 
   // An end from outside loses nothing typed: after an interrupt the note goes
   // to standard error with the end's message; after a hang-up, whose terminal
@@ -109,7 +111,7 @@ class NoteComposer {
                       NoteLinesAsGlyphs(note);
         break;
       case EndReason::HangUp:
-        if (const NoteSaveResult result = SaveAsNewNote(note); result.error != 0) {
+        if (const NoteSaveResult result = SaveAsNewNote(note); result.error != ErrorNumber::kNone) {
           end.message = UnsavedNoteMessage(result, note);
         }
         break;

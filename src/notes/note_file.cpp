@@ -1,8 +1,6 @@
 #include "notes/note_file.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "console/cp437.h"
 #include "console/error_messages.h"
@@ -45,31 +43,29 @@ std::string_view NoteLineText(std::string_view note, int line) {
 
 int FirstNoteNumber(FileServices& files) { return files.CountMatchingFiles("*.JBX") + 1; }
 
-std::set<std::string> LowerCaseNamesInCurrentDirectory() {
+std::set<std::string> LowerCaseNamesInCurrentDirectory(FileSystem& file_system) {
   std::set<std::string> names;
-  std::error_code error;
-  std::filesystem::directory_iterator entries(".", error);
   // An unreadable directory hides nothing that matters: the exclusive create
   // still refuses every name that exists.
-  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-    names.insert(LowerCase(entries->path().filename().string()));
-  }
+  const FolderListing listing = file_system.ListFolder(".", [](std::string_view) { return true; });
+  for (const FolderEntry& entry : listing.entries) names.insert(LowerCase(entry.name));
   return names;
 }
 
-NoteSaveResult CreateNoteFile(int first_number, std::string_view note, const std::set<std::string>& taken_lower_case) {
+NoteSaveResult CreateNoteFile(FileSystem& file_system, int first_number, std::string_view note,
+                              const std::set<std::string>& taken_lower_case) {
   for (int i = 0; i < kHighestNoteNumber; ++i) {
     std::string name = NoteFileName(NthNumberFrom(first_number, i));
     if (taken_lower_case.contains(name)) continue;
-    const std::int16_t error = CreateFileWithLine(name, note);
-    if (error == kFileAlreadyExists) continue;  // taken since the directory was read
+    const ErrorNumber error = CreateFileWithLine(file_system, name, note);
+    if (error == ErrorNumber::kFileAlreadyExists) continue;  // taken since the directory was read
     return NoteSaveResult{error, std::move(name)};
   }
-  return NoteSaveResult{kTooManyFiles, {}};
+  return NoteSaveResult{ErrorNumber::kTooManyFiles, {}};
 }
 
-NoteSaveResult CreateNoteFile(int first_number, std::string_view note) {
-  return CreateNoteFile(first_number, note, LowerCaseNamesInCurrentDirectory());
+NoteSaveResult CreateNoteFile(FileSystem& file_system, int first_number, std::string_view note) {
+  return CreateNoteFile(file_system, first_number, note, LowerCaseNamesInCurrentDirectory(file_system));
 }
 
 std::string UnsavedNoteMessage(const NoteSaveResult& result, std::string_view note) {

@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/error_numbers.h"
 #include "console/file_services.h"
+#include "console/file_system.h"
 
 namespace jotbox {
 
@@ -29,10 +31,6 @@ constexpr std::int16_t NoteLineRow(int line) { return static_cast<std::int16_t>(
 // the 8.3 form.
 constexpr int kHighestNoteNumber = 9999;
 
-// Error numbers the note rules give themselves.
-constexpr std::int16_t kFileAlreadyExists = 58;
-constexpr std::int16_t kTooManyFiles = 67;
-
 // "note" + n + ".jbx": no sign, no blank, no leading zeros, no path.
 std::string NoteFileName(int number);
 
@@ -50,23 +48,24 @@ std::string_view NoteLineText(std::string_view note, int line);
 int FirstNoteNumber(FileServices& files);
 
 struct NoteSaveResult {
-  std::int16_t error = 0;  // 0 when saved
+  ErrorNumber error = ErrorNumber::kNone;  // kNone when saved
   std::string name;        // the name saved under or failed with; empty when no number was free
 };
 
 // The names in the current directory, in lower case (empty when it cannot be read).
-std::set<std::string> LowerCaseNamesInCurrentDirectory();
+std::set<std::string> LowerCaseNamesInCurrentDirectory(FileSystem& file_system);
 
 // Writes the note under the first free name from note<first_number>.jbx up to
 // note9999.jbx, then on from note1.jbx. Names compare without regard to case,
 // so a name is taken when its lower-case form is in taken_lower_case. The
 // file is created exclusively: a name that someone else takes meanwhile is
 // skipped too, and an existing file is never replaced. Only when every number
-// is taken is it kTooManyFiles.
-NoteSaveResult CreateNoteFile(int first_number, std::string_view note, const std::set<std::string>& taken_lower_case);
+// is taken is it ErrorNumber::kTooManyFiles.
+NoteSaveResult CreateNoteFile(FileSystem& file_system, int first_number, std::string_view note,
+                              const std::set<std::string>& taken_lower_case);
 
 // The same, with the names now in the current directory.
-NoteSaveResult CreateNoteFile(int first_number, std::string_view note);
+NoteSaveResult CreateNoteFile(FileSystem& file_system, int first_number, std::string_view note);
 
 // The message the program ends with when a note could not be saved: the
 // failure, the name, then the note's five lines without trailing blanks, each

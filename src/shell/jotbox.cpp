@@ -35,7 +35,8 @@ std::string MarqueeWindow(const std::string& Text, std::int16_t ScrollPos) {
   return D;
 }
 
-JotBox::JotBox(Console& console) : console_(console), files_(file_errors_) {}
+JotBox::JotBox(Console& console, FileSystem& file_system)
+    : console_(console), files_(file_errors_, file_system) {}
 
 void JotBox::Run() {
   StartUp();

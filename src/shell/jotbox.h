@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/file_services.h"
+#include "console/file_system.h"
 #include "widgets/pick_list.h"
 
 namespace jotbox {
@@ -47,6 +48,9 @@ std::string MarqueeWindow(const std::string& Text, std::int16_t ScrollPos);
 
 class JotBox {
  public:
+  JotBox(Console& console, FileSystem& file_system);
+  // Over this system's own files; defined with them in the platform layer,
+  // for the tests and tools that hand no file system in.
   explicit JotBox(Console& console);
 
   // The whole run: start-up, then the title screen and the main loop until ESC.

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "console/file_services.h"
+#include "host/posix_file_system.h"
 #include "support/file_test_support.h"
+#include "support/status_identity.h"
 
 namespace jotbox {
 namespace {
@@ -94,8 +96,9 @@ TEST(NaturalLessTest, OrdersNumbersByValueAndLettersWithoutCase) {
 class DirectorySearchTest : public ::testing::Test {
  protected:
   TemporaryDirectory directory;
+  PosixFileSystem file_system;
   FileErrorState errors;
-  FileServices files{errors};
+  FileServices files{errors, file_system};
 
   // A list of n elements after the search pattern, each of the given width.
   static StringArray ListOf(const std::string& pattern, int n, std::size_t width = 42) {
@@ -215,7 +218,7 @@ TEST_F(DirectorySearchTest, TheListingKeepsTheIdentityOfEachListedFile) {
   for (const auto& [index, name] : {std::pair{0, "a.jbx"}, std::pair{1, "b.jbx"}}) {
     struct stat status {};
     ASSERT_EQ(::stat(name, &status), 0);
-    EXPECT_EQ(identities[static_cast<std::size_t>(index)], IdentityOf(status)) << name;
+    EXPECT_EQ(identities[static_cast<std::size_t>(index)], testing::IdentityOfStatus(status)) << name;
   }
   EXPECT_EQ(identities[1].size, 2);
 }

@@ -8,7 +8,10 @@
 #include <filesystem>
 
 #include "console/dos_errors.h"
+#include "console/errno_mappings.h"
 #include "console/file_services.h"
+#include "host/posix_file_system.h"
+#include "support/failing_file_system.h"
 #include "support/file_test_support.h"
 
 namespace jotbox {
@@ -23,8 +26,9 @@ using testing::WriteBytes;
 class FileServicesTest : public ::testing::Test {
  protected:
   TemporaryDirectory directory;
+  PosixFileSystem file_system;
   FileErrorState errors;
-  FileServices files{errors};
+  FileServices files{errors, file_system};
 
   std::int16_t Open(const std::string& name) {
     std::int16_t handle = 0;
@@ -218,16 +222,12 @@ TEST_F(FileServicesTest, FilesLeftOpenAreClosedWithTheServices) {
   EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
-// A host whose reads fail as a disk with a bad sector does.
-class ReadFaultHost : public HostFiles {
- public:
-  HostResult Read(int, std::uint8_t*, std::size_t) override { return HostResult{-1, EIO}; }
-};
-
 TEST_F(FileServicesTest, AReadFaultIsADeviceErrorWithItsNumber) {
   WriteBytes("a.txt", "abc");
-  ReadFaultHost host;
-  FileServices faulty(errors, host);
+  // Reads fail as a disk with a bad sector does.
+  testing::FailingFileSystem bad_sector;
+  bad_sector.faults.read = EIO;
+  FileServices faulty(errors, bad_sector);
   std::int16_t handle = 0;
   faulty.OpenFile("a.txt", handle);
   ASSERT_EQ(errors.FileErrorNumber(), 0);
@@ -238,43 +238,60 @@ TEST_F(FileServicesTest, AReadFaultIsADeviceErrorWithItsNumber) {
   EXPECT_EQ(errors.FileErrorNumber(), 0);
 }
 
-struct HostErrorCase {
+struct SystemErrorCase {
   int errno_value;
   bool device;
   std::int16_t error_number;
 };
 
-class HostErrorTest : public ::testing::TestWithParam<HostErrorCase> {};
+class SystemErrorTest : public ::testing::TestWithParam<SystemErrorCase> {};
 
-TEST_P(HostErrorTest, MapsOntoTheDosCodesAndTheirNumbers) {
-  const HostErrorCode code = ClassifyHostError(GetParam().errno_value);
-  EXPECT_EQ(code.device, GetParam().device);
-  const std::int16_t number = code.device ? CriticalErrorNumber(code.code) : DosErrorNumber(code.code);
-  EXPECT_EQ(number, GetParam().error_number);
+TEST_P(SystemErrorTest, MapsOntoTheDosCodesAndTheirNumbers) {
+  const ServiceFailure failure = ClassifySystemError(GetParam().errno_value);
+  EXPECT_EQ(failure.device, GetParam().device);
+  EXPECT_EQ(NumberOf(failure.Number()), GetParam().error_number);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Errnos, HostErrorTest,
-    ::testing::Values(HostErrorCase{ENOENT, false, 53}, HostErrorCase{ENOTDIR, false, 76},
-                      HostErrorCase{ENAMETOOLONG, false, 76}, HostErrorCase{EMFILE, false, 78},
-                      HostErrorCase{ENFILE, false, 78}, HostErrorCase{EACCES, false, 75},
-                      HostErrorCase{EPERM, false, 75}, HostErrorCase{EISDIR, false, 75},
-                      HostErrorCase{EBADF, false, 52}, HostErrorCase{ENOMEM, false, 127},
-                      HostErrorCase{EROFS, true, 70}, HostErrorCase{EIO, true, 57},
-                      HostErrorCase{ENXIO, true, 71}, HostErrorCase{ENODEV, true, 71},
-                      HostErrorCase{ELOOP, true, 57}));
+    Errnos, SystemErrorTest,
+    ::testing::Values(SystemErrorCase{ENOENT, false, 53}, SystemErrorCase{ENOTDIR, false, 76},
+                      SystemErrorCase{ENAMETOOLONG, false, 76}, SystemErrorCase{EMFILE, false, 78},
+                      SystemErrorCase{ENFILE, false, 78}, SystemErrorCase{EACCES, false, 75},
+                      SystemErrorCase{EPERM, false, 75}, SystemErrorCase{EISDIR, false, 75},
+                      SystemErrorCase{EBADF, false, 52}, SystemErrorCase{ENOMEM, false, 127},
+                      SystemErrorCase{EROFS, true, 70}, SystemErrorCase{EIO, true, 57},
+                      SystemErrorCase{ENXIO, true, 71}, SystemErrorCase{ENODEV, true, 71},
+                      SystemErrorCase{ELOOP, true, 57}, SystemErrorCase{0, false, 0},
+                      SystemErrorCase{ENOSPC, true, 57}, SystemErrorCase{EEXIST, true, 57},
+                      SystemErrorCase{ETXTBSY, true, 57}, SystemErrorCase{EINVAL, true, 57},
+                      SystemErrorCase{ETIMEDOUT, true, 57}, SystemErrorCase{EPIPE, true, 57}));
+
+TEST(DosErrorTablesTest, EveryCodeHasItsNumber) {
+  constexpr std::array<std::int16_t, 34> kDosNumbers = {
+      0,   127, 53,  76,  78,  75,  52,  127, 127, 127, 127, 127, 127, 127, 127, 77,  75,
+      74,  53,  64,  58,  61,  67,  62,  80,  81,  82,  83,  84,  73,  85,  86,  87,  127,
+  };
+  for (std::size_t code = 0; code < kDosNumbers.size(); ++code) {
+    EXPECT_EQ(NumberOf(DosErrorNumber(DosCode{static_cast<std::uint8_t>(code)})), kDosNumbers[code]) << code;
+  }
+  constexpr std::array<std::int16_t, 14> kCriticalNumbers = {70, 68, 71, 57, 57, 57, 57, 72, 57, 27, 25, 57, 57, 127};
+  for (std::size_t code = 0; code < kCriticalNumbers.size(); ++code) {
+    EXPECT_EQ(NumberOf(CriticalErrorNumber(CriticalCode{static_cast<std::uint8_t>(code)})), kCriticalNumbers[code])
+        << code;
+  }
+}
 
 TEST(DosErrorTablesTest, CodesBeyondTheTablesCountAsTheirLastRow) {
-  EXPECT_EQ(DosErrorNumber(33), 127);
-  EXPECT_EQ(DosErrorNumber(200), 127);
-  EXPECT_EQ(DosErrorNumber(32), 87);
-  EXPECT_EQ(DosErrorNumber(30), 85);
-  EXPECT_EQ(DosErrorNumber(31), 86);
-  EXPECT_EQ(DosErrorNumber(15), 77);
-  EXPECT_EQ(CriticalErrorNumber(9), 27);
-  EXPECT_EQ(CriticalErrorNumber(10), 25);
-  EXPECT_EQ(CriticalErrorNumber(13), 127);
-  EXPECT_EQ(CriticalErrorNumber(255), 127);
+  EXPECT_EQ(NumberOf(DosErrorNumber(DosCode{33})), 127);
+  EXPECT_EQ(NumberOf(DosErrorNumber(DosCode{200})), 127);
+  EXPECT_EQ(NumberOf(DosErrorNumber(DosCode{32})), 87);
+  EXPECT_EQ(NumberOf(DosErrorNumber(DosCode{30})), 85);
+  EXPECT_EQ(NumberOf(DosErrorNumber(DosCode{31})), 86);
+  EXPECT_EQ(NumberOf(DosErrorNumber(DosCode{15})), 77);
+  EXPECT_EQ(NumberOf(CriticalErrorNumber(CriticalCode{9})), 27);
+  EXPECT_EQ(NumberOf(CriticalErrorNumber(CriticalCode{10})), 25);
+  EXPECT_EQ(NumberOf(CriticalErrorNumber(CriticalCode{13})), 127);
+  EXPECT_EQ(NumberOf(CriticalErrorNumber(CriticalCode{255})), 127);
 }
 
 }  // namespace

@@ -10,16 +10,23 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "console/errno_mappings.h"
 #include "console/error_messages.h"
 #include "console/file_statements.h"
+#include "host/posix_file_system.h"
+#include "support/failing_file_system.h"
 #include "support/file_test_support.h"
+#include "support/status_identity.h"
 
 namespace jotbox {
 namespace {
 
 using testing::Exists;
+using testing::FailingFileSystem;
+using testing::IdentityNow;
 using testing::Privileges;
 using testing::ReadBytes;
 using testing::RunInChild;
@@ -31,6 +38,20 @@ std::string NoteLine() {
   std::string line;
   for (int i = 0; i < 1040; ++i) line += static_cast<char>(i % 256);
   return line;
+}
+
+// The statements on this system's files, with their error numbers as the
+// error state holds them.
+std::int16_t CreateFileWithLine(std::string_view name, std::string_view line) {
+  return NumberOf(jotbox::CreateFileWithLine(ThisSystemsFiles(), name, line));
+}
+
+std::int16_t DeleteNamedFile(std::string_view name) {
+  return NumberOf(jotbox::DeleteNamedFile(ThisSystemsFiles(), name));
+}
+
+ListedDeletion DeleteListedFile(std::string_view name, const FileIdentity& listed) {
+  return jotbox::DeleteListedFile(ThisSystemsFiles(), name, listed);
 }
 
 class FileStatementsTest : public ::testing::Test {
@@ -126,13 +147,26 @@ TEST_F(FileStatementsTest, DeleteNamedFileWithoutTheRightToIsAnAccessError) {
   EXPECT_TRUE(Exists("locked/note1.jbx"));
 }
 
-// --- Deleting only the listed file ------------------------------------------------
+// --- Faults injected through the file system ---------------------------------------
 
-FileIdentity IdentityNow(const std::string& name) {
-  struct stat status {};
-  if (::lstat(name.c_str(), &status) != 0) throw std::runtime_error("lstat failed");
-  return IdentityOf(status);
+TEST_F(FileStatementsTest, AFailedCreateGivesTheNumberOfItsFailure) {
+  for (const auto& [error, number] : {std::pair{ENOSPC, 61}, std::pair{EDQUOT, 61}, std::pair{EROFS, 70}}) {
+    FailingFileSystem failing;
+    failing.faults.create = error;
+    EXPECT_EQ(NumberOf(jotbox::CreateFileWithLine(failing, "note1.jbx", "x")), number) << error;
+  }
+  EXPECT_FALSE(Exists("note1.jbx"));
 }
+
+TEST_F(FileStatementsTest, AFailedRemovalKeepsTheFile) {
+  WriteBytes("note1.jbx", "kept");
+  FailingFileSystem failing;
+  failing.faults.remove = EACCES;
+  EXPECT_EQ(NumberOf(jotbox::DeleteNamedFile(failing, "note1.jbx")), 75);
+  EXPECT_EQ(ReadBytes("note1.jbx"), "kept");
+}
+
+// --- Deleting only the listed file ------------------------------------------------
 
 std::vector<std::string> NamesHere() {
   std::vector<std::string> names;
@@ -163,7 +197,7 @@ TEST_P(DeleteListedFileTest, DeletesOnlyTheFileThatWasListed) {
 
   const ListedDeletion deletion = DeleteListedFile("note2.jbx", listed);
 
-  EXPECT_EQ(deletion.error, GetParam().error);
+  EXPECT_EQ(NumberOf(deletion.error), GetParam().error);
   EXPECT_EQ(deletion.kept, GetParam().kept);
   if (GetParam().kept) {
     EXPECT_EQ(deletion.kept_as, "note2.jbx");
@@ -199,9 +233,22 @@ INSTANTIATE_TEST_SUITE_P(
         ListedChangeCase{"MadeReadOnly", [] { ::chmod("note2.jbx", 0444); }, 75, false, {"note1.jbx", "note2.jbx"}}),
     [](const ::testing::TestParamInfo<ListedChangeCase>& info) { return std::string(info.param.title); });
 
+TEST_F(FileStatementsTest, AListedFileThatCannotBeRemovedIsPutBackUnderItsName) {
+  WriteBytes("note2.jbx", "listed");
+  const FileIdentity listed = IdentityNow("note2.jbx");
+  FailingFileSystem failing;
+  failing.faults.remove = EIO;
+  const ListedDeletion deletion = jotbox::DeleteListedFile(failing, "note2.jbx", listed);
+  EXPECT_EQ(NumberOf(deletion.error), 57);
+  EXPECT_FALSE(deletion.kept) << "kept for a failure, not for a change";
+  EXPECT_EQ(deletion.kept_as, "note2.jbx");
+  EXPECT_EQ(ReadBytes("note2.jbx"), "listed");
+  EXPECT_EQ(NamesHere(), (std::vector<std::string>{"note2.jbx"})) << "no private name is left behind";
+}
+
 TEST_F(FileStatementsTest, DeleteListedFileRefusesAnUnusableName) {
-  EXPECT_EQ(DeleteListedFile("", FileIdentity{}).error, 64);
-  EXPECT_EQ(DeleteListedFile(std::string("a\0b", 3), FileIdentity{}).error, 64);
+  EXPECT_EQ(DeleteListedFile("", FileIdentity{}).error, ErrorNumber::kBadFileName);
+  EXPECT_EQ(DeleteListedFile(std::string("a\0b", 3), FileIdentity{}).error, ErrorNumber::kBadFileName);
 }
 
 // The put-back after a file was found changed: a file that takes the name in
@@ -225,7 +272,11 @@ TEST_P(RenameWithoutReplacingTest, RenamesToAFreeNameAndNeverReplacesATakenOne) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, RenameWithoutReplacingTest,
-                         ::testing::Values(&RenameWithoutReplacing, &RenameByLinking),
+                         ::testing::Values(
+                             +[](const std::string& from, const std::string& to) {
+                               return ThisSystemsFiles().RenameWithoutReplacing(from, to);
+                             },
+                             &PosixFileSystem::RenameByLinking),
                          [](const auto& info) { return info.index == 0 ? std::string("Rename") : std::string("Link"); });
 
 struct MessageCase {
@@ -236,6 +287,11 @@ struct MessageCase {
 class ErrorMessageTest : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(ErrorMessageTest, GivesTheFixedMessage) { EXPECT_EQ(ErrorMessage(GetParam().number), GetParam().message); }
+
+TEST(ErrorMessageTest, IsTheSameForTheNamedNumber) {
+  EXPECT_EQ(ErrorMessage(ErrorNumber::kDiskFull), "Disk full");
+  EXPECT_EQ(ErrorMessage(ErrorNumber::kTooManyLines), "Unprintable error");
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, ErrorMessageTest,
@@ -260,7 +316,7 @@ struct WriteErrorCase {
 class WriteErrorNumberTest : public ::testing::TestWithParam<WriteErrorCase> {};
 
 TEST_P(WriteErrorNumberTest, MapsTheHostError) {
-  EXPECT_EQ(WriteErrorNumber(GetParam().errno_value), GetParam().number);
+  EXPECT_EQ(NumberOf(WriteErrorNumber(GetParam().errno_value)), GetParam().number);
 }
 
 INSTANTIATE_TEST_SUITE_P(Errnos, WriteErrorNumberTest,
@@ -268,7 +324,14 @@ INSTANTIATE_TEST_SUITE_P(Errnos, WriteErrorNumberTest,
                                            WriteErrorCase{EACCES, 75}, WriteErrorCase{EPERM, 75},
                                            WriteErrorCase{EROFS, 70}, WriteErrorCase{EIO, 57},
                                            WriteErrorCase{ENOENT, 53}, WriteErrorCase{EEXIST, 58},
-                                           WriteErrorCase{EISDIR, 75}));
+                                           WriteErrorCase{EISDIR, 75}, WriteErrorCase{EDQUOT, 61},
+                                           WriteErrorCase{ETXTBSY, 75}, WriteErrorCase{ENOTDIR, 76},
+                                           WriteErrorCase{ELOOP, 76}, WriteErrorCase{ENAMETOOLONG, 64},
+                                           WriteErrorCase{EINVAL, 64}, WriteErrorCase{EMFILE, 67},
+                                           WriteErrorCase{ENFILE, 67}, WriteErrorCase{ENXIO, 68},
+                                           WriteErrorCase{ENODEV, 68}, WriteErrorCase{ETIMEDOUT, 24},
+                                           WriteErrorCase{ENOMEM, 7}, WriteErrorCase{EBADF, 57},
+                                           WriteErrorCase{EPIPE, 57}));
 
 }  // namespace
 }  // namespace jotbox

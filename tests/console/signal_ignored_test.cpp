@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "console/signal_ignored.h"
+#include "host/signal_ignored.h"
 
 namespace jotbox {
 namespace {

@@ -8,8 +8,10 @@
 
 #include "console/console.h"
 #include "console/file_services.h"
-#include "support/file_test_support.h"
+#include "host/posix_file_system.h"
 #include "loader/fast_file.h"
+#include "support/failing_file_system.h"
+#include "support/file_test_support.h"
 #include "support/test_host.h"
 
 namespace jotbox {
@@ -34,8 +36,9 @@ class FastFileTest : public ::testing::Test {
   TemporaryDirectory directory;
   TestHost host;
   Console console{host};
+  PosixFileSystem file_system;
   FileErrorState errors;
-  FileServices files{errors};
+  FileServices files{errors, file_system};
 
   void DirtyTheScreen() {
     console.PrintAt("something on the screen", 5, 10, 0x1E);
@@ -195,20 +198,27 @@ TEST_F(FastFileTest, MemoryForExactlyTheBufferIsEnough) {
   EXPECT_EQ(errors.FileErrorNumber(), 0);
 }
 
-// A host whose reads fail as a disk with a bad sector does.
-class ReadFaultHost : public HostFiles {
- public:
-  HostResult Read(int, std::uint8_t*, std::size_t) override { return HostResult{-1, EIO}; }
-};
-
 TEST_F(FastFileTest, AFailedReadGivesItsNumberAndTheFileIsClosed) {
   WriteBytes("note.jbx", "A\r\n");
-  ReadFaultHost host_files;
-  FileServices faulty(errors, host_files);
+  // Reads fail as a disk with a bad sector does.
+  testing::FailingFileSystem bad_sector;
+  bad_sector.faults.read = EIO;
+  FileServices faulty(errors, bad_sector);
   FastFile loader(faulty);
   EXPECT_EQ(loader.LoadTextFile("note.jbx"), 0);
   EXPECT_EQ(errors.FileErrorNumber(), 57);
   EXPECT_EQ(faulty.OpenHandleCount(), 0u);
+}
+
+TEST_F(FastFileTest, TheMemoryBudgetIsWhatTheFileSystemHasFree) {
+  WriteBytes("note.jbx", std::string(1042, 'x'));
+  testing::FailingFileSystem short_of_memory;
+  short_of_memory.faults.free_memory = 1280 + 1041;
+  FileServices files_short_of_memory(errors, short_of_memory);
+  FastFile loader(files_short_of_memory);
+  EXPECT_EQ(loader.LoadTextFile("note.jbx"), 0);
+  EXPECT_EQ(errors.FileErrorNumber(), 7);
+  EXPECT_FALSE(loader.HasLoadBuffer());
 }
 
 TEST_F(FastFileTest, TooFewElementsGive100AndChangeNoElementButClearTheScreen) {

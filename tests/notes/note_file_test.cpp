@@ -14,6 +14,8 @@
 
 #include "console/cp437.h"
 #include "console/file_services.h"
+#include "host/posix_file_system.h"
+#include "support/failing_file_system.h"
 #include "support/file_test_support.h"
 #include "support/test_host.h"
 
@@ -50,8 +52,9 @@ std::string SampleNote() {
 // Each test runs in a fresh empty directory of its own.
 class NoteFileTest : public ::testing::Test {
  protected:
+  PosixFileSystem file_system;
   FileErrorState errors;
-  FileServices files{errors};
+  FileServices files{errors, file_system};
 
  private:
   testing::TemporaryDirectory directory_;
@@ -113,9 +116,9 @@ TEST_P(NoteNamingTest, SavesUnderTheNextFreeNameAndKeepsWhatExists) {
   for (const std::string& name : GetParam().directories_present) fs::create_directory(name);
   const std::string note = SampleNote();
 
-  const NoteSaveResult result = CreateNoteFile(FirstNoteNumber(files), note);
+  const NoteSaveResult result = CreateNoteFile(file_system, FirstNoteNumber(files), note);
 
-  EXPECT_EQ(result.error, 0);
+  EXPECT_EQ(NumberOf(result.error), 0);
   EXPECT_EQ(result.name, GetParam().expected);
   const std::string saved = ReadWholeFile(GetParam().expected);
   EXPECT_EQ(saved.size(), static_cast<std::size_t>(kNoteFileSize));
@@ -139,29 +142,47 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(NoteFileTest, ANameTakenAfterTheDirectoryWasReadIsSkipped) {
   // As when another program creates the name between our look and our create.
   WriteWholeFile("note2.jbx", "theirs");
-  const NoteSaveResult result = CreateNoteFile(2, SampleNote(), {});
-  EXPECT_EQ(result.error, 0);
+  const NoteSaveResult result = CreateNoteFile(file_system, 2, SampleNote(), {});
+  EXPECT_EQ(NumberOf(result.error), 0);
   EXPECT_EQ(result.name, "note3.jbx");
   EXPECT_EQ(ReadWholeFile("note2.jbx"), "theirs");
+}
+
+TEST_F(NoteFileTest, AFolderThatCannotBeReadStillNeverLosesAFile) {
+  WriteWholeFile("note1.jbx", "old");
+  testing::FailingFileSystem unreadable;
+  unreadable.faults.list = EACCES;
+  EXPECT_TRUE(LowerCaseNamesInCurrentDirectory(unreadable).empty());
+  const NoteSaveResult result = CreateNoteFile(unreadable, 1, SampleNote());
+  EXPECT_EQ(NumberOf(result.error), 0);
+  EXPECT_EQ(result.name, "note2.jbx");
+  EXPECT_EQ(ReadWholeFile("note1.jbx"), "old");
+}
+
+TEST_F(NoteFileTest, TheNamesOfTheFolderAreEveryEntryInLowerCase) {
+  WriteWholeFile("NOTE1.JBX", "");
+  fs::create_directory("Sub");
+  fs::create_symlink("nowhere", "Link.jbx");
+  EXPECT_EQ(LowerCaseNamesInCurrentDirectory(file_system), (std::set<std::string>{"link.jbx", "note1.jbx", "sub"}));
 }
 
 TEST_F(NoteFileTest, ALinkIsNoNoteYetItsNameIsNeverReplaced) {
   fs::create_symlink("nowhere.txt", "note1.jbx");
   fs::create_symlink("nowhere.txt", "note2.jbx");
   EXPECT_EQ(FirstNoteNumber(files), 1) << "links are not counted";
-  const NoteSaveResult seen = CreateNoteFile(1, SampleNote());
+  const NoteSaveResult seen = CreateNoteFile(file_system, 1, SampleNote());
   EXPECT_EQ(seen.name, "note3.jbx");
   // Made after the directory was read: the exclusive create sees the link.
   fs::create_symlink("nowhere.txt", "note4.jbx");
-  const NoteSaveResult unseen = CreateNoteFile(4, SampleNote(), {});
+  const NoteSaveResult unseen = CreateNoteFile(file_system, 4, SampleNote(), {});
   EXPECT_EQ(unseen.name, "note5.jbx");
   EXPECT_FALSE(fs::exists("nowhere.txt")) << "no file is made where a link points";
   EXPECT_TRUE(fs::is_symlink("note4.jbx"));
 }
 
 TEST_F(NoteFileTest, TheLastNumberIsStillUsed) {
-  const NoteSaveResult result = CreateNoteFile(kHighestNoteNumber, SampleNote());
-  EXPECT_EQ(result.error, 0);
+  const NoteSaveResult result = CreateNoteFile(file_system, kHighestNoteNumber, SampleNote());
+  EXPECT_EQ(NumberOf(result.error), 0);
   EXPECT_EQ(result.name, "note9999.jbx");
 }
 
@@ -169,8 +190,8 @@ TEST_F(NoteFileTest, PastTheHighestTakenNumberNumberingGoesOnFromOne) {
   WriteWholeFile("note9999.jbx", "old");
   for (const auto& [first, expected] :
        {std::pair{kHighestNoteNumber, "note1.jbx"}, std::pair{kHighestNoteNumber + 1, "note2.jbx"}}) {
-    const NoteSaveResult result = CreateNoteFile(first, SampleNote());
-    EXPECT_EQ(result.error, 0) << "from " << first;
+    const NoteSaveResult result = CreateNoteFile(file_system, first, SampleNote());
+    EXPECT_EQ(NumberOf(result.error), 0) << "from " << first;
     EXPECT_EQ(result.name, expected) << "from " << first;
   }
   EXPECT_EQ(ReadWholeFile("note9999.jbx"), "old");
@@ -178,8 +199,8 @@ TEST_F(NoteFileTest, PastTheHighestTakenNumberNumberingGoesOnFromOne) {
 
 TEST_F(NoteFileTest, NineThousandNineHundredNinetyNineOtherFilesLeaveNoteOneFree) {
   for (int n = 1; n <= kHighestNoteNumber; ++n) WriteWholeFile(std::string("a").append(std::to_string(n)).append(".jbx"), "");
-  const NoteSaveResult result = CreateNoteFile(FirstNoteNumber(files), SampleNote());
-  EXPECT_EQ(result.error, 0);
+  const NoteSaveResult result = CreateNoteFile(file_system, FirstNoteNumber(files), SampleNote());
+  EXPECT_EQ(NumberOf(result.error), 0);
   EXPECT_EQ(result.name, "note1.jbx");
   EXPECT_EQ(ReadWholeFile("note1.jbx"), SampleNote() + "\r\n");
 }
@@ -189,16 +210,16 @@ TEST_F(NoteFileTest, TheFirstFreeNumberBelowTheStartIsFound) {
   for (int n = 1; n <= kHighestNoteNumber; ++n) {
     if (n != 4321) taken.insert(NoteFileName(n));
   }
-  const NoteSaveResult result = CreateNoteFile(5000, SampleNote(), taken);
-  EXPECT_EQ(result.error, 0);
+  const NoteSaveResult result = CreateNoteFile(file_system, 5000, SampleNote(), taken);
+  EXPECT_EQ(NumberOf(result.error), 0);
   EXPECT_EQ(result.name, "note4321.jbx");
 }
 
 TEST_F(NoteFileTest, OnlyWithEveryNumberTakenIsItTooManyFiles) {
   for (int n = 1; n <= kHighestNoteNumber; ++n) WriteWholeFile(NoteFileName(n), "old");
   for (int first : {1, 5000, kHighestNoteNumber, kHighestNoteNumber + 1, FirstNoteNumber(files)}) {
-    const NoteSaveResult result = CreateNoteFile(first, SampleNote());
-    EXPECT_EQ(result.error, kTooManyFiles) << "from " << first;
+    const NoteSaveResult result = CreateNoteFile(file_system, first, SampleNote());
+    EXPECT_EQ(result.error, ErrorNumber::kTooManyFiles) << "from " << first;
     EXPECT_TRUE(result.name.empty());
   }
   EXPECT_EQ(NamesInCurrentDirectory().size(), static_cast<std::size_t>(kHighestNoteNumber));
@@ -218,13 +239,14 @@ std::string NoteWithLines(const std::vector<std::string>& lines) {
 
 TEST(UnsavedNoteMessageTest, NamesTheFailureAndTheFileThenGivesTheLines) {
   const std::string note = NoteWithLines({"hello world   ", "", "  indented", "", "last"});
-  EXPECT_EQ(UnsavedNoteMessage(NoteSaveResult{61, "note3.jbx"}, note),
+  EXPECT_EQ(UnsavedNoteMessage(NoteSaveResult{ErrorNumber::kDiskFull, "note3.jbx"}, note),
             "Disk full: the note could not be saved as note3.jbx. Its text:\n"
             "hello world\n\n  indented\n\nlast");
 }
 
 TEST(UnsavedNoteMessageTest, WithoutAFreeNumberSaysSo) {
-  const std::string message = UnsavedNoteMessage(NoteSaveResult{kTooManyFiles, {}}, NoteWithLines({"a", "", "", "", ""}));
+  const std::string message =
+      UnsavedNoteMessage(NoteSaveResult{ErrorNumber::kTooManyFiles, {}}, NoteWithLines({"a", "", "", "", ""}));
   EXPECT_EQ(message.rfind("Too many files: ", 0), 0u) << message;
   EXPECT_NE(message.find("9999"), std::string::npos) << message;
   EXPECT_TRUE(message.ends_with(". Its text:\na\n\n\n\n")) << message;
@@ -232,7 +254,7 @@ TEST(UnsavedNoteMessageTest, WithoutAFreeNumberSaysSo) {
 
 TEST(UnsavedNoteMessageTest, NoteBytesArriveAsGlyphsNeverAsControlCodes) {
   const std::string note = NoteWithLines({"caf\x82 \x7F", "\x1B[2J\x07", "\x9B" "1m", "", ""});
-  const std::string message = UnsavedNoteMessage(NoteSaveResult{75, "note1.jbx"}, note);
+  const std::string message = UnsavedNoteMessage(NoteSaveResult{ErrorNumber::kPathFileAccessError, "note1.jbx"}, note);
   const std::string text = message.substr(message.find(":\n") + 2);
   EXPECT_EQ(text, "café ⌂\n←[2J•\n¢1m\n\n");
   for (std::string_view rest = text; !rest.empty();) {

@@ -1,4 +1,4 @@
-#include "console/signal_ignored.h"
+#include "host/signal_ignored.h"
 
 namespace jotbox {
 

@@ -1,0 +1,85 @@
+#include "host/posix_file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "support/file_test_support.h"
+#include "support/status_identity.h"
+
+namespace jotbox {
+namespace {
+
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  testing::TemporaryDirectory directory;
+  PosixFileSystem files;
+};
+
+TEST_F(PosixFileSystemTest, AListingGivesEachWantedEntryWithItsKindNeverWhatALinkLeadsTo) {
+  WriteBytes("plain.jbx", "abc");
+  std::filesystem::create_directory("folder.jbx");
+  std::filesystem::create_symlink("plain.jbx", "link.jbx");
+  ASSERT_EQ(::mkfifo("pipe.jbx", 0600), 0);
+  WriteBytes("unwanted.txt", "");
+
+  const FolderListing listing =
+      files.ListFolder(".", [](std::string_view name) { return name.ends_with(".jbx") || name.starts_with("."); });
+
+  EXPECT_TRUE(listing.opened);
+  EXPECT_EQ(listing.error, 0);
+  std::map<std::string, EntryKind> kinds;
+  for (const FolderEntry& entry : listing.entries) kinds[entry.name] = entry.status.kind;
+  EXPECT_EQ(kinds, (std::map<std::string, EntryKind>{{"folder.jbx", EntryKind::kDirectory},
+                                                     {"link.jbx", EntryKind::kLink},
+                                                     {"pipe.jbx", EntryKind::kOther},
+                                                     {"plain.jbx", EntryKind::kRegularFile}}))
+      << "no . or .., nothing unwanted";
+  for (const FolderEntry& entry : listing.entries) {
+    EXPECT_EQ(entry.status.identity, testing::IdentityNow(entry.name)) << entry.name;
+  }
+}
+
+TEST_F(PosixFileSystemTest, AFolderThatIsNotThereIsNotOpened) {
+  const FolderListing listing = files.ListFolder("missing/", [](std::string_view) { return true; });
+  EXPECT_FALSE(listing.opened);
+  EXPECT_EQ(listing.error, ENOENT);
+}
+
+TEST_F(PosixFileSystemTest, AStatusTellsAReadOnlyFileAndItsLocalTime) {
+  WriteBytes("ro.jbx", "x");
+  ::chmod("ro.jbx", 0444);
+  testing::SetModified("ro.jbx", 2026, 12, 21, 16, 32);
+  const FileStatusResult found = files.StatusOf("ro.jbx");
+  ASSERT_EQ(found.error, 0);
+  EXPECT_FALSE(found.status.owner_may_write);
+  EXPECT_EQ(found.status.local_modified.tm_year, 126);
+  EXPECT_EQ(found.status.local_modified.tm_hour, 16);
+  EXPECT_EQ(found.status.local_modified.tm_min, 32);
+  EXPECT_EQ(files.StatusOf("missing").error, ENOENT);
+}
+
+TEST_F(PosixFileSystemTest, CreatingNeverReplacesAndAMoveNeverTakesAUsedName) {
+  EXPECT_EQ(files.CreateWithContent("a.jbx", "one\r\n"), 0);
+  EXPECT_EQ(files.CreateWithContent("a.jbx", "two\r\n"), EEXIST);
+  EXPECT_EQ(ReadBytes("a.jbx"), "one\r\n");
+  WriteBytes("b.jbx", "other");
+  EXPECT_EQ(files.MoveToUnusedName("a.jbx", "b.jbx"), EEXIST);
+  EXPECT_EQ(files.MoveToUnusedName("a.jbx", "c.jbx"), 0);
+  EXPECT_EQ(ReadBytes("c.jbx"), "one\r\n");
+  EXPECT_EQ(ReadBytes("b.jbx"), "other");
+  EXPECT_EQ(files.Remove("c.jbx"), 0);
+  EXPECT_EQ(files.Remove("c.jbx"), ENOENT);
+}
+
+TEST_F(PosixFileSystemTest, FreeMemoryIsPositive) { EXPECT_GT(files.FreeMemory(), 0); }
+
+}  // namespace
+}  // namespace jotbox

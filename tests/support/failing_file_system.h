@@ -1,0 +1,45 @@
+// This system's files with chosen requests failing: a fault that real files
+// give only under a resource limit, another user or a broken disk, injected
+// through the file system seam. Every request not named passes through.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "host/posix_file_system.h"
+
+namespace jotbox::testing {
+
+// The errno each kind of request fails with; 0 lets it through.
+struct FileSystemFaults {
+  int open = 0;
+  int read = 0;
+  int list = 0;  // the folder cannot be read
+  int create = 0;
+  int remove = 0;
+  std::optional<std::int32_t> free_memory;  // what the system says it has
+};
+
+class FailingFileSystem : public PosixFileSystem {
+ public:
+  FileSystemFaults faults;
+
+  FileSystemResult Open(const std::string& name) override {
+    return faults.open != 0 ? FileSystemResult{-1, faults.open} : PosixFileSystem::Open(name);
+  }
+  FileSystemResult Read(int descriptor, std::uint8_t* buffer, std::size_t count) override {
+    return faults.read != 0 ? FileSystemResult{-1, faults.read} : PosixFileSystem::Read(descriptor, buffer, count);
+  }
+  FolderListing ListFolder(const std::string& folder, const std::function<bool(std::string_view)>& wanted) override {
+    return faults.list != 0 ? FolderListing{false, faults.list, {}} : PosixFileSystem::ListFolder(folder, wanted);
+  }
+  int CreateWithContent(const std::string& name, std::string_view content) override {
+    return faults.create != 0 ? faults.create : PosixFileSystem::CreateWithContent(name, content);
+  }
+  int Remove(const std::string& name) override {
+    return faults.remove != 0 ? faults.remove : PosixFileSystem::Remove(name);
+  }
+  std::int32_t FreeMemory() override { return faults.free_memory.value_or(PosixFileSystem::FreeMemory()); }
+};
+
+}  // namespace jotbox::testing
