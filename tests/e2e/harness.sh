@@ -34,7 +34,9 @@
 # terminal can still be inspected; the terminal modes before and after CMD
 # are in $E2E_DIR/stty.before and stty.after, CMD runs in $E2E_WORK.
 
-E2E_TIMEOUT=${E2E_TIMEOUT:-5}
+# Every wait is for a condition; the limit only bounds a failure, and is
+# generous so that a machine busy with other builds does not fail a test.
+E2E_TIMEOUT=${E2E_TIMEOUT:-15}
 E2E_POLL=0.05
 
 if ! command -v tmux >/dev/null 2>&1; then
