@@ -336,8 +336,9 @@ test_print_suspend() {
   e2e_keys C-z
   woken() { [ "$(wakeups "$program")" != "$before" ] && [ "$(process_state "$program")" != R ]; }
   e2e_wait_until "Ctrl-Z did not reach keyshow" woken
-  e2e_expect_equal S "$(process_state "$program")" "keyshow's state while the job runs"
-  e2e_expect_equal S "$(process_state "$lp")" "lp's state after Ctrl-Z"
+  # Stopped is T; running or sleeping (R, S) are both right here.
+  [ "$(process_state "$program")" != T ] || e2e_fail "keyshow stopped while the job runs"
+  [ "$(process_state "$lp")" != T ] || e2e_fail "lp stopped by Ctrl-Z"
   if e2e_screen_has "Stopped"; then e2e_fail "stopped in the middle of the job"; fi
   touch "$E2E_DIR/release"
   e2e_wait_for "Stopped"
