@@ -92,7 +92,7 @@ const Xterm& XtermTerminal() {
     const std::optional<TerminalCapabilities> capabilities =
         LoadTerminalCapabilities("xterm-256color", -1, problem);
     if (!capabilities) throw std::runtime_error("xterm-256color: " + problem);
-    return Xterm{RenderOptionsFor(*capabilities, DisplayKind::Colour),
+    return Xterm{RenderOptionsFor(*capabilities, DisplayKind::kColour),
                  capabilities->alternate_screen_on + capabilities->keypad_transmit_on +
                      capabilities->meta_sends_escape_on};
   }();

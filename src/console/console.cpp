@@ -246,7 +246,7 @@ void Console::WaitTicks(std::int16_t count) {
 
 std::int16_t Console::PeekByte(std::int16_t segment, std::int16_t offset) const {
   if (segment == 0 && offset == kVideoPortOffset) {
-    return display_kind_ == DisplayKind::Monochrome ? kMonochromePortByte : kColourPortByte;
+    return display_kind_ == DisplayKind::kMonochrome ? kMonochromePortByte : kColourPortByte;
   }
   return 0;
 }

@@ -9,11 +9,11 @@ namespace jotbox {
 // Why the program ends. A screen that holds unsaved work may catch the end,
 // keep the work as the reason allows, and rethrow it.
 enum class EndReason {
-  Program,      // the program's own end: a normal way out or an error stop
-  Interrupt,    // the user pressed the interrupt key (SIGINT)
-  Termination,  // someone asked the program to end (SIGTERM)
-  Quit,         // the quit signal (SIGQUIT)
-  HangUp,       // the terminal hung up or is gone (SIGHUP)
+  kProgram,      // the program's own end: a normal way out or an error stop
+  kInterrupt,    // the user pressed the interrupt key (SIGINT)
+  kTermination,  // someone asked the program to end (SIGTERM)
+  kQuit,         // the quit signal (SIGQUIT)
+  kHangUp,       // the terminal hung up or is gone (SIGHUP)
 };
 
 // Exit statuses.
@@ -31,21 +31,21 @@ struct ProgramEnd {
   int exit_status = 0;
   // Printed on standard error after the terminal is restored; empty for none.
   std::string message;
-  EndReason reason = EndReason::Program;
+  EndReason reason = EndReason::kProgram;
 };
 
 // The end for a reason from outside the program, with its exit status.
 constexpr int ExitStatusFor(EndReason reason) {
   switch (reason) {
-    case EndReason::Interrupt:
+    case EndReason::kInterrupt:
       return kExitInterrupted;
-    case EndReason::Termination:
+    case EndReason::kTermination:
       return kExitTerminated;
-    case EndReason::Quit:
+    case EndReason::kQuit:
       return kExitQuit;
-    case EndReason::HangUp:
+    case EndReason::kHangUp:
       return kExitHungUp;
-    case EndReason::Program:
+    case EndReason::kProgram:
       break;
   }
   return kExitNormal;

@@ -5,6 +5,7 @@ namespace jotbox {
 
 namespace {
 
+// clang-format off
 constexpr std::uint8_t kSplashImage[706] = {
     1, 1, 25, 80, 7, 255, 176, 23, 7, 255, 176, 23, 7, 48, 176, 23,
     218, 23, 7, 6, 196, 23, 191, 23, 32, 23, 176, 23, 176, 23, 218, 23,
@@ -52,6 +53,7 @@ constexpr std::uint8_t kSplashImage[706] = {
     176, 23, 7, 105, 176, 23, 86, 23, 49, 23, 46, 23, 48, 23, 7, 3,
     176, 23,
 };
+// clang-format on
 
 }  // namespace
 

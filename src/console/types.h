@@ -40,7 +40,7 @@ struct CursorState {
 // The low byte of a 16-bit value, where a routine takes a byte in a 16-bit integer.
 constexpr std::uint8_t LowByte(std::int16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 
-enum class DisplayKind { Colour, Monochrome };
+enum class DisplayKind { kColour, kMonochrome };
 
 // One key press as the keyboard buffer holds it.
 struct KeyEvent {

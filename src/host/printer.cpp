@@ -230,7 +230,8 @@ class SpoolerRun {
 };
 
 // The child starts with default signal handling and nothing blocked, in a
-// process group of its own.
+// session of its own, and so in a process group of its own that End can signal
+// whole.
 class SpawnAttributes {
  public:
   SpawnAttributes() {
@@ -241,10 +242,9 @@ class SpawnAttributes {
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes_, &none);
-    // A process group of its own: the terminal's Ctrl-Z must not stop it, nor
-    // Ctrl-C end it behind the program's back.
-    // A session of its own: no job-control signal of the terminal reaches
-    // lp, and lp cannot open the terminal (so it can never stop on it).
+    // A session of its own: no signal from the terminal (Ctrl-Z, Ctrl-C)
+    // reaches lp behind the program's back, and lp has no controlling
+    // terminal to open (so it can never stop on it).
     posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
   }
   ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }

@@ -228,7 +228,7 @@ std::string Renderer::ComposeChanges(const std::optional<BlockShift>& block, Blo
   if (wanted_cursor_.visible) PlaceCursor(out);
   // A change within one row, sent in one write, cannot be seen half done:
   // the brackets would only add to every marquee step.
-  if (repaint || first_row_ != last_row_) Wrap(out);
+  if (repaint || first_row_ != last_row_) BracketUpdate(out);
   return out;
 }
 
@@ -250,7 +250,7 @@ std::string Renderer::ComposeSizeNotice() {
   shown_.row = shown_.column = 0;
   screen_known_ = false;
   size_notice_shown_ = true;
-  Wrap(out);
+  BracketUpdate(out);
   return out;
 }
 
@@ -379,7 +379,7 @@ void Renderer::ApplyLook(std::string& out, const CellLook& wanted) {
   shown_.look = look;
 }
 
-void Renderer::Wrap(std::string& out) const {
+void Renderer::BracketUpdate(std::string& out) const {
   if (out.empty() || !options_.synchronized_update) return;
   out.insert(0, kBeginUpdate);
   out += kEndUpdate;

@@ -43,8 +43,8 @@ struct RenderOptions {
   // The terminal has colours 8 to 15 for the bright foregrounds; without
   // them bright is shown as bold.
   bool bright_colours = true;
-  // Wrap each frame in synchronized-update mode (ignored by terminals that
-  // do not know it).
+  // Bracket a repaint, a frame that changes more than one row and the size notice in
+  // synchronized-update mode (ignored by terminals that do not know it).
   bool synchronized_update = true;
   std::string hide_cursor = "\x1b[?25l";
   std::string show_cursor = "\x1b[?25h";
@@ -156,7 +156,9 @@ class Renderer {
   // when they can be rewritten in the colours in force; empty otherwise.
   std::string RewriteUnchanged(int row, int from_column, int to_column) const;
   void ApplyLook(std::string& out, const CellLook& look);
-  void Wrap(std::string& out) const;
+  // Puts out between the synchronized-update marks, unless the options turn
+  // them off or out is empty.
+  void BracketUpdate(std::string& out) const;
 
   // Editing operations: they send their bytes and move shown_'s cells as the
   // terminal moves its own.

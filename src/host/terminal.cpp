@@ -112,22 +112,22 @@ WriteOutcome Tty::Write(std::string_view bytes, const WriteWait& wait) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
       continue;
     }
-    if (!(n < 0 && errno == EAGAIN)) return WriteOutcome::Gone;
+    if (!(n < 0 && errno == EAGAIN)) return WriteOutcome::kGone;
     int timeout = -1;
     if (wait.deadline) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wait.deadline - Clock::now());
-      if (left.count() <= 0) return WriteOutcome::TimedOut;
+      if (left.count() <= 0) return WriteOutcome::kTimedOut;
       timeout = static_cast<int>(std::min<std::int64_t>(left.count(), 60'000));
     }
     pollfd fds[2] = {{fd_, POLLOUT, 0}, {wait.wake_fd, POLLIN, 0}};
     if (poll(fds, 2, timeout) > 0 && (fds[1].revents & POLLIN) != 0 && wait.interrupted && wait.interrupted()) {
-      return WriteOutcome::Interrupted;
+      return WriteOutcome::kInterrupted;
     }
   }
-  return WriteOutcome::Written;
+  return WriteOutcome::kWritten;
 }
 
-bool Tty::Write(std::string_view bytes) { return Write(bytes, WriteWait{}) == WriteOutcome::Written; }
+bool Tty::Write(std::string_view bytes) { return Write(bytes, WriteWait{}) == WriteOutcome::kWritten; }
 
 
 // --- SignalPipe ----------------------------------------------------------------

@@ -26,7 +26,7 @@ struct WriteWait {
   std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
-enum class WriteOutcome { Written, Gone, Interrupted, TimedOut };
+enum class WriteOutcome { kWritten, kGone, kInterrupted, kTimedOut };
 
 class Tty {
  public:

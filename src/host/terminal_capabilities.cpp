@@ -233,14 +233,14 @@ CursorShapes ReadCursorShapes(const char* set_shape, const char* reset_shape) {
 }
 
 DisplayKind ChooseDisplayKind(const TerminalCapabilities& capabilities, const char* no_color) {
-  if (capabilities.colour_count < 8) return DisplayKind::Monochrome;
-  if (no_color != nullptr && *no_color != '\0') return DisplayKind::Monochrome;
-  return DisplayKind::Colour;
+  if (capabilities.colour_count < 8) return DisplayKind::kMonochrome;
+  if (no_color != nullptr && *no_color != '\0') return DisplayKind::kMonochrome;
+  return DisplayKind::kColour;
 }
 
 RenderOptions RenderOptionsFor(const TerminalCapabilities& capabilities, DisplayKind kind) {
   RenderOptions options;
-  options.monochrome = kind == DisplayKind::Monochrome;
+  options.monochrome = kind == DisplayKind::kMonochrome;
   options.bright_colours = capabilities.colour_count >= 16;
   options.synchronized_update = true;
   options.hide_cursor = capabilities.cursor_hide;

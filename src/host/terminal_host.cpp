@@ -31,13 +31,13 @@ constexpr auto kBackgroundRecheck = 1s;
 std::optional<EndReason> EndReasonOf(int signal_number) {
   switch (signal_number) {
     case SIGINT:
-      return EndReason::Interrupt;
+      return EndReason::kInterrupt;
     case SIGTERM:
-      return EndReason::Termination;
+      return EndReason::kTermination;
     case SIGHUP:
-      return EndReason::HangUp;
+      return EndReason::kHangUp;
     case SIGQUIT:
-      return EndReason::Quit;
+      return EndReason::kQuit;
     default:
       return std::nullopt;
   }
@@ -48,20 +48,20 @@ std::optional<EndReason> EndReasonOf(int signal_number) {
 // core: it exits with the status instead.
 int DeathSignalFor(EndReason reason) {
   switch (reason) {
-    case EndReason::Interrupt:
+    case EndReason::kInterrupt:
       return SIGINT;
-    case EndReason::Termination:
+    case EndReason::kTermination:
       return SIGTERM;
-    case EndReason::HangUp:
+    case EndReason::kHangUp:
       return SIGHUP;
-    case EndReason::Quit:
-    case EndReason::Program:
+    case EndReason::kQuit:
+    case EndReason::kProgram:
       break;
   }
   return 0;
 }
 
-[[noreturn]] void EndForHangUp() { throw EndFromOutside(EndReason::HangUp); }
+[[noreturn]] void EndForHangUp() { throw EndFromOutside(EndReason::kHangUp); }
 
 timespec ToTimespec(MonoTime duration) {
   const auto ns = std::max<std::int64_t>(duration.count(), 0);
@@ -307,13 +307,13 @@ void TerminalHost::Send(std::string_view bytes) {
   // other signals wait for the next round.
   const WriteWait wait{.wake_fd = signals_.fd(), .interrupted = [this] { return DeferSignals(); }, .deadline = {}};
   switch (tty_.Write(bytes, wait)) {
-    case WriteOutcome::Written:
-    case WriteOutcome::TimedOut:
+    case WriteOutcome::kWritten:
+    case WriteOutcome::kTimedOut:
       return;
-    case WriteOutcome::Interrupted:
+    case WriteOutcome::kInterrupted:
       EndForDeferredSignal();
       return;
-    case WriteOutcome::Gone:
+    case WriteOutcome::kGone:
       EndForHangUp();
   }
 }

@@ -70,48 +70,48 @@ class NoteBrowser {
     }
     while (true) {
       DrawListScreen();
-      const std::int16_t k = PickEntry();
-      if (ExitKey == key::kEscape) {
-        CurrentItem = k;
+      const std::int16_t item = PickEntry();
+      if (exit_key_ == key::kEscape) {
+        current_item_ = item;
         break;
       }
-      if (ExitKey == key::kEnter) {
-        ViewEntry(k);
+      if (exit_key_ == key::kEnter) {
+        ViewEntry(item);
       } else {
-        if (ExitKey == key::kSpace) MarkOf(k) = kNoMark;
-        CurrentItem = k;
+        if (exit_key_ == key::kSpace) MarkOf(item) = kNoMark;
+        current_item_ = item;
       }
     }
     LeaveList();
   }
 
  private:
-  // Fills NoteList with one 42-character entry per note file; false when
+  // Fills note_list_ with one 42-character entry per note file; false when
   // there is none.
   bool BuildList() {
-    NoteCount = files_.CountMatchingFiles(kNoteSpecification);
-    NoteList = StringArray(0, NoteCount);
-    for (int i = 1; i <= NoteCount; ++i) NoteList[i] = std::string(kListedWidth, ' ');
-    NoteList[0] = std::string(kNoteSpecification);
-    if (NoteCount == 0) return false;
-    files_.ListMatchingFiles(NoteList, NoteIdentities);
+    note_count_ = files_.CountMatchingFiles(kNoteSpecification);
+    note_list_ = StringArray(0, note_count_);
+    for (int i = 1; i <= note_count_; ++i) note_list_[i] = std::string(kListedWidth, ' ');
+    note_list_[0] = std::string(kNoteSpecification);
+    if (note_count_ == 0) return false;
+    files_.ListMatchingFiles(note_list_, note_identities_);
     // An entry left blank (a file gone since the count) has no file.
-    NoteIdentities.resize(static_cast<std::size_t>(NoteCount));
-    for (int i = 1; i <= NoteCount; ++i) {
-      std::string& entry = NoteList[i];
+    note_identities_.resize(static_cast<std::size_t>(note_count_));
+    for (int i = 1; i <= note_count_; ++i) {
+      std::string& entry = note_list_[i];
       entry.insert(0, 2, ' ');
       if (entry.size() < kEntryWidth) entry.resize(kEntryWidth, ' ');
     }
-    CurrentItem = 1;
+    current_item_ = 1;
     return true;
   }
 
-  char& MarkOf(int item) { return NoteList[item][0]; }
+  char& MarkOf(int item) { return note_list_[item][0]; }
 
   // The name field of the entry; the file services list a file by its exact
   // name, so it is opened and deleted as it stands, in the current directory.
   std::string NoteNameOf(int item) const {
-    return std::string(WithoutTrailingBlanks(std::string_view(NoteList[item]).substr(kNameOffset, kNameWidth)));
+    return std::string(WithoutTrailingBlanks(std::string_view(note_list_[item]).substr(kNameOffset, kNameWidth)));
   }
 
   void DrawTitleBox(std::int16_t top, std::int16_t left) {
@@ -139,20 +139,20 @@ class NoteBrowser {
   }
 
   // Runs the pick list over the entries; returns the item it ended on and
-  // leaves its key in ExitKey for the next pass (3 resumes the same list).
+  // leaves its key in exit_key_ for the next pass (3 resumes the same list).
   std::int16_t PickEntry() {
-    const std::span<const std::string> entries(&NoteList[1], static_cast<std::size_t>(NoteCount));
-    std::int16_t item_count = NoteCount;
-    PickList(console_, pick_list_, entries, CurrentItem, item_count, ExitKey, colours_.marquee, colours_.key,
+    const std::span<const std::string> entries(&note_list_[1], static_cast<std::size_t>(note_count_));
+    std::int16_t item_count = note_count_;
+    PickList(console_, pick_list_, entries, current_item_, item_count, exit_key_, colours_.marquee, colours_.key,
              kListRows, kListColumns, kListGap, kListTopRow, kListLeftColumn);
     return item_count;
   }
 
-  void ViewEntry(int k) {
-    if (MarkOf(k) == kNoMark) MarkOf(k) = kViewedMark;
-    const std::string name = NoteNameOf(k);
+  void ViewEntry(int item) {
+    if (MarkOf(item) == kNoMark) MarkOf(item) = kViewedMark;
+    const std::string name = NoteNameOf(item);
     if (ShowNote(name)) {
-      ActOnViewKey(k, AwaitViewKey());
+      ActOnViewKey(item, AwaitViewKey());
     } else {
       ShowLoadFailure(name, files_.errors().FileErrorNumber());
     }
@@ -164,13 +164,13 @@ class NoteBrowser {
   // the note cannot be loaded.
   bool ShowNote(const std::string& name) {
     FastFile loader(files_);
-    const std::int16_t n = loader.LoadTextFile(name);
-    if (n < 1) return false;
-    StringArray NoteLines(1, n);
-    loader.FetchLines(console_, NoteLines);
-    for (int i = 1; i <= n; ++i) {
-      console_.PrintLine(NoteLines[i]);
-      LastLine = NoteLines[i];
+    const std::int16_t line_count = loader.LoadTextFile(name);
+    if (line_count < 1) return false;
+    StringArray note_lines(1, line_count);
+    loader.FetchLines(console_, note_lines);
+    for (int i = 1; i <= line_count; ++i) {
+      console_.PrintLine(note_lines[i]);
+      last_line_ = note_lines[i];
     }
     DrawTitleBox(1, 35);
     console_.DrawBox(5, 21, 13, 61, kSingleLine, colours_.box);
@@ -201,16 +201,16 @@ class NoteBrowser {
     }
   }
 
-  void ActOnViewKey(int k, std::int16_t code) {
+  void ActOnViewKey(int item, std::int16_t code) {
     switch (code) {
       case 'P':
       case 'p':
-        ShowPrinting(NoteNameOf(k));
-        if (console_.PrintOnPrinter(LastLine)) MarkOf(k) = kPrintedMark;
+        ShowPrinting(NoteNameOf(item));
+        if (console_.PrintOnPrinter(last_line_)) MarkOf(item) = kPrintedMark;
         break;
       case 'D':
       case 'd':
-        MarkOf(k) = kDeletionMark;
+        MarkOf(item) = kDeletionMark;
         break;
       default:
         console_.FlushKeyboard();
@@ -229,9 +229,9 @@ class NoteBrowser {
 
   // When every entry is marked the highlight stays where it was.
   void MoveToFirstUnmarkedEntry() {
-    for (int i = 1; i <= NoteCount; ++i) {
+    for (int i = 1; i <= note_count_; ++i) {
       if (MarkOf(i) == kNoMark) {
-        CurrentItem = static_cast<std::int16_t>(i);
+        current_item_ = static_cast<std::int16_t>(i);
         return;
       }
     }
@@ -279,11 +279,11 @@ class NoteBrowser {
   // program, and those after it stay.
   void LeaveList() {
     console_.FlushKeyboard();
-    for (int i = 1; i <= NoteCount; ++i) {
+    for (int i = 1; i <= note_count_; ++i) {
       if (MarkOf(i) != kDeletionMark) continue;
       const std::string name = NoteNameOf(i);
       const ListedDeletion deletion =
-          DeleteListedFile(files_.file_system(), name, NoteIdentities[static_cast<std::size_t>(i - 1)]);
+          DeleteListedFile(files_.file_system(), name, note_identities_[static_cast<std::size_t>(i - 1)]);
       if (deletion.error != ErrorNumber::kNone) {
         // The name as glyphs: no byte of it reaches the terminal as a control code.
         console_.EndProgram(kExitErrorStop, ErrorMessage(deletion.error) + ": cannot delete " + Cp437ToUtf8(name));
@@ -297,13 +297,13 @@ class NoteBrowser {
   PickListState& pick_list_;
   const Colours colours_;
 
-  std::int16_t NoteCount = 0;
-  StringArray NoteList;
-  // The file each entry was listed for: NoteIdentities[i - 1] for entry i.
-  std::vector<FileIdentity> NoteIdentities;
-  std::int16_t CurrentItem = 1;
-  std::string LastLine;
-  std::int16_t ExitKey = 0;
+  std::int16_t note_count_ = 0;
+  StringArray note_list_;  // [0] the search pattern, [1] to [note_count_] the entries
+  // The file each entry was listed for: note_identities_[i - 1] for entry i.
+  std::vector<FileIdentity> note_identities_;
+  std::int16_t current_item_ = 1;  // where the pick list starts its next pass
+  std::string last_line_;          // the last line of the note shown, the one a print sends
+  std::int16_t exit_key_ = 0;      // the pick list's last key; 3 on entry resumes the same list
 };
 
 }  // namespace

@@ -25,12 +25,12 @@ std::string DateTimeLine(const DateTime& now) {
 class NoteComposer {
  public:
   NoteComposer(Console& console, FileServices& files, std::int16_t BoxColor, std::int16_t KeyColor)
-      : console_(console), files_(files), BoxColor(BoxColor), KeyColor(KeyColor) {}
+      : console_(console), files_(files), box_color_(BoxColor), key_color_(KeyColor) {}
 
   void Run() {
     DrawScreen();
     console_.FlushKeyboard();  // the SPACE that chose the command, and keys typed ahead
-    N = 1;
+    line_number_ = 1;
     try {
       EditLinesUntilEscape();
     } catch (ProgramEnd& end) {
@@ -44,13 +44,13 @@ class NoteComposer {
  private:
   void DrawScreen() {
     console_.ClearScreen();
-    DrawTitleBox(console_, 2, 34, BoxColor, KeyColor);
-    console_.DrawBox(6, 20, 14, 60, kSingleLine, BoxColor);
-    console_.PaintBox(8, 21, 13, 59, KeyColor);
-    console_.PrintAt(DateTimeLine(console_.ReadDateTime()), 7, 21, KeyColor);
-    console_.DrawBox(19, 27, 22, 51, kSingleLine, BoxColor);
-    console_.PrintAt(" - Post Your Note      ", 20, 28, KeyColor);
-    console_.PrintAt(" - Press ESC When Done ", 21, 28, KeyColor);
+    DrawTitleBox(console_, 2, 34, box_color_, key_color_);
+    console_.DrawBox(6, 20, 14, 60, kSingleLine, box_color_);
+    console_.PaintBox(8, 21, 13, 59, key_color_);
+    console_.PrintAt(DateTimeLine(console_.ReadDateTime()), 7, 21, key_color_);
+    console_.DrawBox(19, 27, 22, 51, kSingleLine, box_color_);
+    console_.PrintAt(" - Post Your Note      ", 20, 28, key_color_);
+    console_.PrintAt(" - Press ESC When Done ", 21, 28, key_color_);
   }
 
   // The lines form a ring: forwards from line 5 is line 1, backwards from
@@ -58,33 +58,33 @@ class NoteComposer {
   void EditLinesUntilEscape() {
     for (;;) {
       EnterLine();
-      EditField(console_, Line(N), kNoteLineLength, 0, 0, ExitCode, KeyColor);
+      EditField(console_, Line(line_number_), kNoteLineLength, 0, 0, exit_code_, key_color_);
       // Only a forward exit wraps: the word it carries then lands on the line
       // entered next, the one on whose first cells it is drawn.
-      if (ExitCode == kForwards && N < kNoteLineCount) WrapLine();
-      if (ExitCode == kEscape) return;
-      N = ExitCode == kBackwards ? PreviousLine(N) : NextLine(N);
+      if (exit_code_ == kForwards && line_number_ < kNoteLineCount) WrapLine();
+      if (exit_code_ == kEscape) return;
+      line_number_ = exit_code_ == kBackwards ? PreviousLine(line_number_) : NextLine(line_number_);
     }
   }
 
   void EnterLine() {
-    console_.LocateCursor(NoteLineRow(N), kNoteLineColumn);
-    if (!CarriedText.empty()) {
-      Line(N) = CarriedText;
-      CarriedText.clear();
+    console_.LocateCursor(NoteLineRow(line_number_), kNoteLineColumn);
+    if (!carried_text_.empty()) {
+      Line(line_number_) = carried_text_;
+      carried_text_.clear();
     }
   }
 
   // A full line gives up the characters after its last blank to the next line.
   void WrapLine() {
-    std::string& text = Line(N);
+    std::string& text = Line(line_number_);
     if (text.size() != static_cast<std::size_t>(kNoteLineLength)) return;
     const std::size_t last_blank = text.rfind(' ');
     if (last_blank == std::string::npos) return;
-    CarriedText = text.substr(last_blank + 1);
+    carried_text_ = text.substr(last_blank + 1);
     text = text.substr(0, last_blank) + std::string(kNoteLineLength - last_blank, ' ');
-    console_.PrintAt(text, NoteLineRow(N), kNoteLineColumn, KeyColor);
-    console_.PrintAt(CarriedText, NoteLineRow(N + 1), kNoteLineColumn, KeyColor);
+    console_.PrintAt(text, NoteLineRow(line_number_), kNoteLineColumn, key_color_);
+    console_.PrintAt(carried_text_, NoteLineRow(line_number_ + 1), kNoteLineColumn, key_color_);
   }
 
   void SaveNote() {
@@ -104,18 +104,18 @@ class NoteComposer {
     const std::string note = CopyNoteText(console_);
     if (!HoldsText(note)) return;
     switch (end.reason) {
-      case EndReason::Interrupt:
-      case EndReason::Termination:
-      case EndReason::Quit:
+      case EndReason::kInterrupt:
+      case EndReason::kTermination:
+      case EndReason::kQuit:
         end.message = "The note was not saved: JOT-BOX was " + std::string(EndedHow(end.reason)) + ". Its text:\n" +
                       NoteLinesAsGlyphs(note);
         break;
-      case EndReason::HangUp:
+      case EndReason::kHangUp:
         if (const NoteSaveResult result = SaveAsNewNote(note); result.error != ErrorNumber::kNone) {
           end.message = UnsavedNoteMessage(result, note);
         }
         break;
-      case EndReason::Program:
+      case EndReason::kProgram:
         break;
     }
   }
@@ -128,7 +128,7 @@ class NoteComposer {
   }
 
   static const char* EndedHow(EndReason reason) {
-    return reason == EndReason::Interrupt ? "interrupted" : reason == EndReason::Quit ? "quit" : "terminated";
+    return reason == EndReason::kInterrupt ? "interrupted" : reason == EndReason::kQuit ? "quit" : "terminated";
   }
 
   static std::int16_t NextLine(std::int16_t line) {
@@ -138,16 +138,16 @@ class NoteComposer {
     return static_cast<std::int16_t>(line == 1 ? kNoteLineCount : line - 1);
   }
 
-  std::string& Line(std::int16_t line) { return Lines[static_cast<std::size_t>(line - 1)]; }
+  std::string& Line(std::int16_t line) { return lines_[static_cast<std::size_t>(line - 1)]; }
 
   Console& console_;
   FileServices& files_;
-  const std::int16_t BoxColor;
-  const std::int16_t KeyColor;
-  std::array<std::string, kNoteLineCount> Lines;
-  std::string CarriedText;
-  std::int16_t N = 1;
-  std::int16_t ExitCode = 0;
+  const std::int16_t box_color_;
+  const std::int16_t key_color_;
+  std::array<std::string, kNoteLineCount> lines_;  // the texts of lines 1 to 5 as last edited
+  std::string carried_text_;                        // the word a wrap moves to the next line
+  std::int16_t line_number_ = 1;                    // N: the line being edited, 1 to 5
+  std::int16_t exit_code_ = 0;                      // how the editor left the last line
 };
 
 }  // namespace

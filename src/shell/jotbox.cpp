@@ -20,19 +20,20 @@ static_assert(std::char_traits<char>::length(kCreditLine) == 45);
 
 }  // namespace
 
-std::int16_t DeriveKeyColor(std::int16_t m) {
-  if (m < 0 || m > 127) return 15;
-  if (m % 16 == 15) return static_cast<std::int16_t>(m - 1);
-  return static_cast<std::int16_t>((m / 16) * 16 + 15);
+std::int16_t DeriveKeyColor(std::int16_t MarqueeColor) {
+  if (MarqueeColor < 0 || MarqueeColor > 127) return 15;
+  if (MarqueeColor % 16 == 15) return static_cast<std::int16_t>(MarqueeColor - 1);
+  return static_cast<std::int16_t>((MarqueeColor / 16) * 16 + 15);
 }
 
 std::string MarqueeWindow(const std::string& Text, std::int16_t ScrollPos) {
-  const int L = static_cast<int>(Text.size());
-  const int Adj = (L % 2 == 1) ? 1 : 2;
-  const int tail_count = L - ScrollPos + Adj;
-  std::string D = tail_count > L ? Text : Text.substr(static_cast<std::size_t>(L - tail_count));
-  D += Text.substr(0, static_cast<std::size_t>(ScrollPos - 1));
-  return D;
+  const int length = static_cast<int>(Text.size());  // L
+  const int adjustment = (length % 2 == 1) ? 1 : 2;
+  const int tail_count = length - ScrollPos + adjustment;
+  std::string marquee_string =  // D
+      tail_count > length ? Text : Text.substr(static_cast<std::size_t>(length - tail_count));
+  marquee_string += Text.substr(0, static_cast<std::size_t>(ScrollPos - 1));
+  return marquee_string;
 }
 
 JotBox::JotBox(Console& console, FileSystem& file_system)
@@ -113,18 +114,18 @@ void JotBox::MainScreen(const std::string& Text, const std::int16_t& Row) {
   DispatchKey(console_.PeekKey());
 }
 
-void JotBox::DrawMainScreen(const std::string& Text, std::int16_t R) {
+void JotBox::DrawMainScreen(const std::string& Text, std::int16_t Row) {
   ShellState& s = state_;
-  const int L = static_cast<int>(Text.size());
-  if (++s.ScrollPos > L) s.ScrollPos = 1;
-  const int H = L / 2;
-  console_.LocateCursor(static_cast<std::int16_t>(R + 7), static_cast<std::int16_t>(40 - H));
+  const int length = static_cast<int>(Text.size());  // L
+  if (++s.ScrollPos > length) s.ScrollPos = 1;
+  const int half_length = length / 2;  // H: the marquee frame is centred on column 40
+  console_.LocateCursor(static_cast<std::int16_t>(Row + 7), static_cast<std::int16_t>(40 - half_length));
 
-  auto row = [R](int offset) { return static_cast<std::int16_t>(R + offset); };
-  auto col = [](int c) { return static_cast<std::int16_t>(c); };
+  auto row = [Row](int offset) { return static_cast<std::int16_t>(Row + offset); };
+  auto col = [](int column) { return static_cast<std::int16_t>(column); };
   DrawTitleBox(console_, row(-3), 35, s.BoxColor, s.KeyColor);
-  console_.DrawBox(row(6), col(39 - H), row(8), col(41 + H), kSingleLine, s.BoxColor);
-  console_.DrawBox(R, 14, row(4), 66, kSingleLine, s.BoxColor);
+  console_.DrawBox(row(6), col(39 - half_length), row(8), col(41 + half_length), kSingleLine, s.BoxColor);
+  console_.DrawBox(Row, 14, row(4), 66, kSingleLine, s.BoxColor);
 
   console_.PrintAtCursor(MarqueeWindow(Text, s.ScrollPos), s.MarqueeColor, -1);
 

@@ -20,20 +20,20 @@ constexpr std::string_view kRejectionTune = "L16O3EC";
 constexpr char kBlank = ' ';
 
 enum class ExtendedAction {
-  ShiftTab,
-  Clear,
-  Home,
-  Up,
-  Left,
-  Right,
-  End,
-  Down,
-  Insert,
-  Delete,
-  WordLeft,
-  WordRight,
-  EraseToEnd,
-  Restore,
+  kShiftTab,
+  kClear,
+  kHome,
+  kUp,
+  kLeft,
+  kRight,
+  kEnd,
+  kDown,
+  kInsert,
+  kDelete,
+  kWordLeft,
+  kWordRight,
+  kEraseToEnd,
+  kRestore,
 };
 
 // A key the field reacts to: its code (a scan code for an extended key, the
@@ -45,22 +45,22 @@ struct KeyAction {
 };
 
 constexpr KeyAction<ExtendedAction> kExtendedKeys[] = {
-    {scan::kShiftTab, ExtendedAction::ShiftTab},  {scan::kAltC, ExtendedAction::Clear},
-    {scan::kHome, ExtendedAction::Home},          {scan::kUp, ExtendedAction::Up},
-    {scan::kLeft, ExtendedAction::Left},          {scan::kRight, ExtendedAction::Right},
-    {scan::kEnd, ExtendedAction::End},            {scan::kDown, ExtendedAction::Down},
-    {scan::kInsert, ExtendedAction::Insert},      {scan::kDelete, ExtendedAction::Delete},
-    {scan::kCtrlLeft, ExtendedAction::WordLeft},  {scan::kCtrlRight, ExtendedAction::WordRight},
-    {scan::kCtrlEnd, ExtendedAction::EraseToEnd}, {scan::kAltR, ExtendedAction::Restore},
+    {scan::kShiftTab, ExtendedAction::kShiftTab},  {scan::kAltC, ExtendedAction::kClear},
+    {scan::kHome, ExtendedAction::kHome},          {scan::kUp, ExtendedAction::kUp},
+    {scan::kLeft, ExtendedAction::kLeft},          {scan::kRight, ExtendedAction::kRight},
+    {scan::kEnd, ExtendedAction::kEnd},            {scan::kDown, ExtendedAction::kDown},
+    {scan::kInsert, ExtendedAction::kInsert},      {scan::kDelete, ExtendedAction::kDelete},
+    {scan::kCtrlLeft, ExtendedAction::kWordLeft},  {scan::kCtrlRight, ExtendedAction::kWordRight},
+    {scan::kCtrlEnd, ExtendedAction::kEraseToEnd}, {scan::kAltR, ExtendedAction::kRestore},
 };
 
-enum class ControlAction { Backspace, Tab, Enter, Escape };
+enum class ControlAction { kBackspace, kTab, kEnter, kEscape };
 
 constexpr KeyAction<ControlAction> kControlKeys[] = {
-    {key::kBackspace, ControlAction::Backspace},
-    {key::kTab, ControlAction::Tab},
-    {key::kEnter, ControlAction::Enter},
-    {key::kEscape, ControlAction::Escape},
+    {key::kBackspace, ControlAction::kBackspace},
+    {key::kTab, ControlAction::kTab},
+    {key::kEnter, ControlAction::kEnter},
+    {key::kEscape, ControlAction::kEscape},
 };
 
 template <typename Action, std::size_t kCount>
@@ -71,45 +71,45 @@ std::optional<Action> ActionOf(const KeyAction<Action> (&table)[kCount], std::ui
   return std::nullopt;
 }
 
-enum class ExitHow : std::int16_t { Forwards = 0, Backwards = 1, Escaped = 2 };
+enum class ExitHow : std::int16_t { kForwards = 0, kBackwards = 1, kEscaped = 2 };
 
 struct CursorShape {
   std::uint8_t first_scan_line;
   std::uint8_t last_scan_line;
 };
 
-// Positions are 1-based like the cells of the field: P = 1 is its first cell,
+// Positions are 1-based like the cells of the field: position 1 is its first cell,
 // buffer character i is buffer_[i - 1].
 class FieldEditor {
  public:
   FieldEditor(Console& console, std::string& FieldText, std::int16_t MaxLength, std::int16_t DigitsOnly,
               std::int16_t UpperCase, std::int16_t& ExitCode, std::int16_t FieldColor)
       : console_(console),
-        FieldText_(FieldText),
-        MaxLength_(MaxLength),
-        DigitsOnly_(DigitsOnly),
-        UpperCase_(UpperCase),
-        ExitCode_(ExitCode),
-        FieldColor_(FieldColor) {}
+        field_text_(FieldText),
+        max_length_(MaxLength),
+        digits_only_(DigitsOnly),
+        upper_case_(UpperCase),
+        exit_code_(ExitCode),
+        field_color_(FieldColor) {}
 
   void Run() {
     DetermineDisplayKind();
-    if (!StartEdit(FieldText_)) return;
+    if (!StartEdit(field_text_)) return;
     while (true) {
-      if (insert_mode_ && P_ > L_) SetInsertMode(false);
-      if (P_ > MaxLength_) break;
+      if (insert_mode_ && position_ > length_) SetInsertMode(false);
+      if (position_ > max_length_) break;
       const std::string key = console_.InKey();
       if (key.empty()) {
         console_.WaitForKey();  // shows the screen and sleeps; the key stays waiting
         continue;
       }
-      if (HandleKey(key) == Flow::Leave) break;
+      if (HandleKey(key) == Flow::kLeave) break;
     }
     LeaveField();
   }
 
  private:
-  enum class Flow { Stay, Leave };
+  enum class Flow { kStay, kLeave };
 
   // --- Entry, clear and restore --------------------------------------------
 
@@ -119,14 +119,14 @@ class FieldEditor {
   // longer than the field, which is then left untouched on screen.
   bool StartEdit(const std::string& text) {
     buffer_ = text;
-    ExitCode_ = static_cast<std::int16_t>(ExitHow::Forwards);
+    exit_code_ = static_cast<std::int16_t>(ExitHow::kForwards);
     insert_mode_ = false;
-    P_ = 1;
-    L_ = static_cast<int>(buffer_.size());
-    if (L_ > MaxLength_) return false;
-    buffer_.resize(static_cast<std::size_t>(MaxLength_), kBlank);
+    position_ = 1;
+    length_ = static_cast<int>(buffer_.size());
+    if (length_ > max_length_) return false;
+    buffer_.resize(static_cast<std::size_t>(max_length_), kBlank);
     Show(buffer_);
-    if (L_ != kComposerLineLength) MoveCursorTo(L_ + 1);
+    if (length_ != kComposerLineLength) MoveCursorTo(length_ + 1);
     console_.ShowCursor();
     ApplyCursorShape();
     return true;
@@ -142,24 +142,24 @@ class FieldEditor {
   void Restore() {
     MoveCursorTo(1);
     DetermineDisplayKind();
-    StartEdit(FieldText_);  // fitted at entry, so it fits again
+    StartEdit(field_text_);  // fitted at entry, so it fits again
   }
 
   void LeaveField() {
     SetInsertMode(false);
-    FieldText_ = buffer_.substr(0, static_cast<std::size_t>(L_));
+    field_text_ = buffer_.substr(0, static_cast<std::size_t>(length_));
     console_.HideCursor();
   }
 
   Flow LeaveWith(ExitHow how) {
-    ExitCode_ = static_cast<std::int16_t>(how);
-    return Flow::Leave;
+    exit_code_ = static_cast<std::int16_t>(how);
+    return Flow::kLeave;
   }
 
   // --- Screen and cursor ------------------------------------------------------
 
   // Writes at the cursor in the field's colour; the cursor stays.
-  void Show(std::string_view text) { console_.PrintAtCursor(text, FieldColor_, -1); }
+  void Show(std::string_view text) { console_.PrintAtCursor(text, field_color_, -1); }
 
   // Buffer characters first to last (1-based, inclusive).
   std::string_view BufferPart(int first, int last) const {
@@ -170,9 +170,9 @@ class FieldEditor {
 
   // Moves relative to the cursor's column, so the field works wherever it starts.
   void MoveCursorTo(int position) {
-    const int column = console_.CursorColumn() + (position - P_);
+    const int column = console_.CursorColumn() + (position - position_);
     console_.LocateCursor(console_.CursorRow(), static_cast<std::int16_t>(column));
-    P_ = position;
+    position_ = position;
   }
 
   void SetInsertMode(bool on) {
@@ -193,7 +193,7 @@ class FieldEditor {
 
   Flow HandleKey(const std::string& key) {
     if (key.size() == 2) return HandleExtendedKey(static_cast<std::uint8_t>(key[1]));
-    if (key.size() != 1) return Flow::Stay;
+    if (key.size() != 1) return Flow::kStay;
     const auto code = static_cast<std::uint8_t>(key[0]);
     if (code < 32) return HandleControlKey(code);
     return TypeCharacter(code);
@@ -201,51 +201,51 @@ class FieldEditor {
 
   Flow HandleExtendedKey(std::uint8_t scan_code) {
     const std::optional<ExtendedAction> action = ActionOf(kExtendedKeys, scan_code);
-    if (!action) return Flow::Stay;
+    if (!action) return Flow::kStay;
     switch (*action) {
-      case ExtendedAction::ShiftTab: return LeaveWith(ExitHow::Backwards);
-      case ExtendedAction::Clear: Clear(); break;
-      case ExtendedAction::Home: MoveCursorTo(1); break;
-      case ExtendedAction::Up: return LeaveWith(ExitHow::Backwards);
-      case ExtendedAction::Left:
-        if (P_ == 1) return LeaveWith(ExitHow::Backwards);
-        MoveCursorTo(P_ - 1);
+      case ExtendedAction::kShiftTab: return LeaveWith(ExitHow::kBackwards);
+      case ExtendedAction::kClear: Clear(); break;
+      case ExtendedAction::kHome: MoveCursorTo(1); break;
+      case ExtendedAction::kUp: return LeaveWith(ExitHow::kBackwards);
+      case ExtendedAction::kLeft:
+        if (position_ == 1) return LeaveWith(ExitHow::kBackwards);
+        MoveCursorTo(position_ - 1);
         break;
-      case ExtendedAction::Right: MoveCursorTo(P_ + 1); break;
-      case ExtendedAction::End: MoveCursorTo(L_ + 1); break;
-      case ExtendedAction::Down: return LeaveWith(ExitHow::Forwards);
-      case ExtendedAction::Insert: ToggleInsertMode(); break;
-      case ExtendedAction::Delete: DeleteUnderCursor(); break;
-      case ExtendedAction::WordLeft: MoveWordLeft(); break;
-      case ExtendedAction::WordRight: MoveWordRight(); break;
-      case ExtendedAction::EraseToEnd: EraseToEnd(); break;
-      case ExtendedAction::Restore: Restore(); break;
+      case ExtendedAction::kRight: MoveCursorTo(position_ + 1); break;
+      case ExtendedAction::kEnd: MoveCursorTo(length_ + 1); break;
+      case ExtendedAction::kDown: return LeaveWith(ExitHow::kForwards);
+      case ExtendedAction::kInsert: ToggleInsertMode(); break;
+      case ExtendedAction::kDelete: DeleteUnderCursor(); break;
+      case ExtendedAction::kWordLeft: MoveWordLeft(); break;
+      case ExtendedAction::kWordRight: MoveWordRight(); break;
+      case ExtendedAction::kEraseToEnd: EraseToEnd(); break;
+      case ExtendedAction::kRestore: Restore(); break;
     }
-    return Flow::Stay;
+    return Flow::kStay;
   }
 
   Flow HandleControlKey(std::uint8_t code) {
     const std::optional<ControlAction> action = ActionOf(kControlKeys, code);
-    if (!action) return Flow::Stay;
+    if (!action) return Flow::kStay;
     switch (*action) {
-      case ControlAction::Backspace:
-        if (P_ > 1) {
-          MoveCursorTo(P_ - 1);
+      case ControlAction::kBackspace:
+        if (position_ > 1) {
+          MoveCursorTo(position_ - 1);
           DeleteUnderCursor();
         }
-        return Flow::Stay;
-      case ControlAction::Tab: return LeaveWith(ExitHow::Forwards);
-      case ControlAction::Enter: return LeaveWith(ExitHow::Forwards);
-      case ControlAction::Escape: return LeaveWith(ExitHow::Escaped);
+        return Flow::kStay;
+      case ControlAction::kTab: return LeaveWith(ExitHow::kForwards);
+      case ControlAction::kEnter: return LeaveWith(ExitHow::kForwards);
+      case ControlAction::kEscape: return LeaveWith(ExitHow::kEscaped);
     }
-    return Flow::Stay;
+    return Flow::kStay;
   }
 
   // Insert mode only makes sense on a character of a text that can still grow.
   void ToggleInsertMode() {
     if (insert_mode_) {
       SetInsertMode(false);
-    } else if (P_ <= L_ && L_ < MaxLength_) {
+    } else if (position_ <= length_ && length_ < max_length_) {
       SetInsertMode(true);
     }
   }
@@ -256,61 +256,61 @@ class FieldEditor {
   static bool IsDigit(std::uint8_t ch) { return ch >= '0' && ch <= '9'; }
 
   Flow TypeCharacter(std::uint8_t ch) {
-    if (UpperCase_ != 0 && IsLowerCaseLetter(ch)) ch = static_cast<std::uint8_t>(ch & 0x5F);
-    if (DigitsOnly_ != 0 && !IsDigit(ch)) {
+    if (upper_case_ != 0 && IsLowerCaseLetter(ch)) ch = static_cast<std::uint8_t>(ch & 0x5F);
+    if (digits_only_ != 0 && !IsDigit(ch)) {
       console_.Play(kRejectionTune);
-      return Flow::Stay;
+      return Flow::kStay;
     }
     const char typed = static_cast<char>(ch);
     Show(std::string_view(&typed, 1));
-    MoveCursorTo(P_ + 1);
-    const int q = P_ - 1;
-    return insert_mode_ ? InsertTyped(typed, q) : OvertypeTyped(typed, q);
+    MoveCursorTo(position_ + 1);
+    const int typed_position = position_ - 1;
+    return insert_mode_ ? InsertTyped(typed, typed_position) : OvertypeTyped(typed, typed_position);
   }
 
   // Typing past the end makes the blanks in between part of the text; the
   // last cell typed into ends the edit.
-  Flow OvertypeTyped(char typed, int q) {
-    BufferAt(q) = typed;
-    if (q > L_) L_ = q;
-    if (L_ == MaxLength_ && P_ > L_) return LeaveWith(ExitHow::Forwards);
-    return Flow::Stay;
+  Flow OvertypeTyped(char typed, int typed_position) {
+    BufferAt(typed_position) = typed;
+    if (typed_position > length_) length_ = typed_position;
+    if (length_ == max_length_ && position_ > length_) return LeaveWith(ExitHow::kForwards);
+    return Flow::kStay;
   }
 
   // Insert mode is on only while the text is shorter than the field, so the
   // character pushed off the end is always a blank.
-  Flow InsertTyped(char typed, int q) {
-    ++L_;
-    buffer_.insert(static_cast<std::size_t>(q - 1), 1, typed);
+  Flow InsertTyped(char typed, int typed_position) {
+    ++length_;
+    buffer_.insert(static_cast<std::size_t>(typed_position - 1), 1, typed);
     buffer_.pop_back();
-    Show(BufferPart(P_, L_));
-    if (L_ == MaxLength_) return LeaveWith(ExitHow::Forwards);
-    return Flow::Stay;
+    Show(BufferPart(position_, length_));
+    if (length_ == max_length_) return LeaveWith(ExitHow::kForwards);
+    return Flow::kStay;
   }
 
   // --- Deleting -------------------------------------------------------------------
 
   void DeleteUnderCursor() {
-    if (P_ > L_) return;
-    buffer_.erase(static_cast<std::size_t>(P_ - 1), 1);
+    if (position_ > length_) return;
+    buffer_.erase(static_cast<std::size_t>(position_ - 1), 1);
     buffer_.push_back(kBlank);
-    Show(BufferPart(P_, MaxLength_));
-    --L_;
+    Show(BufferPart(position_, max_length_));
+    --length_;
   }
 
   void EraseToEnd() {
-    if (P_ > L_) return;
-    const auto count = static_cast<std::size_t>(L_ - P_ + 1);
+    if (position_ > length_) return;
+    const auto count = static_cast<std::size_t>(length_ - position_ + 1);
     Show(std::string(count, kBlank));
-    buffer_.replace(static_cast<std::size_t>(P_ - 1), count, count, kBlank);
-    L_ = P_ - 1;
+    buffer_.replace(static_cast<std::size_t>(position_ - 1), count, count, kBlank);
+    length_ = position_ - 1;
   }
 
   // --- Word movement --------------------------------------------------------------
 
   void MoveWordLeft() {
-    if (P_ == 1) return;
-    int position = P_;
+    if (position_ == 1) return;
+    int position = position_;
     while (position > 1 && IsBlankAt(position - 1)) --position;
     while (position > 1 && !IsBlankAt(position - 1)) --position;
     MoveCursorTo(position);
@@ -318,24 +318,24 @@ class FieldEditor {
 
   // The blanks after the text never count: there is no move onto or past its end.
   void MoveWordRight() {
-    int q = P_;
-    while (q <= L_ && !IsBlankAt(q)) ++q;
-    while (q <= L_ && IsBlankAt(q)) ++q;
-    if (q > L_) return;
-    MoveCursorTo(q);
+    int position = position_;
+    while (position <= length_ && !IsBlankAt(position)) ++position;
+    while (position <= length_ && IsBlankAt(position)) ++position;
+    if (position > length_) return;
+    MoveCursorTo(position);
   }
 
   Console& console_;
-  std::string& FieldText_;
-  const std::int16_t MaxLength_;
-  const std::int16_t DigitsOnly_;
-  const std::int16_t UpperCase_;
-  std::int16_t& ExitCode_;
-  const std::int16_t FieldColor_;
+  std::string& field_text_;
+  const std::int16_t max_length_;
+  const std::int16_t digits_only_;
+  const std::int16_t upper_case_;
+  std::int16_t& exit_code_;
+  const std::int16_t field_color_;
 
-  std::string buffer_;       // the text followed by blanks, always MaxLength characters while editing
-  int L_ = 0;                // the text length
-  int P_ = 1;                // the cell the cursor stands on
+  std::string buffer_;  // the text followed by blanks, always max_length_ characters while editing
+  int length_ = 0;      // L: the text length
+  int position_ = 1;    // P: the cell the cursor stands on
   bool insert_mode_ = false;
   bool monochrome_ = false;
 };

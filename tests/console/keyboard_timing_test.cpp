@@ -149,8 +149,8 @@ TEST_F(KeyboardTest, WaitForKeyForEndsOnAKeyOrTheTimeout) {
 }
 
 TEST(PeekByteTest, TellsTheDisplayKindAtSegment0Offset463Only) {
-  TestHost colour(DisplayKind::Colour);
-  TestHost mono(DisplayKind::Monochrome);
+  TestHost colour(DisplayKind::kColour);
+  TestHost mono(DisplayKind::kMonochrome);
   Console c(colour), m(mono);
   EXPECT_EQ(c.PeekByte(0, 0x463), 212);
   EXPECT_EQ(m.PeekByte(0, 0x463), 180);

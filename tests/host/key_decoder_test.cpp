@@ -38,6 +38,7 @@ class KeyDecoderTest : public ::testing::Test {
 };
 
 TEST_F(KeyDecoderTest, EveryKeyOfTheTableInEveryForm) {
+  // clang-format off
   const KeyCase cases[] = {
       {"\x1bOP", key::kF1},          {"\x1bOQ", key::kF2},          {"\x1bOR", key::kF3},
       {"\x1bOS", key::kF4},          {"\x1b[11~", key::kF1},        {"\x1b[12~", key::kF2},
@@ -58,6 +59,7 @@ TEST_F(KeyDecoderTest, EveryKeyOfTheTableInEveryForm) {
       {"Z", 'Z'},                    {"~", '~'},                    {"\x13", 19},
       {"\x11", 17},                  {"\x1c", 28},                  {"\x01", 1},
   };
+  // clang-format on
   for (const KeyCase& c : cases) {
     EXPECT_EQ(Decode(decoder, c.bytes), std::vector<std::int16_t>{c.code}) << "bytes " << ::testing::PrintToString(c.bytes);
   }

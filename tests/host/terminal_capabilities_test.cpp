@@ -115,9 +115,9 @@ TEST(TerminalCapabilitiesTest, DisplayKind) {
     DisplayKind kind;
   };
   const Case cases[] = {
-      {256, nullptr, DisplayKind::Colour},   {8, nullptr, DisplayKind::Colour},
-      {8, "", DisplayKind::Colour},          {256, "1", DisplayKind::Monochrome},
-      {2, nullptr, DisplayKind::Monochrome}, {0, nullptr, DisplayKind::Monochrome},
+      {256, nullptr, DisplayKind::kColour},   {8, nullptr, DisplayKind::kColour},
+      {8, "", DisplayKind::kColour},          {256, "1", DisplayKind::kMonochrome},
+      {2, nullptr, DisplayKind::kMonochrome}, {0, nullptr, DisplayKind::kMonochrome},
   };
   for (const Case& c : cases) {
     TerminalCapabilities capabilities;
@@ -128,12 +128,12 @@ TEST(TerminalCapabilitiesTest, DisplayKind) {
 
 TEST(TerminalCapabilitiesTest, RenderOptionsFollowTheTerminal) {
   TerminalCapabilities capabilities = Load("xterm-256color");
-  RenderOptions options = RenderOptionsFor(capabilities, DisplayKind::Colour);
+  RenderOptions options = RenderOptionsFor(capabilities, DisplayKind::kColour);
   EXPECT_TRUE(options.bright_colours);
   EXPECT_FALSE(options.monochrome);
   EXPECT_EQ(options.block_cursor, "\x1b[1 q");
   capabilities.colour_count = 8;
-  options = RenderOptionsFor(capabilities, DisplayKind::Monochrome);
+  options = RenderOptionsFor(capabilities, DisplayKind::kMonochrome);
   EXPECT_FALSE(options.bright_colours);
   EXPECT_TRUE(options.monochrome);
 }

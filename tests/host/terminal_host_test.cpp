@@ -88,7 +88,7 @@ class TerminalHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(terminal_.tty(), nullptr);
-    host_.emplace(*terminal_.tty(), signals_, Load("tmux-256color", terminal_.tty()->fd()), DisplayKind::Colour);
+    host_.emplace(*terminal_.tty(), signals_, Load("tmux-256color", terminal_.tty()->fd()), DisplayKind::kColour);
     host_->SetUp();
     terminal_.SentBytes();
   }
@@ -152,7 +152,7 @@ TEST(TerminalHostSetUpTest, AltSendsEscapeOnXtermOnly) {
     PseudoTerminal terminal;
     ASSERT_NE(terminal.tty(), nullptr);
     SignalPipe signals;
-    TerminalHost host(*terminal.tty(), signals, Load(c.type, terminal.tty()->fd()), DisplayKind::Colour);
+    TerminalHost host(*terminal.tty(), signals, Load(c.type, terminal.tty()->fd()), DisplayKind::kColour);
     host.SetUp();
     const std::string set_up = terminal.SentBytes();
     host.Restore();
@@ -173,7 +173,7 @@ TEST(TerminalHostSetUpTest, LeavesABlankScreenWithoutAnAlternateScreen) {
     PseudoTerminal terminal;
     ASSERT_NE(terminal.tty(), nullptr);
     SignalPipe signals;
-    TerminalHost host(*terminal.tty(), signals, Load(c.type, terminal.tty()->fd()), DisplayKind::Monochrome);
+    TerminalHost host(*terminal.tty(), signals, Load(c.type, terminal.tty()->fd()), DisplayKind::kMonochrome);
     host.SetUp();
     terminal.SentBytes();
     host.Restore();
@@ -190,14 +190,14 @@ TEST(TerminalHostSetUpTest, LeavesABlankScreenWithoutAnAlternateScreen) {
 
 TEST_F(TerminalHostTest, ATerminationEndsAWriteTheTerminalDoesNotTake) {
   // Nobody reads the terminal: frames fill its output until one waits.
-  EndReason reason = EndReason::Program;
+  EndReason reason = EndReason::kProgram;
   {
     const std::jthread terminate([] {
       std::this_thread::sleep_for(200ms);
       kill(getpid(), SIGTERM);
     });
     VideoMemory video{};
-    for (std::uint8_t frame = 0; reason == EndReason::Program; ++frame) {
+    for (std::uint8_t frame = 0; reason == EndReason::kProgram; ++frame) {
       video.fill(Cell{static_cast<std::uint8_t>('a' + frame % 26), 0x07});
       try {
         host_->Present(video, CursorState{});
@@ -206,7 +206,7 @@ TEST_F(TerminalHostTest, ATerminationEndsAWriteTheTerminalDoesNotTake) {
       }
     }
   }
-  EXPECT_EQ(reason, EndReason::Termination);
+  EXPECT_EQ(reason, EndReason::kTermination);
 }
 
 // A stand-in lp, first on PATH, that takes its time.

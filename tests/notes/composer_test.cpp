@@ -452,14 +452,14 @@ TEST_P(ComposerInterruptedTest, PutsTheNoteInTheMessageAndSavesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reasons, ComposerInterruptedTest,
-                         ::testing::Values(InterruptedCase{"Interrupt", EndReason::Interrupt, "interrupted"},
-                                           InterruptedCase{"Termination", EndReason::Termination, "terminated"},
-                                           InterruptedCase{"Quit", EndReason::Quit, "quit"}),
+                         ::testing::Values(InterruptedCase{"Interrupt", EndReason::kInterrupt, "interrupted"},
+                                           InterruptedCase{"Termination", EndReason::kTermination, "terminated"},
+                                           InterruptedCase{"Quit", EndReason::kQuit, "quit"}),
                          [](const ::testing::TestParamInfo<InterruptedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ComposerTest, AHangUpSavesTheNoteAsEscapeWould) {
   ASSERT_FALSE(ComposeInThisProcess(Keys(kTwoLines).Press(key::kEscape)).has_value());
-  const std::optional<ProgramEnd> end = ComposeUntilEndedFromOutside(kTwoLines, EndReason::HangUp);
+  const std::optional<ProgramEnd> end = ComposeUntilEndedFromOutside(kTwoLines, EndReason::kHangUp);
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(end->exit_status, kExitHungUp);
   EXPECT_EQ(end->message, "");
@@ -468,7 +468,7 @@ TEST_F(ComposerTest, AHangUpSavesTheNoteAsEscapeWould) {
 }
 
 TEST_F(ComposerTest, AnEndFromOutsideWithABlankNoteKeepsNothing) {
-  for (const EndReason reason : {EndReason::Interrupt, EndReason::Termination, EndReason::HangUp}) {
+  for (const EndReason reason : {EndReason::kInterrupt, EndReason::kTermination, EndReason::kHangUp}) {
     const std::optional<ProgramEnd> end =
         ComposeUntilEndedFromOutside(Keys().Text("   ").Press(key::kDown).Text(" "), reason);
     ASSERT_TRUE(end.has_value());

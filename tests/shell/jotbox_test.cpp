@@ -161,7 +161,7 @@ TEST_F(ShellTest, TheSplashPauseEndsAfter3_2SecondsWithoutAKey) {
 }
 
 TEST(ShellMonochromeTest, UsesTheMonochromeSchemeAndTheTitleTextsInAttribute12) {
-  TestHost host(DisplayKind::Monochrome);
+  TestHost host(DisplayKind::kMonochrome);
   Console console(host);
   JotBox program(console);
   host.AddKeyAt(host.Now() + 5s, CharacterKey(key::kEnter));

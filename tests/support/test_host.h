@@ -23,7 +23,7 @@ struct ScriptExhausted : std::runtime_error {
 
 class TestHost : public Host {
  public:
-  explicit TestHost(DisplayKind kind = DisplayKind::Colour) : kind_(kind) {}
+  explicit TestHost(DisplayKind kind = DisplayKind::kColour) : kind_(kind) {}
 
   // Keys typed now (they arrive at the current virtual time).
   void Type(KeyEvent event) { AddKeyAt(now_, event); }

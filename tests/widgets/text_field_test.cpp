@@ -80,7 +80,7 @@ const std::string kFullLineTyped = "Z" + kFullLine.substr(1);
 
 class EditFieldTest : public ::testing::Test {
  protected:
-  explicit EditFieldTest(DisplayKind kind = DisplayKind::Colour) : host(kind) {}
+  explicit EditFieldTest(DisplayKind kind = DisplayKind::kColour) : host(kind) {}
 
   // Runs the editor at (kRow, column) with the caller's text.
   void Edit(std::string& text, std::int16_t max_length, std::int16_t digits_only = 0, std::int16_t upper_case = 0,
@@ -347,10 +347,10 @@ TEST_P(EditFieldShapeTest, InsertDoesNothingAfterTheText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, EditFieldShapeTest,
-                         ::testing::Values(ShapeCase{DisplayKind::Colour, {6, 7}, {0, 7}},
-                                           ShapeCase{DisplayKind::Monochrome, {12, 13}, {0, 13}}),
+                         ::testing::Values(ShapeCase{DisplayKind::kColour, {6, 7}, {0, 7}},
+                                           ShapeCase{DisplayKind::kMonochrome, {12, 13}, {0, 13}}),
                          [](const ::testing::TestParamInfo<ShapeCase>& info) {
-                           return info.param.kind == DisplayKind::Colour ? "Colour" : "Monochrome";
+                           return info.param.kind == DisplayKind::kColour ? "Colour" : "Monochrome";
                          });
 
 // --- Drawing only what changed ----------------------------------------------------
