@@ -151,23 +151,23 @@ FileServices::Search FileServices::SearchMatchingFiles() {
     const int error = (!listing.opened && listing.error == ENOENT) ? ENOTDIR : listing.error;
     return FileSystemResult{static_cast<std::int64_t>(files.size()), error};
   });
-  if (request.outcome == Outcome::DeviceError) return Search{Outcome::DeviceError, DosCode::kNoError, {}};
+  if (request.outcome == Outcome::kDeviceError) return Search{Outcome::kDeviceError, DosCode::kNoError, {}};
   if (files.empty()) {
-    const DosCode code = request.outcome == Outcome::Failed ? request.code : DosCode::kNoMoreFiles;
-    return Search{Outcome::Failed, code, {}};
+    const DosCode code = request.outcome == Outcome::kFailed ? request.code : DosCode::kNoMoreFiles;
+    return Search{Outcome::kFailed, code, {}};
   }
   // A failure after the first match only ends the search.
   std::stable_sort(files.begin(), files.end(),
                    [](const FolderEntry& a, const FolderEntry& b) { return NaturalLess(a.name, b.name); });
-  return Search{Outcome::Done, DosCode::kNoError, std::move(files)};
+  return Search{Outcome::kDone, DosCode::kNoError, std::move(files)};
 }
 
 std::int16_t FileServices::CountMatchingFiles(std::string_view pattern) {
   FileCallFrame frame(*this);
   if (!TakeFileName(pattern)) return 0;
   const Search search = SearchMatchingFiles();
-  if (search.outcome == Outcome::DeviceError) return 0;
-  if (search.outcome == Outcome::Failed) {
+  if (search.outcome == Outcome::kDeviceError) return 0;
+  if (search.outcome == Outcome::kFailed) {
     // Nothing found is a count of 0, not an error.
     if (search.code != DosCode::kFileNotFound && search.code != DosCode::kNoMoreFiles) FailWith(search.code);
     return 0;
@@ -187,8 +187,8 @@ void FileServices::ListMatchingFiles(StringArray& list, std::vector<FileIdentity
   if (!list.contains(0)) return FailWith(DosCode::kBadFileName);
   if (!TakeFileName(list[0])) return;
   const Search search = SearchMatchingFiles();
-  if (search.outcome == Outcome::DeviceError) return;
-  if (search.outcome == Outcome::Failed) return FailWith(search.code);
+  if (search.outcome == Outcome::kDeviceError) return;
+  if (search.outcome == Outcome::kFailed) return FailWith(search.code);
   int index = 1;
   for (const FolderEntry& file : search.files) {
     // An element that cannot take the text, or none left (a file appeared

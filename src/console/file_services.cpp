@@ -43,11 +43,11 @@ void FileServices::CriticalErrorHandler(CriticalCode critical_code) {
 
 FileServices::Request FileServices::GuardedDosCall(const std::function<FileSystemResult()>& request) {
   const FileSystemResult result = request();
-  if (result.error == 0) return Request{Outcome::Done, result.value, DosCode::kNoError};
+  if (result.error == 0) return Request{Outcome::kDone, result.value, DosCode::kNoError};
   const ServiceFailure failure = ClassifySystemError(result.error);
   if (failure.device) CriticalErrorHandler(failure.critical);
-  if (errors_.TakeCriticalError()) return Request{Outcome::DeviceError, -1, DosCode::kNoError};
-  return Request{Outcome::Failed, -1, failure.code};
+  if (errors_.TakeCriticalError()) return Request{Outcome::kDeviceError, -1, DosCode::kNoError};
+  return Request{Outcome::kFailed, -1, failure.code};
 }
 
 void FileServices::FailWith(DosCode dos_code) { errors_.SetFileError(DosErrorNumber(dos_code)); }
@@ -55,8 +55,8 @@ void FileServices::FailWith(DosCode dos_code) { errors_.SetFileError(DosErrorNum
 // True when the request succeeded; an ordinary failure gets its error number
 // here, a device error has its number already.
 bool FileServices::Succeeded(const Request& request) {
-  if (request.outcome == Outcome::Failed) FailWith(request.code);
-  return request.outcome == Outcome::Done;
+  if (request.outcome == Outcome::kFailed) FailWith(request.code);
+  return request.outcome == Outcome::kDone;
 }
 
 // A name of 1 to 64 characters goes to the file system unchanged; one with a

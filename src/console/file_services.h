@@ -71,14 +71,14 @@ class FileServices {
    private:
     FileServices& services_;
   };
-  enum class Outcome { Done, Failed, DeviceError };
+  enum class Outcome { kDone, kFailed, kDeviceError };
   struct Request {
-    Outcome outcome = Outcome::Done;
+    Outcome outcome = Outcome::kDone;
     std::int64_t value = 0;
     DosCode code = DosCode::kNoError;  // of an ordinary failure
   };
   struct Search {
-    Outcome outcome = Outcome::Done;
+    Outcome outcome = Outcome::kDone;
     DosCode code = DosCode::kNoError;  // when nothing could be found
     std::vector<FolderEntry> files;
   };

@@ -122,7 +122,7 @@ TEST_F(FileServicesTest, OpenFileOfAReadOnlyFileIsAccessDeniedEvenForRoot) {
         child_files.OpenFile("ro.txt", handle);
         return std::to_string(handle) + " " + std::to_string(child_errors.FileErrorNumber());
       },
-      Privileges::Drop);
+      Privileges::kDrop);
   EXPECT_EQ(report, "-1 75");
 }
 

@@ -92,7 +92,7 @@ TEST_F(FileStatementsTest, CreateFileWithLineInADirectoryWithoutWriteRightIsAnAc
   std::filesystem::create_directory("locked");
   ::chmod("locked", 0555);
   const std::string report =
-      RunInChild([] { return std::to_string(CreateFileWithLine("locked/note1.jbx", NoteLine())); }, Privileges::Drop);
+      RunInChild([] { return std::to_string(CreateFileWithLine("locked/note1.jbx", NoteLine())); }, Privileges::kDrop);
   EXPECT_EQ(report, "75");
   EXPECT_FALSE(Exists("locked/note1.jbx"));
 }
@@ -108,7 +108,7 @@ TEST_F(FileStatementsTest, AWritePastTheFileSizeLimitIsADiskFullAndLeavesNoFile)
         const bool restored = now.sa_handler == SIG_DFL;
         return std::to_string(result) + (restored ? " restored" : " not restored");
       },
-      Privileges::Keep);
+      Privileges::kKeep);
   EXPECT_EQ(report, "61 restored");
   EXPECT_FALSE(Exists("note1.jbx"));
 }
@@ -125,7 +125,7 @@ TEST_F(FileStatementsTest, DeleteNamedFileKeepsAReadOnlyFileEvenForRoot) {
   ::chmod("note1.jbx", 0444);
   EXPECT_EQ(DeleteNamedFile("note1.jbx"), 75);
   EXPECT_TRUE(Exists("note1.jbx"));
-  const std::string report = RunInChild([] { return std::to_string(DeleteNamedFile("note1.jbx")); }, Privileges::Drop);
+  const std::string report = RunInChild([] { return std::to_string(DeleteNamedFile("note1.jbx")); }, Privileges::kDrop);
   EXPECT_EQ(report, "75");
   EXPECT_TRUE(Exists("note1.jbx"));
 }
@@ -142,7 +142,7 @@ TEST_F(FileStatementsTest, DeleteNamedFileWithoutTheRightToIsAnAccessError) {
   WriteBytes("locked/note1.jbx", "x");
   ::chmod("locked", 0555);
   const std::string report =
-      RunInChild([] { return std::to_string(DeleteNamedFile("locked/note1.jbx")); }, Privileges::Drop);
+      RunInChild([] { return std::to_string(DeleteNamedFile("locked/note1.jbx")); }, Privileges::kDrop);
   EXPECT_EQ(report, "75");
   EXPECT_TRUE(Exists("locked/note1.jbx"));
 }

@@ -161,7 +161,7 @@ TEST_F(FastFileTest, AReadOnlyFileCannotBeLoadedEvenByRoot) {
         const std::int16_t count = loader.LoadTextFile("ro.jbx");
         return std::to_string(count) + " " + std::to_string(child_errors.FileErrorNumber());
       },
-      Privileges::Drop);
+      Privileges::kDrop);
   EXPECT_EQ(report, "0 75");
 }
 

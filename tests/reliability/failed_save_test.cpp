@@ -138,7 +138,7 @@ std::string PostNoteOnAFullFileSystem(const std::string& directory) {
 TEST(FailedSaveTest, OnAFullFileSystemNoPartialNoteIsLeft) {
   TemporaryDirectory directory;
   const std::string report =
-      testing::RunInChild([&] { return PostNoteOnAFullFileSystem(directory.path()); }, testing::Privileges::Keep);
+      testing::RunInChild([&] { return PostNoteOnAFullFileSystem(directory.path()); }, testing::Privileges::kKeep);
   if (report.starts_with(kSkipped)) GTEST_SKIP() << "a full file system needs mount rights; " << report;
   ExpectNothingSavedAndTheTextKept(Deserialise(report), {std::string(kFillerName)});
 }

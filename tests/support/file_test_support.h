@@ -112,10 +112,10 @@ inline void SetModified(const std::string& name, int year, int month, int day, i
   if (::utimensat(AT_FDCWD, name.c_str(), times, 0) != 0) throw std::runtime_error("utimensat failed");
 }
 
-enum class Privileges { Keep, Drop };
+enum class Privileges { kKeep, kDrop };
 
 // Runs an operation in a child process and returns what it reported. With
-// Privileges::Drop a root child first becomes the unprivileged user nobody,
+// Privileges::kDrop a root child first becomes the unprivileged user nobody,
 // so permission checks hold as they do for any ordinary user.
 inline std::string RunInChild(const std::function<std::string()>& operation, Privileges privileges) {
   int channel[2];
@@ -125,7 +125,7 @@ inline std::string RunInChild(const std::function<std::string()>& operation, Pri
   if (child == 0) {
     ::close(channel[0]);
     std::string report;
-    if (privileges == Privileges::Drop && ::geteuid() == 0) {
+    if (privileges == Privileges::kDrop && ::geteuid() == 0) {
       const struct passwd* nobody = ::getpwnam("nobody");
       const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
       const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
