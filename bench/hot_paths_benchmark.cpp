@@ -21,6 +21,7 @@
 #include "shell/jotbox.h"
 #include "support/file_test_support.h"
 #include "support/test_host.h"
+#include "host/posix_file_system.h"
 
 namespace jotbox {
 namespace {
@@ -77,7 +78,7 @@ BENCHMARK(BM_RendererEveryCellChanged);
 void BM_MarqueeStep(benchmark::State& state) {
   testing::TestHost host;
   Console console(host);
-  JotBox program(console);
+  JotBox program(console, ThisSystemsFiles());
   const std::string text = std::string(kMessage) + ".... ";
   const std::int16_t row = 4;
   for (auto _ : state) program.MainScreen(text, row);
@@ -100,7 +101,7 @@ void BM_MarqueeStepRendered(benchmark::State& state) {
   }
   testing::TestHost host;
   Console console(host);
-  JotBox program(console);
+  JotBox program(console, ThisSystemsFiles());
   Renderer renderer{options};
   const std::string text = std::string(kMessage) + ".... ";
   const std::int16_t row = 4;
@@ -138,7 +139,7 @@ class LargeTextFile {
 void BM_LoadTextFile64K(benchmark::State& state) {
   const LargeTextFile file;
   FileErrorState errors;
-  FileServices files(errors);
+  FileServices files(errors, ThisSystemsFiles());
   FastFile loader(files);
   std::int16_t lines = 0;
   for (auto _ : state) {
@@ -154,7 +155,7 @@ BENCHMARK(BM_LoadTextFile64K);
 void BM_LoadAndFetchLines64K(benchmark::State& state) {
   const LargeTextFile file;
   FileErrorState errors;
-  FileServices files(errors);
+  FileServices files(errors, ThisSystemsFiles());
   testing::TestHost host;
   Console console(host);
   for (auto _ : state) {

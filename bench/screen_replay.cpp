@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "shell/jotbox.h"
 #include "support/test_host.h"
+#include "host/posix_file_system.h"
 
 namespace jotbox::bench {
 
@@ -54,7 +55,7 @@ ReplayedSession ReplaySession(std::string_view typed, std::string_view finishing
   type_at(start + 1000ms, typed);
   type_at(start + 1500ms, finishing);
   Console console(host);
-  JotBox program(console);
+  JotBox program(console, ThisSystemsFiles());
   try {
     program.Run();
   } catch (const EnoughFrames&) {

@@ -33,9 +33,6 @@ inline bool HasZeroByte(std::string_view name) { return name.find('\0') != std::
 class FileServices {
  public:
   FileServices(FileErrorState& errors, FileSystem& file_system);
-  // Over this system's own files; defined with them in the platform layer,
-  // for the tests and tools that hand no file system in.
-  explicit FileServices(FileErrorState& errors);
   FileServices(const FileServices&) = delete;
   FileServices& operator=(const FileServices&) = delete;
   // Closes every file still open.

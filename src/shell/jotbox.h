@@ -49,9 +49,6 @@ std::string MarqueeWindow(const std::string& Text, std::int16_t ScrollPos);
 class JotBox {
  public:
   JotBox(Console& console, FileSystem& file_system);
-  // Over this system's own files; defined with them in the platform layer,
-  // for the tests and tools that hand no file system in.
-  explicit JotBox(Console& console);
 
   // The whole run: start-up, then the title screen and the main loop until ESC.
   void Run();

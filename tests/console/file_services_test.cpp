@@ -117,7 +117,7 @@ TEST_F(FileServicesTest, OpenFileOfAReadOnlyFileIsAccessDeniedEvenForRoot) {
   const std::string report = RunInChild(
       [] {
         FileErrorState child_errors;
-        FileServices child_files(child_errors);
+        FileServices child_files(child_errors, ThisSystemsFiles());
         std::int16_t handle = 0;
         child_files.OpenFile("ro.txt", handle);
         return std::to_string(handle) + " " + std::to_string(child_errors.FileErrorNumber());
@@ -213,7 +213,7 @@ TEST_F(FileServicesTest, FilesLeftOpenAreClosedWithTheServices) {
   const std::size_t before = OpenDescriptorCount();
   {
     FileErrorState scoped_errors;
-    FileServices scoped(scoped_errors);
+    FileServices scoped(scoped_errors, ThisSystemsFiles());
     std::int16_t handle = 0;
     scoped.OpenFile("a.txt", handle);
     scoped.OpenFile("a.txt", handle);

@@ -11,6 +11,7 @@
 #include "host/terminal_capabilities.h"
 #include "shell/jotbox.h"
 #include "support/test_host.h"
+#include "host/posix_file_system.h"
 
 namespace jotbox {
 namespace {
@@ -750,7 +751,7 @@ std::size_t RunScriptedSession(const SessionCase& c, const std::string& message)
   host.AddKeyAt(later + 5s, KeyFromCode(key::kF3));
   host.AddKeyAt(later + 7s, KeyFromCode(key::kEscape));
   Console console(host);
-  JotBox program(console);
+  JotBox program(console, ThisSystemsFiles());
   try {
     program.Run();
   } catch (const EnoughFrames&) {

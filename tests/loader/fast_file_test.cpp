@@ -156,7 +156,7 @@ TEST_F(FastFileTest, AReadOnlyFileCannotBeLoadedEvenByRoot) {
   const std::string report = RunInChild(
       [] {
         FileErrorState child_errors;
-        FileServices child_files(child_errors);
+        FileServices child_files(child_errors, ThisSystemsFiles());
         FastFile loader(child_files);
         const std::int16_t count = loader.LoadTextFile("ro.jbx");
         return std::to_string(count) + " " + std::to_string(child_errors.FileErrorNumber());

@@ -22,6 +22,7 @@
 #include "support/file_test_support.h"
 #include "support/test_host.h"
 #include "widgets/pick_list.h"
+#include "host/posix_file_system.h"
 
 namespace jotbox {
 namespace {
@@ -73,7 +74,7 @@ class BrowserTest : public ::testing::Test {
   TestHost host;
   Console console{host};
   FileErrorState errors;
-  FileServices files{errors};
+  FileServices files{errors, ThisSystemsFiles()};
   PickListState pick_list;
   std::int16_t marquee_color = kMarqueeColor;
   std::int16_t box_color = kBoxColor;

@@ -24,6 +24,7 @@
 #include "notes/note_file.h"
 #include "support/file_test_support.h"
 #include "support/test_host.h"
+#include "host/posix_file_system.h"
 
 namespace jotbox {
 namespace {
@@ -117,7 +118,7 @@ class ComposerTest : public ::testing::Test {
   TestHost host;
   Console console{host};
   FileErrorState errors;
-  FileServices files{errors};
+  FileServices files{errors, ThisSystemsFiles()};
   std::int16_t box_color = kBoxColor;
   std::int16_t key_color = kKeyColor;
 
@@ -302,7 +303,7 @@ std::optional<ProgramEnd> ComposeInThisProcess(const Keys& keys, std::optional<E
   TestHost host;
   Console console{host};
   FileErrorState errors;
-  FileServices files{errors};
+  FileServices files{errors, ThisSystemsFiles()};
   std::int16_t box = kBoxColor, key = kKeyColor;
   ScriptKeys(host, keys);
   if (ended) host.EndAt(host.Now() + 1s, *ended);

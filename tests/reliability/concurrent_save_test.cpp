@@ -17,6 +17,7 @@
 #include "notes/note_file.h"
 #include "support/file_test_support.h"
 #include "support/test_host.h"
+#include "host/posix_file_system.h"
 
 namespace jotbox {
 namespace {
@@ -39,7 +40,7 @@ std::string WriterText(int writer) { return "writer " + std::to_string(writer); 
     testing::TestHost host;
     Console console(host);
     FileErrorState errors;
-    FileServices files(errors);
+    FileServices files(errors, ThisSystemsFiles());
     std::int16_t box_color = 0x1B;
     std::int16_t key_color = 0x4F;
     // After the composer has emptied the keyboard buffer.

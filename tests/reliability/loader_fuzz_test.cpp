@@ -15,6 +15,7 @@
 #include "loader/fast_file.h"
 #include "support/file_test_support.h"
 #include "support/test_host.h"
+#include "host/posix_file_system.h"
 
 namespace jotbox {
 namespace {
@@ -83,7 +84,7 @@ TEST(LoaderFuzzTest, AnyFileUpToTheLimitLoadsIntoLinesWithoutLineEnds) {
   testing::TestHost host;
   Console console(host);
   FileErrorState errors;
-  FileServices files(errors);
+  FileServices files(errors, ThisSystemsFiles());
   std::mt19937 random(12);
   for (int n = 0; n < 300; ++n) {
     SCOPED_TRACE("case " + std::to_string(n));
@@ -116,7 +117,7 @@ TEST(LoaderFuzzTest, AnyFileUpToTheLimitLoadsIntoLinesWithoutLineEnds) {
 TEST(LoaderFuzzTest, FilesPastTheLimitAreRefused) {
   TemporaryDirectory directory;
   FileErrorState errors;
-  FileServices files(errors);
+  FileServices files(errors, ThisSystemsFiles());
   for (const std::size_t size : {std::size_t{65536}, std::size_t{65537}, std::size_t{200000}}) {
     testing::WriteBytes("large.jbx", std::string(size, 'a'));
     FastFile loader(files);

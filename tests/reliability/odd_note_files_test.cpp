@@ -20,6 +20,7 @@
 #include "support/file_test_support.h"
 #include "support/test_host.h"
 #include "widgets/pick_list.h"
+#include "host/posix_file_system.h"
 
 namespace jotbox {
 namespace {
@@ -128,7 +129,7 @@ TEST_P(OddNoteFileTest, IsShownOrRefusedAndTheBrowserComesBack) {
   ScreenLogHost host;
   Console console(host);
   FileErrorState errors;
-  FileServices files(errors);
+  FileServices files(errors, ThisSystemsFiles());
   PickListState pick_list;
   std::int16_t marquee = 0x1E, box = 0x1B, key_colour = 0x4F;
   // ENTER views the note, any key goes back, ESC leaves the list.

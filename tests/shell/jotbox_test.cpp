@@ -7,6 +7,7 @@
 #include "support/file_test_support.h"
 
 #include "support/test_host.h"
+#include "host/posix_file_system.h"
 
 namespace jotbox {
 namespace {
@@ -51,7 +52,7 @@ class ShellTest : public ::testing::Test {
  protected:
   TestHost host;
   Console console{host};
-  JotBox program{console};
+  JotBox program{console, ThisSystemsFiles()};
   ShellState& s = program.state();
 };
 
@@ -163,7 +164,7 @@ TEST_F(ShellTest, TheSplashPauseEndsAfter3_2SecondsWithoutAKey) {
 TEST(ShellMonochromeTest, UsesTheMonochromeSchemeAndTheTitleTextsInAttribute12) {
   TestHost host(DisplayKind::kMonochrome);
   Console console(host);
-  JotBox program(console);
+  JotBox program(console, ThisSystemsFiles());
   host.AddKeyAt(host.Now() + 5s, CharacterKey(key::kEnter));
   program.StartUp();
   program.TitleScreen();
