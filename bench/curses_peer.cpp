@@ -34,7 +34,8 @@ std::vector<PeerFrame> ReadFrames(const char* path) {
     throw std::runtime_error(std::string(path) + ": not a frames file");
   }
   std::vector<PeerFrame> frames(header.count);
-  if (!in.read(reinterpret_cast<char*>(frames.data()), static_cast<std::streamsize>(sizeof(PeerFrame) * frames.size()))) {
+  if (!in.read(reinterpret_cast<char*>(frames.data()),
+               static_cast<std::streamsize>(sizeof(PeerFrame) * frames.size()))) {
     throw std::runtime_error(std::string(path) + ": cut short");
   }
   return frames;

@@ -15,13 +15,13 @@
 #include "console/console.h"
 #include "console/file_services.h"
 #include "console/string_array.h"
+#include "host/posix_file_system.h"
 #include "host/renderer.h"
 #include "host/terminal_capabilities.h"
 #include "loader/fast_file.h"
 #include "shell/jotbox.h"
 #include "support/file_test_support.h"
 #include "support/test_host.h"
-#include "host/posix_file_system.h"
 
 namespace jotbox {
 namespace {

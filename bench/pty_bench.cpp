@@ -33,11 +33,11 @@
 #include "frame_stats.h"
 #include "host/renderer.h"
 #include "host/terminal_capabilities.h"
+#include "peer_frames.h"
 #include "reliability/output_frames.h"
 #include "reliability/pty_session.h"
-#include "support/file_test_support.h"
-#include "peer_frames.h"
 #include "screen_replay.h"
+#include "support/file_test_support.h"
 
 namespace jotbox::bench {
 
@@ -45,8 +45,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::Clock;
-using testing::FrameSpan;
 using testing::FramesIn;
+using testing::FrameSpan;
 using testing::OutputChunk;
 using testing::PtyOptions;
 using testing::PtySession;
@@ -70,11 +70,11 @@ constexpr std::size_t kLeastSteps = 125;
 constexpr auto kLeastStepsTimeout = 60s;  // the marquee steps about six times a second
 
 // Goals.
-constexpr double kCycleBytesGoal = 28;        // per step over whole cycles
+constexpr double kCycleBytesGoal = 28;         // per step over whole cycles
 constexpr double kOneCharacterBytesGoal = 25;  // per step that moves the text
 constexpr double kScreenMoveBytesGoal = 150;   // per step that moves the screen
-constexpr double kMarqueeCpuGoal = 0.5;   // per cent of a core
-constexpr double kWaitingCpuGoal = 0.1;   // per cent of a core
+constexpr double kMarqueeCpuGoal = 0.5;        // per cent of a core
+constexpr double kWaitingCpuGoal = 0.1;        // per cent of a core
 constexpr double kFirstFrameGoalMs = 20;
 constexpr double kResidentGoalMb = 8;
 
@@ -89,12 +89,11 @@ struct Xterm {
 const Xterm& XtermTerminal() {
   static const Xterm xterm = [] {
     std::string problem;
-    const std::optional<TerminalCapabilities> capabilities =
-        LoadTerminalCapabilities("xterm-256color", -1, problem);
+    const std::optional<TerminalCapabilities> capabilities = LoadTerminalCapabilities("xterm-256color", -1, problem);
     if (!capabilities) throw std::runtime_error("xterm-256color: " + problem);
-    return Xterm{RenderOptionsFor(*capabilities, DisplayKind::kColour),
-                 capabilities->alternate_screen_on + capabilities->keypad_transmit_on +
-                     capabilities->meta_sends_escape_on};
+    return Xterm{RenderOptionsFor(*capabilities, DisplayKind::kColour), capabilities->alternate_screen_on +
+                                                                            capabilities->keypad_transmit_on +
+                                                                            capabilities->meta_sends_escape_on};
   }();
   return xterm;
 }
@@ -188,7 +187,7 @@ void EndSession(PtySession& session) {
 struct MarqueeRun {
   std::string output;
   std::vector<OutputChunk> chunks;
-  std::size_t main_offset = 0;       // where the output stood when the message was finished
+  std::size_t main_offset = 0;        // where the output stood when the message was finished
   std::size_t window_end_offset = 0;  // where it stood when the steps counted ended
   double cpu_percent = 0;
   long peak_resident_kb = 0;
@@ -354,7 +353,8 @@ std::vector<std::size_t> RunPeer(const Settings& settings, const std::vector<Scr
                              " bytes, the peer wrote " + std::to_string(written.back() - written.front()));
   }
   std::vector<std::size_t> bytes;
-  for (std::size_t k = 0; k < screens.size(); ++k) bytes.push_back(static_cast<std::size_t>(written[k + 1] - written[k]));
+  for (std::size_t k = 0; k < screens.size(); ++k)
+    bytes.push_back(static_cast<std::size_t>(written[k + 1] - written[k]));
   return bytes;
 }
 
@@ -390,7 +390,9 @@ struct StepFigures {
   std::size_t splash_frame = 0;
   std::size_t peer_first_frame = 0;  // with its terminal set-up
 
-  StepSelection Every() const { return Select("every step", [](const Step&, std::size_t) { return true; }); }
+  StepSelection Every() const {
+    return Select("every step", [](const Step&, std::size_t) { return true; });
+  }
   // The first whole cycles: each holds one move of the screen.
   StepSelection WholeCycles() const {
     const std::size_t end = steps.size() / kCycleSteps * kCycleSteps;
@@ -557,10 +559,11 @@ void PrintStepTable(const StepFigures& figures) {
   PrintStepRow(figures.WholeCycles());
   PrintStepRow(figures.OneCharacter());
   PrintStepRow(figures.ScreenMoves());
-  std::puts("\nchanged cells: the UTF-8 bytes of the cells that changed, no moves, no colours (the least for a\n"
-            "renderer that writes each changed cell); span reference: one CUP, then every cell from the first\n"
-            "changed cell to the last; ratios JOT-BOX / reference. curses peer: an ncurses program drawing the\n"
-            "same screens, one refresh each; ratio peer / JOT-BOX.\n");
+  std::puts(
+      "\nchanged cells: the UTF-8 bytes of the cells that changed, no moves, no colours (the least for a\n"
+      "renderer that writes each changed cell); span reference: one CUP, then every cell from the first\n"
+      "changed cell to the last; ratios JOT-BOX / reference. curses peer: an ncurses program drawing the\n"
+      "same screens, one refresh each; ratio peer / JOT-BOX.\n");
 }
 
 void PrintOtherTable(const StepFigures& figures) {
@@ -616,11 +619,11 @@ void PrintTables(const Settings& settings, const StepFigures& figures, const Mea
   PrintStepTable(figures);
   PrintOtherTable(figures);
   PrintGoals(figures, measures);
-  std::printf("\nCPU: median of %d runs; start: median of %d runs; memory: the program's VmHWM just before it\n"
-              "ends, median of %d runs. Frames are told apart by pauses of %lld ms in the output and by their\n"
-              "synchronized updates; the renderer fed the replayed screens gives the bytes sent for all %zu steps.\n",
-              kRepeats, kStartRuns, kRepeats, static_cast<long long>(testing::kFrameGap.count()),
-              figures.steps.size());
+  std::printf(
+      "\nCPU: median of %d runs; start: median of %d runs; memory: the program's VmHWM just before it\n"
+      "ends, median of %d runs. Frames are told apart by pauses of %lld ms in the output and by their\n"
+      "synchronized updates; the renderer fed the replayed screens gives the bytes sent for all %zu steps.\n",
+      kRepeats, kStartRuns, kRepeats, static_cast<long long>(testing::kFrameGap.count()), figures.steps.size());
 }
 
 int Run(int argc, char** argv) {

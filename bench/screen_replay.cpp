@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "console/console.h"
+#include "host/posix_file_system.h"
 #include "shell/jotbox.h"
 #include "support/test_host.h"
-#include "host/posix_file_system.h"
 
 namespace jotbox::bench {
 
@@ -21,8 +21,7 @@ struct EnoughFrames {};
 // every key has been typed belongs to the main screen.
 class RecordingHost : public testing::TestHost {
  public:
-  RecordingHost(ReplayedSession& session, std::size_t main_frames)
-      : session_(session), main_frames_(main_frames) {}
+  RecordingHost(ReplayedSession& session, std::size_t main_frames) : session_(session), main_frames_(main_frames) {}
 
   void Present(const VideoMemory& video, const CursorState& cursor) override {
     TestHost::Present(video, cursor);

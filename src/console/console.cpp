@@ -52,9 +52,7 @@ void CellWriter::WriteCell(std::uint8_t character, std::uint8_t attribute) {
   console_.StoreCell(position_++, character, attribute);
 }
 
-void CellWriter::WriteCharacter(std::uint8_t character) {
-  console_.StoreCell(position_++, character, std::nullopt);
-}
+void CellWriter::WriteCharacter(std::uint8_t character) { console_.StoreCell(position_++, character, std::nullopt); }
 
 void CellWriter::WriteRun(std::string_view text, int count, std::uint8_t attribute) {
   if (text.empty()) return;
@@ -110,8 +108,8 @@ void Console::PrintAtCursor(std::string_view text, std::int16_t attribute, std::
   PrintAt(text, cursor_.row, cursor_.column, attribute);
 }
 
-void Console::DrawBox(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right,
-                      std::int16_t style, std::int16_t attribute) {
+void Console::DrawBox(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right, std::int16_t style,
+                      std::int16_t attribute) {
   const BoxCharacters box = BoxStyle(style);
   const std::optional<std::uint8_t> attr =
       KeepsAttributes(attribute) ? std::nullopt : std::optional<std::uint8_t>(LowByte(attribute));
@@ -327,20 +325,14 @@ bool Console::PrintOnPrinter(std::string_view line) {
   };
   const PrintResult result = host_.Print(lines, host_.Now() + kPrintTimeLimit, typed);
   switch (result.outcome) {
-    case PrintOutcome::kPrinted:
-      return true;
-    case PrintOutcome::kCancelled:
-      return false;
-    case PrintOutcome::kTimedOut:
-      EndProgram(kExitErrorStop, "Printer failure: Device timeout");
-    case PrintOutcome::kFailed:
-      break;
+    case PrintOutcome::kPrinted: return true;
+    case PrintOutcome::kCancelled: return false;
+    case PrintOutcome::kTimedOut: EndProgram(kExitErrorStop, "Printer failure: Device timeout");
+    case PrintOutcome::kFailed: break;
   }
   EndProgram(kExitErrorStop, "Printer failure: " + result.failure);
 }
 
-void Console::EndProgram(int exit_status, std::string message) {
-  throw ProgramEnd{exit_status, std::move(message)};
-}
+void Console::EndProgram(int exit_status, std::string message) { throw ProgramEnd{exit_status, std::move(message)}; }
 
 }  // namespace jotbox

@@ -7,9 +7,9 @@
 #include <deque>
 #include <optional>
 #include <span>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/date_time.h"
 #include "console/host.h"
@@ -61,10 +61,9 @@ class Console {
   // --- Output primitives -------------------------------------------------
   void PrintAt(std::string_view text, std::int16_t row, std::int16_t column, std::int16_t attribute);
   void PrintAtCursor(std::string_view text, std::int16_t attribute, std::int16_t page);
-  void DrawBox(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right,
-               std::int16_t style, std::int16_t attribute);
-  void PaintBox(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right,
-                std::int16_t attribute);
+  void DrawBox(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right, std::int16_t style,
+               std::int16_t attribute);
+  void PaintBox(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right, std::int16_t attribute);
   void CopyScreenText(std::int16_t row, std::int16_t column, std::string& text) const;
   void DrawSplashScreen(std::int16_t mode);
   // Draws a run-length coded screen image on the screen, attributes by mode.

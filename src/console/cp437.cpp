@@ -34,7 +34,8 @@ struct ReverseTable {
   std::array<std::pair<char32_t, std::uint8_t>, 255> entries{};
   ReverseTable() {
     std::size_t n = 0;
-    for (int code = 1; code < 256; ++code) entries[n++] = {kGlyphs[static_cast<std::size_t>(code)], static_cast<std::uint8_t>(code)};
+    for (int code = 1; code < 256; ++code)
+      entries[n++] = {kGlyphs[static_cast<std::size_t>(code)], static_cast<std::uint8_t>(code)};
     std::sort(entries.begin(), entries.end());
   }
 };

@@ -43,20 +43,45 @@ using E = ErrorNumber;
 // Error number of each DOS error code; codes above 33 count as 33. The rows
 // that no operation produces complete the table with their bare numbers.
 inline constexpr std::array<ErrorNumber, 34> kDosErrorNumbers = {
-    E::kNone, E::kUnknownFailure, E::kFileNotFound, E::kPathNotFound,                      // 0-3
-    E::kTooManyOpenFiles, E::kPathFileAccessError, E::kBadFileNameOrNumber,                // 4-6
-    E::kUnknownFailure, E::kUnknownFailure, E::kUnknownFailure, E::kUnknownFailure,        // 7-10
-    E::kUnknownFailure, E::kUnknownFailure, E::kUnknownFailure, E::kUnknownFailure,        // 11-14
-    E::kInvalidDrive, E::kPathFileAccessError, E::kNotTheSameDevice, E::kFileNotFound,     // 15-18
-    E::kBadFileName, E::kFileAlreadyExists, E::kDiskFull, E::kTooManyFiles,                // 19-22
-    E::kInputPastEndOfFile, E{80}, E{81}, E{82}, E::kTooShortOrZero, E{84}, E{73},         // 23-29
-    E::kLockViolation, E::kSharingViolation, E::kSharingViolationReturned,                 // 30-32
-    E::kUnknownFailure,                                                                    // 33
+    E::kNone,
+    E::kUnknownFailure,
+    E::kFileNotFound,
+    E::kPathNotFound,  // 0-3
+    E::kTooManyOpenFiles,
+    E::kPathFileAccessError,
+    E::kBadFileNameOrNumber,  // 4-6
+    E::kUnknownFailure,
+    E::kUnknownFailure,
+    E::kUnknownFailure,
+    E::kUnknownFailure,  // 7-10
+    E::kUnknownFailure,
+    E::kUnknownFailure,
+    E::kUnknownFailure,
+    E::kUnknownFailure,  // 11-14
+    E::kInvalidDrive,
+    E::kPathFileAccessError,
+    E::kNotTheSameDevice,
+    E::kFileNotFound,  // 15-18
+    E::kBadFileName,
+    E::kFileAlreadyExists,
+    E::kDiskFull,
+    E::kTooManyFiles,  // 19-22
+    E::kInputPastEndOfFile,
+    E{80},
+    E{81},
+    E{82},
+    E::kTooShortOrZero,
+    E{84},
+    E{73},  // 23-29
+    E::kLockViolation,
+    E::kSharingViolation,
+    E::kSharingViolationReturned,  // 30-32
+    E::kUnknownFailure,            // 33
 };
 
 // Error number of each critical-error code; codes above 13 count as 13.
 inline constexpr std::array<ErrorNumber, 14> kCriticalErrorNumbers = {
-    E::kPermissionDenied, E::kDeviceUnavailable, E::kDiskNotReady, E::kDeviceIoError,    // 0-3
+    E::kPermissionDenied, E::kDeviceUnavailable, E::kDiskNotReady,  E::kDeviceIoError,   // 0-3
     E::kDeviceIoError,    E::kDeviceIoError,     E::kDeviceIoError, E::kDiskMediaError,  // 4-7
     E::kDeviceIoError,    E::kOutOfPaper,        E::kDeviceFault,   E::kDeviceIoError,   // 8-11
     E::kDeviceIoError,    E::kUnknownFailure,                                            // 12-13

@@ -151,8 +151,7 @@ void FileServices::ReadBlock(std::int16_t handle, std::uint8_t* buffer, std::uin
   // there, so it goes on until the count is reached or the end of the file.
   std::size_t delivered = 0;
   while (delivered < count) {
-    const Request read =
-        GuardedDosCall([&] { return file_system_.Read(fd, buffer + delivered, count - delivered); });
+    const Request read = GuardedDosCall([&] { return file_system_.Read(fd, buffer + delivered, count - delivered); });
     if (!Succeeded(read)) return;
     if (read.value == 0) break;
     delivered += static_cast<std::size_t>(read.value);

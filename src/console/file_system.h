@@ -52,8 +52,8 @@ struct FolderEntry {
 };
 
 struct FolderListing {
-  bool opened = false;  // false: the folder itself could not be read
-  int error = 0;        // 0, or the errno that ended the listing
+  bool opened = false;               // false: the folder itself could not be read
+  int error = 0;                     // 0, or the errno that ended the listing
   std::vector<FolderEntry> entries;  // in the order the system reported them
 };
 
@@ -77,8 +77,7 @@ class FileSystem {
   // The entries of a folder whose name is wanted, "." and ".." left out.
   // Entries that went while the folder was read, or that may not be looked
   // at, are left out too.
-  virtual FolderListing ListFolder(const std::string& folder,
-                                   const std::function<bool(std::string_view)>& wanted) = 0;
+  virtual FolderListing ListFolder(const std::string& folder, const std::function<bool(std::string_view)>& wanted) = 0;
   virtual FileStatusResult StatusOf(const std::string& name) = 0;
 
   // Creates the file (never replacing one: EEXIST; mode 0666 minus the

@@ -67,8 +67,7 @@ class Host {
   // and wait until the spooler has taken it or the deadline (monotonic clock)
   // has come. Keys that arrive meanwhile go to the handler in order; when it
   // says a key cancels, the job ends there and later keys stay for collecting.
-  virtual PrintResult Print(std::span<const std::string> lines, MonoTime deadline,
-                            const PrintKeyHandler& typed) = 0;
+  virtual PrintResult Print(std::span<const std::string> lines, MonoTime deadline, const PrintKeyHandler& typed) = 0;
 
   // Sound a tune without waiting for it to end.
   virtual void Sound(std::span<const Tone> tune) = 0;

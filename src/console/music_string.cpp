@@ -16,7 +16,8 @@ std::vector<Tone> ParseMusicString(std::string_view music) {
   auto read_number = [&](int fallback) {
     if (i >= music.size() || music[i] < '0' || music[i] > '9') return fallback;
     int value = 0;
-    while (i < music.size() && music[i] >= '0' && music[i] <= '9' && value < 100000) value = value * 10 + (music[i++] - '0');
+    while (i < music.size() && music[i] >= '0' && music[i] <= '9' && value < 100000)
+      value = value * 10 + (music[i++] - '0');
     return value;
   };
   auto duration_ms = [&](int note_length, int dots) {

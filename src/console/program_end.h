@@ -37,16 +37,11 @@ struct ProgramEnd {
 // The end for a reason from outside the program, with its exit status.
 constexpr int ExitStatusFor(EndReason reason) {
   switch (reason) {
-    case EndReason::kInterrupt:
-      return kExitInterrupted;
-    case EndReason::kTermination:
-      return kExitTerminated;
-    case EndReason::kQuit:
-      return kExitQuit;
-    case EndReason::kHangUp:
-      return kExitHungUp;
-    case EndReason::kProgram:
-      break;
+    case EndReason::kInterrupt: return kExitInterrupted;
+    case EndReason::kTermination: return kExitTerminated;
+    case EndReason::kQuit: return kExitQuit;
+    case EndReason::kHangUp: return kExitHungUp;
+    case EndReason::kProgram: break;
   }
   return kExitNormal;
 }

@@ -47,8 +47,8 @@ std::int32_t CountLinesUnbounded(std::span<const std::uint8_t> buffer, std::int3
     ++count;
     const std::int32_t cr = FindCarriageReturn(buffer, from, n);
     if (cr < 0 || cr == n - 1) return count;
-    const bool closes_last_line = cr == n - 2 && buffer[static_cast<std::size_t>(n - 1)] == kLineFeed &&
-                                  ByteAfterRange(buffer, n) == 0;
+    const bool closes_last_line =
+        cr == n - 2 && buffer[static_cast<std::size_t>(n - 1)] == kLineFeed && ByteAfterRange(buffer, n) == 0;
     if (closes_last_line) return count;
     from = cr + 1;
   }

@@ -30,11 +30,11 @@ struct LineDrawingChoice {
   char second;
 };
 constexpr std::array<LineDrawingChoice, 48> kLineDrawing = {{
-    {'a', 0}, {'a', 0}, {'a', 0}, {'x', 0}, {'u', 0}, {'u', 0}, {'u', 0}, {'k', 0},  // 176
-    {'k', 0}, {'u', 0}, {'x', 0}, {'k', 0}, {'j', 0}, {'j', 0}, {'j', 0}, {'k', 0},  // 184
-    {'m', 0}, {'v', 0}, {'w', 0}, {'t', 0}, {'q', 0}, {'n', 0}, {'t', 0}, {'t', 0},  // 192
-    {'m', 0}, {'l', 0}, {'v', 0}, {'w', 0}, {'t', 0}, {'q', 0}, {'n', 0}, {'v', 0},  // 200
-    {'v', 0}, {'w', 0}, {'w', 0}, {'m', 0}, {'m', 0}, {'l', 0}, {'l', 0}, {'n', 0},  // 208
+    {'a', 0}, {'a', 0}, {'a', 0}, {'x', 0},   {'u', 0},   {'u', 0},   {'u', 0},   {'k', 0},    // 176
+    {'k', 0}, {'u', 0}, {'x', 0}, {'k', 0},   {'j', 0},   {'j', 0},   {'j', 0},   {'k', 0},    // 184
+    {'m', 0}, {'v', 0}, {'w', 0}, {'t', 0},   {'q', 0},   {'n', 0},   {'t', 0},   {'t', 0},    // 192
+    {'m', 0}, {'l', 0}, {'v', 0}, {'w', 0},   {'t', 0},   {'q', 0},   {'n', 0},   {'v', 0},    // 200
+    {'v', 0}, {'w', 0}, {'w', 0}, {'m', 0},   {'m', 0},   {'l', 0},   {'l', 0},   {'n', 0},    // 208
     {'n', 0}, {'j', 0}, {'l', 0}, {'0', 'a'}, {'0', 'a'}, {'0', 'a'}, {'0', 'a'}, {'0', 'a'},  // 216
 }};
 constexpr std::uint8_t kFirstLineDrawingCode = 176;
@@ -59,8 +59,7 @@ char AsciiFallback(std::uint8_t code) {
   return kHighFallbacks[code - 127];
 }
 
-GlyphEncoder::GlyphEncoder(const std::optional<LineDrawingSet>& line_drawing)
-    : utf8_(!line_drawing.has_value()) {
+GlyphEncoder::GlyphEncoder(const std::optional<LineDrawingSet>& line_drawing) : utf8_(!line_drawing.has_value()) {
   // A set that cannot be entered and left is no use.
   if (line_drawing && !line_drawing->on.empty() && !line_drawing->off.empty()) set_ = line_drawing;
 }

@@ -104,8 +104,12 @@ std::vector<KeyString> StandardKeyStrings() {
       {"\x1b[4;5~", ext(scan::kCtrlEnd)},
       {"\x1b[Z", ext(scan::kShiftTab)},
       // Alt combinations arrive as ESC and the letter.
-      {"\x1b" "c", ext(scan::kAltC)},
-      {"\x1b" "C", ext(scan::kAltC)},
+      {"\x1b"
+       "c",
+       ext(scan::kAltC)},
+      {"\x1b"
+       "C",
+       ext(scan::kAltC)},
       {"\x1br", ext(scan::kAltR)},
       {"\x1bR", ext(scan::kAltR)},
       // The numeric keypad in application mode, which the keypad-transmit
@@ -267,9 +271,9 @@ bool KeyDecoder::TakeLateTail() {
   // Function keys the program has no use for end in ~ or, with modifiers,
   // in a capital letter; typed text after an ESC seldom looks like that.
   const std::uint8_t last = ByteAt(held_, step.used - 1);
-  const bool key_form = step.outcome == Outcome::kKey ||
-                        (step.outcome == Outcome::kSkip && step.passes == Passing::kNothing && step.used >= 3 &&
-                         (last == '~' || (last >= 'A' && last <= 'Z')));
+  const bool key_form =
+      step.outcome == Outcome::kKey || (step.outcome == Outcome::kSkip && step.passes == Passing::kNothing &&
+                                        step.used >= 3 && (last == '~' || (last >= 'A' && last <= 'Z')));
   if (key_form) {
     held_.erase(0, step.used);
     escape_wait_ = Lengthened(escape_wait_);

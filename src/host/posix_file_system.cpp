@@ -152,8 +152,8 @@ int PosixFileSystem::CreateWithContent(const std::string& name, std::string_view
   // A write past the file size limit then fails with EFBIG instead of ending
   // the process with SIGXFSZ.
   const SignalIgnored file_size_signal(SIGXFSZ);
-  const int fd = RetryOnInterrupt(
-      [&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666); });
+  const int fd =
+      RetryOnInterrupt([&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666); });
   if (fd < 0) return errno;
   int error = WriteAll(fd, content);
   if (error == 0 && ::fsync(fd) != 0) error = errno;

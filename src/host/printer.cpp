@@ -287,7 +287,8 @@ PrintResult Printer::Print(std::span<const std::string> lines, const JobWatch& w
   const SignalIgnored no_sigpipe(SIGPIPE);
   Pipe job_pipe;
   Pipe error_pipe;
-  if (!MakePipe(job_pipe) || !MakePipe(error_pipe)) return failed(name + " could not be started: " + std::strerror(errno));
+  if (!MakePipe(job_pipe) || !MakePipe(error_pipe))
+    return failed(name + " could not be started: " + std::strerror(errno));
 
   std::vector<char*> argv;
   for (const std::string& argument : command_) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -315,7 +316,8 @@ PrintResult Printer::Print(std::span<const std::string> lines, const JobWatch& w
   const std::string detail = said.empty() ? std::string() : ": " + said;
   if (status < 0) return failed(name + " could not be waited for");
   if (WIFSIGNALED(status)) return failed(name + " was ended by signal " + std::to_string(WTERMSIG(status)) + detail);
-  if (WEXITSTATUS(status) != 0) return failed(name + " exited with status " + std::to_string(WEXITSTATUS(status)) + detail);
+  if (WEXITSTATUS(status) != 0)
+    return failed(name + " exited with status " + std::to_string(WEXITSTATUS(status)) + detail);
   if (!exchange.job_complete) return failed(name + " did not read the whole job" + detail);
   return {};
 }

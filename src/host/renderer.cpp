@@ -19,9 +19,7 @@ constexpr std::string_view kEndUpdate = "\x1b[?2026l";
 // ANSI colour numbers (black, red, green, yellow, blue, magenta, cyan, white).
 constexpr std::array<std::int8_t, 8> kPcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
-std::string Csi(int n, char final) {
-  return "\x1b[" + std::to_string(n) + final;
-}
+std::string Csi(int n, char final) { return "\x1b[" + std::to_string(n) + final; }
 
 // CUP, leaving out the parameters that are 1.
 std::string CursorPosition(int row, int column) {
@@ -111,7 +109,7 @@ constexpr int kShortestShift = 3;
 const std::string& Counted(const std::vector<std::string>& strings, int count) {
   static const std::string kNone;
   return count > 0 && static_cast<std::size_t>(count) < strings.size() ? strings[static_cast<std::size_t>(count)]
-                                                                        : kNone;
+                                                                       : kNone;
 }
 
 const std::string& RegionOf(const EditingOperations& editing, int top, int bottom) {
@@ -388,7 +386,9 @@ void Renderer::BracketUpdate(std::string& out) const {
 // --- Editing operations ----------------------------------------------------------------
 
 std::optional<Renderer::BlockShift> Renderer::FindBlockShift() const {
-  const auto row_of = [](const VideoMemory& cells, int row) { return &cells[static_cast<std::size_t>(CellNumber(row, 1))]; };
+  const auto row_of = [](const VideoMemory& cells, int row) {
+    return &cells[static_cast<std::size_t>(CellNumber(row, 1))];
+  };
   const auto rows_equal = [&](int wanted_row, int shown_row) {
     return std::memcmp(row_of(wanted_, wanted_row), row_of(shown_.cells, shown_row), sizeof(Cell) * kColumns) == 0;
   };
@@ -504,8 +504,10 @@ std::optional<Renderer::SegmentShift> Renderer::FindSegmentShift(int row) const 
 bool Renderer::CanEdit(const SegmentShift& shift, SegmentEdit edit) const {
   if (edit == SegmentEdit::kNone) return true;
   const int cells = std::abs(shift.count);
-  const std::string& shifting = Counted(shift.count < 0 ? editing().delete_characters : editing().insert_characters, cells);
-  const std::string& mending = Counted(shift.count < 0 ? editing().insert_characters : editing().delete_characters, cells);
+  const std::string& shifting =
+      Counted(shift.count < 0 ? editing().delete_characters : editing().insert_characters, cells);
+  const std::string& mending =
+      Counted(shift.count < 0 ? editing().insert_characters : editing().delete_characters, cells);
   // The mend puts back the cells after the shifted ones; on a wider terminal
   // only that leaves the columns past the screen as they were.
   const bool mend_restores = shift.last + cells < kColumns && !mending.empty();

@@ -129,7 +129,6 @@ WriteOutcome Tty::Write(std::string_view bytes, const WriteWait& wait) {
 
 bool Tty::Write(std::string_view bytes) { return Write(bytes, WriteWait{}) == WriteOutcome::kWritten; }
 
-
 // --- SignalPipe ----------------------------------------------------------------
 
 SignalPipe::SignalPipe() {

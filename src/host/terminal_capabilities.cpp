@@ -117,12 +117,11 @@ struct KeyCapability {
 // The terminfo names of the keys the program knows; kLFT5, kRIT5 and kEND5
 // are extended names that not every entry has.
 constexpr KeyCapability kKeyCapabilities[] = {
-    {"kf1", scan::kF1},         {"kf2", scan::kF2},          {"kf3", scan::kF3},
-    {"kf4", scan::kF4},         {"kcuu1", scan::kUp},        {"kcud1", scan::kDown},
-    {"kcub1", scan::kLeft},     {"kcuf1", scan::kRight},     {"khome", scan::kHome},
-    {"kend", scan::kEnd},       {"kpp", scan::kPageUp},      {"knp", scan::kPageDown},
-    {"kich1", scan::kInsert},   {"kdch1", scan::kDelete},    {"kcbt", scan::kShiftTab},
-    {"kLFT5", scan::kCtrlLeft}, {"kRIT5", scan::kCtrlRight}, {"kEND5", scan::kCtrlEnd},
+    {"kf1", scan::kF1},          {"kf2", scan::kF2},        {"kf3", scan::kF3},        {"kf4", scan::kF4},
+    {"kcuu1", scan::kUp},        {"kcud1", scan::kDown},    {"kcub1", scan::kLeft},    {"kcuf1", scan::kRight},
+    {"khome", scan::kHome},      {"kend", scan::kEnd},      {"kpp", scan::kPageUp},    {"knp", scan::kPageDown},
+    {"kich1", scan::kInsert},    {"kdch1", scan::kDelete},  {"kcbt", scan::kShiftTab}, {"kLFT5", scan::kCtrlLeft},
+    {"kRIT5", scan::kCtrlRight}, {"kEND5", scan::kCtrlEnd},
 };
 
 std::vector<KeyString> TerminalKeyStrings() {
@@ -170,7 +169,9 @@ bool MovesCursorTheAnsiWay(const char* move_form) {
   const char* formatted = tiparm(move_form, 4, 9);
   if (formatted == nullptr) return false;
   const std::string move = StripPadding(formatted);
-  return move == "\x1b[5;10H" || move == "\x9b" "5;10H";
+  return move == "\x1b[5;10H" || move ==
+                                     "\x9b"
+                                     "5;10H";
 }
 
 // True when no descriptor is left: the terminal database could not be opened
@@ -196,8 +197,8 @@ std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* type, i
     if (OutOfDescriptors(fd)) {
       problem = "no file descriptor is left to read the terminal database";
     } else {
-      problem = error == 0 ? "the terminal type " + TypeName(type) + " is unknown"
-                           : "the terminal database cannot be read";
+      problem =
+          error == 0 ? "the terminal type " + TypeName(type) + " is unknown" : "the terminal database cannot be read";
     }
     return std::nullopt;
   }
@@ -205,7 +206,8 @@ std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* type, i
   if (RawString("cup") == nullptr) {
     problem = "the terminal type " + TypeName(type) + " cannot move the cursor";
   } else if (!MovesCursorTheAnsiWay(RawString("cup"))) {
-    problem = "the terminal type " + TypeName(type) + " is not an ANSI (VT100-compatible) terminal, which JOT-BOX needs";
+    problem =
+        "the terminal type " + TypeName(type) + " is not an ANSI (VT100-compatible) terminal, which JOT-BOX needs";
   } else {
     capabilities = ReadLoadedEntry();
     if (IsXterm(type)) {

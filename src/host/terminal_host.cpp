@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <exception>
 
 #include <poll.h>
@@ -30,16 +30,11 @@ constexpr auto kBackgroundRecheck = 1s;
 // The end a signal asks for; none for the signals that do not end the program.
 std::optional<EndReason> EndReasonOf(int signal_number) {
   switch (signal_number) {
-    case SIGINT:
-      return EndReason::kInterrupt;
-    case SIGTERM:
-      return EndReason::kTermination;
-    case SIGHUP:
-      return EndReason::kHangUp;
-    case SIGQUIT:
-      return EndReason::kQuit;
-    default:
-      return std::nullopt;
+    case SIGINT: return EndReason::kInterrupt;
+    case SIGTERM: return EndReason::kTermination;
+    case SIGHUP: return EndReason::kHangUp;
+    case SIGQUIT: return EndReason::kQuit;
+    default: return std::nullopt;
   }
 }
 
@@ -48,15 +43,11 @@ std::optional<EndReason> EndReasonOf(int signal_number) {
 // core: it exits with the status instead.
 int DeathSignalFor(EndReason reason) {
   switch (reason) {
-    case EndReason::kInterrupt:
-      return SIGINT;
-    case EndReason::kTermination:
-      return SIGTERM;
-    case EndReason::kHangUp:
-      return SIGHUP;
+    case EndReason::kInterrupt: return SIGINT;
+    case EndReason::kTermination: return SIGTERM;
+    case EndReason::kHangUp: return SIGHUP;
     case EndReason::kQuit:
-    case EndReason::kProgram:
-      break;
+    case EndReason::kProgram: break;
   }
   return 0;
 }
@@ -70,7 +61,8 @@ timespec ToTimespec(MonoTime duration) {
 
 // A system error in words; running out of descriptors is named as that.
 std::string ErrorText(int error) {
-  if (error == EMFILE || error == ENFILE) return std::string("no file descriptor is left (") + std::strerror(error) + ")";
+  if (error == EMFILE || error == ENFILE)
+    return std::string("no file descriptor is left (") + std::strerror(error) + ")";
   return std::strerror(error);
 }
 
@@ -120,7 +112,9 @@ void TerminalHost::Restore() {
   // nothing to report.
   tty_.Write(renderer_.ResetSequence() + last_frame + capabilities_.meta_sends_escape_off +
                  capabilities_.keypad_transmit_off + capabilities_.alternate_screen_off,
-             WriteWait{.wake_fd = -1, .interrupted = {}, .deadline = std::chrono::steady_clock::now() + kRestorePatience});
+             WriteWait{.wake_fd = -1,
+                       .interrupted = {},
+                       .deadline = std::chrono::steady_clock::now() + kRestorePatience});
   tty_.RestoreModes();
 }
 
@@ -172,13 +166,16 @@ WallTime TerminalHost::GetWallTime() {
   clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
   localtime_r(&now.tv_sec, &local);
-  return WallTime{local.tm_year + 1900, local.tm_mon + 1,  local.tm_mday,
-                  local.tm_hour,        local.tm_min,      local.tm_sec,
+  return WallTime{local.tm_year + 1900,
+                  local.tm_mon + 1,
+                  local.tm_mday,
+                  local.tm_hour,
+                  local.tm_min,
+                  local.tm_sec,
                   static_cast<int>(now.tv_nsec / 10'000'000)};
 }
 
-PrintResult TerminalHost::Print(std::span<const std::string> lines, MonoTime deadline,
-                                const PrintKeyHandler& typed) {
+PrintResult TerminalHost::Print(std::span<const std::string> lines, MonoTime deadline, const PrintKeyHandler& typed) {
   // Signals that come during the job wait for its end; one that ends the
   // program ends the job first. The program then ends for the signal, not
   // for a printer failure. Keys are read as they come, a lone ESC decided on
@@ -308,13 +305,9 @@ void TerminalHost::Send(std::string_view bytes) {
   const WriteWait wait{.wake_fd = signals_.fd(), .interrupted = [this] { return DeferSignals(); }, .deadline = {}};
   switch (tty_.Write(bytes, wait)) {
     case WriteOutcome::kWritten:
-    case WriteOutcome::kTimedOut:
-      return;
-    case WriteOutcome::kInterrupted:
-      EndForDeferredSignal();
-      return;
-    case WriteOutcome::kGone:
-      EndForHangUp();
+    case WriteOutcome::kTimedOut: return;
+    case WriteOutcome::kInterrupted: EndForDeferredSignal(); return;
+    case WriteOutcome::kGone: EndForHangUp();
   }
 }
 
@@ -350,7 +343,8 @@ RunOutcome RunWithHost(TerminalHost& host, const std::function<void(Host&)>& pro
 // says what and why on standard error.
 RunOutcome RunInOpenTerminal(const std::function<void(Host&)>& program) {
   const std::unique_ptr<Tty> tty = Tty::Open();
-  if (!tty) return RunOutcome{kExitNoTerminal, "JOT-BOX needs a terminal to run in: /dev/tty: " + ErrorText(errno) + "."};
+  if (!tty)
+    return RunOutcome{kExitNoTerminal, "JOT-BOX needs a terminal to run in: /dev/tty: " + ErrorText(errno) + "."};
   SignalPipe signals;
   if (!signals.valid()) {
     return RunOutcome{kExitNoTerminal, "JOT-BOX cannot set up its signal pipe: " + ErrorText(signals.error()) + "."};

@@ -130,12 +130,9 @@ class NoteBrowser {
     console_.PrintAt(" - View Highlighted File  ", 20, 26, colours_.marquee);
     console_.PrintAt("   SPACE", 20, 52, colours_.key);
     console_.PrintAt(" - Unmark File ", 20, 60, colours_.marquee);
-    console_.PrintAt("    The Following is the Meaning of Marks next to the Filenames:     ", 22, 6,
-                     colours_.marquee);
-    console_.PrintAt("       P = Print(ed)           D = Delete          V = View(ed)      ", 23, 6,
-                     colours_.marquee);
-    console_.PrintAt("                     Use Arrow keys to HighLight                     ", 21, 6,
-                     colours_.marquee);
+    console_.PrintAt("    The Following is the Meaning of Marks next to the Filenames:     ", 22, 6, colours_.marquee);
+    console_.PrintAt("       P = Print(ed)           D = Delete          V = View(ed)      ", 23, 6, colours_.marquee);
+    console_.PrintAt("                     Use Arrow keys to HighLight                     ", 21, 6, colours_.marquee);
   }
 
   // Runs the pick list over the entries; returns the item it ended on and
@@ -209,12 +206,8 @@ class NoteBrowser {
         if (console_.PrintOnPrinter(last_line_)) MarkOf(item) = kPrintedMark;
         break;
       case 'D':
-      case 'd':
-        MarkOf(item) = kDeletionMark;
-        break;
-      default:
-        console_.FlushKeyboard();
-        break;
+      case 'd': MarkOf(item) = kDeletionMark; break;
+      default: console_.FlushKeyboard(); break;
     }
   }
 
@@ -243,8 +236,7 @@ class NoteBrowser {
     console_.ClearScreen();
     DrawTitleBox(2, 34);
     console_.DrawBox(7, 13, 10, 66, kSingleLine, colours_.box);
-    console_.PrintAt(Centred("THE NOTE " + name + " CANNOT BE SHOWN:", kMessageWidth), 8, kMessageLeft,
-                     colours_.key);
+    console_.PrintAt(Centred("THE NOTE " + name + " CANNOT BE SHOWN:", kMessageWidth), 8, kMessageLeft, colours_.key);
     console_.PrintAt(Centred(ErrorMessage(error_number) + ". Press any key...", kMessageWidth), 9, kMessageLeft,
                      colours_.key);
     AwaitViewKey();
@@ -308,8 +300,8 @@ class NoteBrowser {
 
 }  // namespace
 
-void BrowseNotes(Console& console, FileServices& files, PickListState& pick_list,
-                 std::int16_t& MarqueeColor, std::int16_t& BoxColor, std::int16_t& KeyColor) {
+void BrowseNotes(Console& console, FileServices& files, PickListState& pick_list, std::int16_t& MarqueeColor,
+                 std::int16_t& BoxColor, std::int16_t& KeyColor) {
   // The list's items die with the browser: nothing may resume them later.
   struct ForgetItems {
     PickListState& state;

@@ -18,9 +18,7 @@ constexpr std::int16_t kBackwards = 1;
 constexpr std::int16_t kEscape = 2;
 
 // A blank, the date, 19 blanks, the time, a blank: 39 characters.
-std::string DateTimeLine(const DateTime& now) {
-  return " " + now.date + std::string(19, ' ') + now.time + " ";
-}
+std::string DateTimeLine(const DateTime& now) { return " " + now.date + std::string(19, ' ') + now.time + " "; }
 
 class NoteComposer {
  public:
@@ -115,8 +113,7 @@ class NoteComposer {
           end.message = UnsavedNoteMessage(result, note);
         }
         break;
-      case EndReason::kProgram:
-        break;
+      case EndReason::kProgram: break;
     }
   }
 
@@ -145,9 +142,9 @@ class NoteComposer {
   const std::int16_t box_color_;
   const std::int16_t key_color_;
   std::array<std::string, kNoteLineCount> lines_;  // the texts of lines 1 to 5 as last edited
-  std::string carried_text_;                        // the word a wrap moves to the next line
-  std::int16_t line_number_ = 1;                    // N: the line being edited, 1 to 5
-  std::int16_t exit_code_ = 0;                      // how the editor left the last line
+  std::string carried_text_;                       // the word a wrap moves to the next line
+  std::int16_t line_number_ = 1;                   // N: the line being edited, 1 to 5
+  std::int16_t exit_code_ = 0;                     // how the editor left the last line
 };
 
 }  // namespace

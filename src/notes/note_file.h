@@ -49,7 +49,7 @@ int FirstNoteNumber(FileServices& files);
 
 struct NoteSaveResult {
   ErrorNumber error = ErrorNumber::kNone;  // kNone when saved
-  std::string name;        // the name saved under or failed with; empty when no number was free
+  std::string name;                        // the name saved under or failed with; empty when no number was free
 };
 
 // The names in the current directory, in lower case (empty when it cannot be read).

@@ -36,8 +36,7 @@ std::string MarqueeWindow(const std::string& Text, std::int16_t ScrollPos) {
   return marquee_string;
 }
 
-JotBox::JotBox(Console& console, FileSystem& file_system)
-    : console_(console), files_(file_errors_, file_system) {}
+JotBox::JotBox(Console& console, FileSystem& file_system) : console_(console), files_(file_errors_, file_system) {}
 
 void JotBox::Run() {
   StartUp();
@@ -164,15 +163,9 @@ void JotBox::DispatchKey(std::int16_t key_code) {
       s.Command = ShellCommand::kQuit;
       console_.ClearScreen();
       return;
-    case key::kSpace:
-      ComposeNote(console_, files_, s.BoxColor, s.KeyColor);
-      break;
-    case key::kF1:
-      ColorChangeScreen(s.MarqueeColor);
-      break;
-    case key::kF2:
-      ColorChangeScreen(s.BoxColor);
-      break;
+    case key::kSpace: ComposeNote(console_, files_, s.BoxColor, s.KeyColor); break;
+    case key::kF1: ColorChangeScreen(s.MarqueeColor); break;
+    case key::kF2: ColorChangeScreen(s.BoxColor); break;
     case key::kF3:
       console_.HideCursor();
       BrowseNotes(console_, files_, pick_list_, s.MarqueeColor, s.BoxColor, s.KeyColor);

@@ -19,9 +19,9 @@ constexpr std::int16_t kDefaultKeyColor = 62;
 
 // What the main screen's last key asks of the main loop.
 enum class ShellCommand : std::uint8_t {
-  kCarryOn,      // another step of the main screen
-  kQuit,         // ESC: the run ends
-  kNewMessage,   // F4: back to the title screen
+  kCarryOn,     // another step of the main screen
+  kQuit,        // ESC: the run ends
+  kNewMessage,  // F4: back to the title screen
 };
 
 // The shell's shared state: lives for the whole run.

@@ -49,8 +49,8 @@ void DrawPage(Console& console, const PickListState& state) {
     CellWriter writer = console.WriterAt(SlotRow(state, slot), SlotColumn(state, slot));
     if (item <= state.item_count) {
       const std::uint8_t attr = item == state.cur ? state.highlight_attr : state.normal_attr;
-      writer.WriteRun(ShownText(state.items[static_cast<std::size_t>(item - 1)], state.item_width),
-                      state.item_width, attr);
+      writer.WriteRun(ShownText(state.items[static_cast<std::size_t>(item - 1)], state.item_width), state.item_width,
+                      attr);
     } else {
       writer.FillRun(kBlank, state.normal_attr, state.item_width);
     }
@@ -74,9 +74,7 @@ bool MoveHighlight(PickListState& state, std::uint8_t scan_code) {
       if (state.cur <= 1) return false;
       --state.cur;
       break;
-    case scan::kRight:
-      state.cur = std::min(state.cur + state.rows, std::max(state.item_count, 1));
-      break;
+    case scan::kRight: state.cur = std::min(state.cur + state.rows, std::max(state.item_count, 1)); break;
     case scan::kLeft:
       if (state.cur <= state.rows) {
         state.cur = 1;
@@ -91,16 +89,14 @@ bool MoveHighlight(PickListState& state, std::uint8_t scan_code) {
 }
 
 bool IsArrowKey(std::uint8_t scan_code) {
-  return scan_code == scan::kDown || scan_code == scan::kUp || scan_code == scan::kRight ||
-         scan_code == scan::kLeft;
+  return scan_code == scan::kDown || scan_code == scan::kUp || scan_code == scan::kRight || scan_code == scan::kLeft;
 }
 
 }  // namespace
 
-void PickList(Console& console, PickListState& state, std::span<const std::string> ListItems,
-              std::int16_t StartItem, std::int16_t& ItemCount, std::int16_t& ExitKey,
-              std::int16_t NormalAttr, std::int16_t HighlightAttr, std::int16_t Rows, std::int16_t Columns,
-              std::int16_t Gap, std::int16_t TopRow, std::int16_t LeftColumn) {
+void PickList(Console& console, PickListState& state, std::span<const std::string> ListItems, std::int16_t StartItem,
+              std::int16_t& ItemCount, std::int16_t& ExitKey, std::int16_t NormalAttr, std::int16_t HighlightAttr,
+              std::int16_t Rows, std::int16_t Columns, std::int16_t Gap, std::int16_t TopRow, std::int16_t LeftColumn) {
   // Resuming before any list was shown has nothing to resume: start afresh.
   if (ExitKey != kResume || !state.has_run) {
     StartAfresh(state, ListItems, StartItem, ItemCount, NormalAttr, HighlightAttr, Rows, Columns, Gap, TopRow,

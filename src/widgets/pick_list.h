@@ -14,29 +14,29 @@ namespace jotbox {
 // What a pick list keeps from one call to the next for the resume mode (ExitKey 3). One per run, created by
 // the shell and handed down (no globals).
 struct PickListState {
-  bool has_run = false;                 // a list has been shown, so there is something to resume
-  std::span<const std::string> items;   // item 1 is items[0]
-  int item_width = 0;                   // W: cells per item, the length of the first item
-  int rows = 1;                         // R: rows of each column
-  int columns = 1;                      // columns side by side
-  int page_size = 1;                    // P = R x columns: slots on a page
-  int gap = 0;                          // blank cells between two columns
-  int top_row = 1;                      // screen row of the first slot
-  int left_column = 1;                  // screen column of the first slot
-  std::uint8_t normal_attr = 7;         // items not highlighted, and blank slots
-  std::uint8_t highlight_attr = 112;    // the highlighted item
-  int item_count = 0;                   // N
-  int cur = 1;                          // the highlighted item, 1 to N
-  int top = 1;                          // the item in slot 0, always 1 + a multiple of R
+  bool has_run = false;                // a list has been shown, so there is something to resume
+  std::span<const std::string> items;  // item 1 is items[0]
+  int item_width = 0;                  // W: cells per item, the length of the first item
+  int rows = 1;                        // R: rows of each column
+  int columns = 1;                     // columns side by side
+  int page_size = 1;                   // P = R x columns: slots on a page
+  int gap = 0;                         // blank cells between two columns
+  int top_row = 1;                     // screen row of the first slot
+  int left_column = 1;                 // screen column of the first slot
+  std::uint8_t normal_attr = 7;        // items not highlighted, and blank slots
+  std::uint8_t highlight_attr = 112;   // the highlighted item
+  int item_count = 0;                  // N
+  int cur = 1;                         // the highlighted item, 1 to N
+  int top = 1;                         // the item in slot 0, always 1 + a multiple of R
 };
 
 // Shows the list and returns when a key other than Up, Down, Left or Right is
 // pressed: ExitKey then holds its key code and ItemCount the highlighted item.
 // ExitKey 3 on entry resumes the previous list (items, geometry, colours,
 // highlight and page) and reads no other argument.
-void PickList(Console& console, PickListState& state, std::span<const std::string> ListItems /* ListItems[0] is the first item */,
-              std::int16_t StartItem, std::int16_t& ItemCount, std::int16_t& ExitKey,
-              std::int16_t NormalAttr, std::int16_t HighlightAttr, std::int16_t Rows, std::int16_t Columns,
-              std::int16_t Gap, std::int16_t TopRow, std::int16_t LeftColumn);
+void PickList(Console& console, PickListState& state,
+              std::span<const std::string> ListItems /* ListItems[0] is the first item */, std::int16_t StartItem,
+              std::int16_t& ItemCount, std::int16_t& ExitKey, std::int16_t NormalAttr, std::int16_t HighlightAttr,
+              std::int16_t Rows, std::int16_t Columns, std::int16_t Gap, std::int16_t TopRow, std::int16_t LeftColumn);
 
 }  // namespace jotbox

@@ -45,13 +45,20 @@ struct KeyAction {
 };
 
 constexpr KeyAction<ExtendedAction> kExtendedKeys[] = {
-    {scan::kShiftTab, ExtendedAction::kShiftTab},  {scan::kAltC, ExtendedAction::kClear},
-    {scan::kHome, ExtendedAction::kHome},          {scan::kUp, ExtendedAction::kUp},
-    {scan::kLeft, ExtendedAction::kLeft},          {scan::kRight, ExtendedAction::kRight},
-    {scan::kEnd, ExtendedAction::kEnd},            {scan::kDown, ExtendedAction::kDown},
-    {scan::kInsert, ExtendedAction::kInsert},      {scan::kDelete, ExtendedAction::kDelete},
-    {scan::kCtrlLeft, ExtendedAction::kWordLeft},  {scan::kCtrlRight, ExtendedAction::kWordRight},
-    {scan::kCtrlEnd, ExtendedAction::kEraseToEnd}, {scan::kAltR, ExtendedAction::kRestore},
+    {scan::kShiftTab, ExtendedAction::kShiftTab},
+    {scan::kAltC, ExtendedAction::kClear},
+    {scan::kHome, ExtendedAction::kHome},
+    {scan::kUp, ExtendedAction::kUp},
+    {scan::kLeft, ExtendedAction::kLeft},
+    {scan::kRight, ExtendedAction::kRight},
+    {scan::kEnd, ExtendedAction::kEnd},
+    {scan::kDown, ExtendedAction::kDown},
+    {scan::kInsert, ExtendedAction::kInsert},
+    {scan::kDelete, ExtendedAction::kDelete},
+    {scan::kCtrlLeft, ExtendedAction::kWordLeft},
+    {scan::kCtrlRight, ExtendedAction::kWordRight},
+    {scan::kCtrlEnd, ExtendedAction::kEraseToEnd},
+    {scan::kAltR, ExtendedAction::kRestore},
 };
 
 enum class ControlAction { kBackspace, kTab, kEnter, kEscape };

@@ -55,9 +55,8 @@ TEST_P(PrintAtAttributeTest, UsesTheLowByteOrKeepsAttributes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Attributes, PrintAtAttributeTest,
-                         ::testing::Values(AttributeCase{30, 30}, AttributeCase{286, 30},
-                                           AttributeCase{-1, 0x4E}, AttributeCase{255, 0x4E},
-                                           AttributeCase{0, 0}, AttributeCase{-2, 254}));
+                         ::testing::Values(AttributeCase{30, 30}, AttributeCase{286, 30}, AttributeCase{-1, 0x4E},
+                                           AttributeCase{255, 0x4E}, AttributeCase{0, 0}, AttributeCase{-2, 254}));
 
 TEST_F(ConsoleOutputTest, ControlBytesAreCharactersNotActions) {
   console.LocateCursor(10, 10);
@@ -81,7 +80,7 @@ TEST_F(ConsoleOutputTest, CellsPastTheScreenAreDropped) {
   console.PrintAt("abc", 25, 79, 7);
   EXPECT_EQ(RowText(console.video(), 25, 79, 80), "ab");
   EXPECT_EQ(RowText(console.video(), 1, 1, 1), " ");
-  console.PrintAt("q", 0, 1, 7);  // off the top
+  console.PrintAt("q", 0, 1, 7);   // off the top
   console.PrintAt("AB", 5, 0, 7);  // left of the screen: not wrapped onto row 4
   console.PrintAt("X", 0, 81, 7);
   EXPECT_EQ(At(1, 1).character, 32);
@@ -214,7 +213,7 @@ TEST_F(ConsoleOutputTest, RunRecordCountsGiveCountPlusOneCells) {
   image.insert(image.end(), {7, 255, 'b', 0x22});  // 256 cells, crossing rows
   image.insert(image.end(), {7, 0, 7, 23});        // 1 cell of character 7
   for (int i = 0; i < 62; ++i) image.insert(image.end(), {'c', 0x33});
-  image.insert(image.end(), {7, 10, 'd', 0x44});   // only the part that fits is used
+  image.insert(image.end(), {7, 10, 'd', 0x44});  // only the part that fits is used
   console.DrawScreenImage(image, 0);
   EXPECT_EQ(At(1, 1), (Cell{'a', 0x11}));
   EXPECT_EQ(At(1, 2), (Cell{'b', 0x22}));

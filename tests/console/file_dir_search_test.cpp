@@ -45,8 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"b.jbx", 0, 2010, 3, 1, 23, 59, "b.jbx               0 03-01-10 11:59p"},
                       EntryCase{"c.jbx", 5, 2000, 10, 9, 11, 5, "c.jbx               5 10-09-00 11:05a"},
                       EntryCase{"d.jbx", 5, 2001, 2, 3, 13, 0, "d.jbx               5 02-03-01 01:00p"},
-                      EntryCase{"abcdefgh.jbx", 99999999, 2026, 1, 1, 9, 9,
-                                "abcdefgh.jbx 99999999 01-01-26 09:09a"},
+                      EntryCase{"abcdefgh.jbx", 99999999, 2026, 1, 1, 9, 9, "abcdefgh.jbx 99999999 01-01-26 09:09a"},
                       EntryCase{"big.dat", 100000000, 2026, 1, 1, 9, 9, "big.dat      ******** 01-01-26 09:09a"}));
 
 // --- Matching and order -------------------------------------------------------------------

@@ -96,16 +96,15 @@ TEST_P(OpenFileFailureTest, GivesHandleMinusOneAndTheErrorNumber) {
   EXPECT_EQ(errors.FileError(), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, OpenFileFailureTest,
-    ::testing::Values(OpenFailureCase{"missing.txt", 53}, OpenFailureCase{"sub.jbx", 75},
-                      OpenFailureCase{"", 64}, OpenFailureCase{std::string(65, 'a'), 64},
-                      OpenFailureCase{std::string(64, 'a'), 53},  // 64 characters reach the host
-                      OpenFailureCase{std::string("a.txt\0b", 7), 64}, OpenFailureCase{"missing/a.txt", 53},
-                      OpenFailureCase{"plain.txt/a.txt", 76},
-                      // Only a regular file is opened: a link is never followed, and a
-                      // pipe would never give an end of file.
-                      OpenFailureCase{"link.jbx", 75}, OpenFailureCase{"pipe.jbx", 75}));
+INSTANTIATE_TEST_SUITE_P(Failures, OpenFileFailureTest,
+                         ::testing::Values(OpenFailureCase{"missing.txt", 53}, OpenFailureCase{"sub.jbx", 75},
+                                           OpenFailureCase{"", 64}, OpenFailureCase{std::string(65, 'a'), 64},
+                                           OpenFailureCase{std::string(64, 'a'), 53},  // 64 characters reach the host
+                                           OpenFailureCase{std::string("a.txt\0b", 7), 64},
+                                           OpenFailureCase{"missing/a.txt", 53}, OpenFailureCase{"plain.txt/a.txt", 76},
+                                           // Only a regular file is opened: a link is never followed, and a
+                                           // pipe would never give an end of file.
+                                           OpenFailureCase{"link.jbx", 75}, OpenFailureCase{"pipe.jbx", 75}));
 
 TEST_F(FileServicesTest, OpenFileOfAReadOnlyFileIsAccessDeniedEvenForRoot) {
   WriteBytes("ro.txt", "abc");
@@ -252,24 +251,23 @@ TEST_P(SystemErrorTest, MapsOntoTheDosCodesAndTheirNumbers) {
   EXPECT_EQ(NumberOf(failure.Number()), GetParam().error_number);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Errnos, SystemErrorTest,
-    ::testing::Values(SystemErrorCase{ENOENT, false, 53}, SystemErrorCase{ENOTDIR, false, 76},
-                      SystemErrorCase{ENAMETOOLONG, false, 76}, SystemErrorCase{EMFILE, false, 78},
-                      SystemErrorCase{ENFILE, false, 78}, SystemErrorCase{EACCES, false, 75},
-                      SystemErrorCase{EPERM, false, 75}, SystemErrorCase{EISDIR, false, 75},
-                      SystemErrorCase{EBADF, false, 52}, SystemErrorCase{ENOMEM, false, 127},
-                      SystemErrorCase{EROFS, true, 70}, SystemErrorCase{EIO, true, 57},
-                      SystemErrorCase{ENXIO, true, 71}, SystemErrorCase{ENODEV, true, 71},
-                      SystemErrorCase{ELOOP, true, 57}, SystemErrorCase{0, false, 0},
-                      SystemErrorCase{ENOSPC, true, 57}, SystemErrorCase{EEXIST, true, 57},
-                      SystemErrorCase{ETXTBSY, true, 57}, SystemErrorCase{EINVAL, true, 57},
-                      SystemErrorCase{ETIMEDOUT, true, 57}, SystemErrorCase{EPIPE, true, 57}));
+INSTANTIATE_TEST_SUITE_P(Errnos, SystemErrorTest,
+                         ::testing::Values(SystemErrorCase{ENOENT, false, 53}, SystemErrorCase{ENOTDIR, false, 76},
+                                           SystemErrorCase{ENAMETOOLONG, false, 76}, SystemErrorCase{EMFILE, false, 78},
+                                           SystemErrorCase{ENFILE, false, 78}, SystemErrorCase{EACCES, false, 75},
+                                           SystemErrorCase{EPERM, false, 75}, SystemErrorCase{EISDIR, false, 75},
+                                           SystemErrorCase{EBADF, false, 52}, SystemErrorCase{ENOMEM, false, 127},
+                                           SystemErrorCase{EROFS, true, 70}, SystemErrorCase{EIO, true, 57},
+                                           SystemErrorCase{ENXIO, true, 71}, SystemErrorCase{ENODEV, true, 71},
+                                           SystemErrorCase{ELOOP, true, 57}, SystemErrorCase{0, false, 0},
+                                           SystemErrorCase{ENOSPC, true, 57}, SystemErrorCase{EEXIST, true, 57},
+                                           SystemErrorCase{ETXTBSY, true, 57}, SystemErrorCase{EINVAL, true, 57},
+                                           SystemErrorCase{ETIMEDOUT, true, 57}, SystemErrorCase{EPIPE, true, 57}));
 
 TEST(DosErrorTablesTest, EveryCodeHasItsNumber) {
   constexpr std::array<std::int16_t, 34> kDosNumbers = {
-      0,   127, 53,  76,  78,  75,  52,  127, 127, 127, 127, 127, 127, 127, 127, 77,  75,
-      74,  53,  64,  58,  61,  67,  62,  80,  81,  82,  83,  84,  73,  85,  86,  87,  127,
+      0,  127, 53, 76, 78, 75, 52, 127, 127, 127, 127, 127, 127, 127, 127, 77, 75,
+      74, 53,  64, 58, 61, 67, 62, 80,  81,  82,  83,  84,  73,  85,  86,  87, 127,
   };
   for (std::size_t code = 0; code < kDosNumbers.size(); ++code) {
     EXPECT_EQ(NumberOf(DosErrorNumber(DosCode{static_cast<std::uint8_t>(code)})), kDosNumbers[code]) << code;

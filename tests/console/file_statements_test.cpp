@@ -100,7 +100,7 @@ TEST_F(FileStatementsTest, CreateFileWithLineInADirectoryWithoutWriteRightIsAnAc
 TEST_F(FileStatementsTest, AWritePastTheFileSizeLimitIsADiskFullAndLeavesNoFile) {
   const std::string report = RunInChild(
       [] {
-        const struct rlimit limit {100, 100};
+        const struct rlimit limit { 100, 100 };
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
         const std::int16_t result = CreateFileWithLine("note1.jbx", NoteLine());
         struct sigaction now {};
@@ -218,17 +218,27 @@ INSTANTIATE_TEST_SUITE_P(
                            WriteBytes("new.tmp", "a new note");
                            std::filesystem::rename("new.tmp", "note2.jbx");
                          },
-                         0, true, {"note1.jbx", "note2.jbx"}},
-        ListedChangeCase{"SizeChanged", [] { WriteBytes("note2.jbx", "listed, then written again"); }, 0, true,
+                         0,
+                         true,
                          {"note1.jbx", "note2.jbx"}},
-        ListedChangeCase{"ModificationTimeChanged", [] { testing::SetModified("note2.jbx", 2026, 1, 2, 3, 5); }, 0,
-                         true, {"note1.jbx", "note2.jbx"}},
+        ListedChangeCase{"SizeChanged",
+                         [] { WriteBytes("note2.jbx", "listed, then written again"); },
+                         0,
+                         true,
+                         {"note1.jbx", "note2.jbx"}},
+        ListedChangeCase{"ModificationTimeChanged",
+                         [] { testing::SetModified("note2.jbx", 2026, 1, 2, 3, 5); },
+                         0,
+                         true,
+                         {"note1.jbx", "note2.jbx"}},
         ListedChangeCase{"ReplacedByALink",
                          [] {
                            std::filesystem::remove("note2.jbx");
                            std::filesystem::create_symlink("note1.jbx", "note2.jbx");
                          },
-                         0, true, {"note1.jbx", "note2.jbx"}},
+                         0,
+                         true,
+                         {"note1.jbx", "note2.jbx"}},
         ListedChangeCase{"Gone", [] { std::filesystem::remove("note2.jbx"); }, 53, false, {"note1.jbx"}},
         ListedChangeCase{"MadeReadOnly", [] { ::chmod("note2.jbx", 0444); }, 75, false, {"note1.jbx", "note2.jbx"}}),
     [](const ::testing::TestParamInfo<ListedChangeCase>& info) { return std::string(info.param.title); });
@@ -277,7 +287,9 @@ INSTANTIATE_TEST_SUITE_P(Ways, RenameWithoutReplacingTest,
                                return ThisSystemsFiles().RenameWithoutReplacing(from, to);
                              },
                              &PosixFileSystem::RenameByLinking),
-                         [](const auto& info) { return info.index == 0 ? std::string("Rename") : std::string("Link"); });
+                         [](const auto& info) {
+                           return info.index == 0 ? std::string("Rename") : std::string("Link");
+                         });
 
 struct MessageCase {
   std::int16_t number;
@@ -293,20 +305,20 @@ TEST(ErrorMessageTest, IsTheSameForTheNamedNumber) {
   EXPECT_EQ(ErrorMessage(ErrorNumber::kTooManyLines), "Unprintable error");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Numbers, ErrorMessageTest,
-    ::testing::Values(MessageCase{7, "Out of memory"}, MessageCase{14, "Out of string space"},
-                      MessageCase{24, "Device timeout"}, MessageCase{25, "Device fault"},
-                      MessageCase{27, "Out of paper"}, MessageCase{52, "Bad file name or number"},
-                      MessageCase{53, "File not found"}, MessageCase{57, "Device I/O error"},
-                      MessageCase{58, "File already exists"}, MessageCase{61, "Disk full"},
-                      MessageCase{62, "Input past end of file"}, MessageCase{64, "Bad file name"},
-                      MessageCase{67, "Too many files"}, MessageCase{68, "Device unavailable"},
-                      MessageCase{70, "Permission denied"}, MessageCase{71, "Disk not ready"},
-                      MessageCase{72, "Disk-media error"}, MessageCase{75, "Path/File access error"},
-                      MessageCase{76, "Path not found"}, MessageCase{0, "Unprintable error"},
-                      MessageCase{100, "Unprintable error"}, MessageCase{127, "Unprintable error"},
-                      MessageCase{-1, "Unprintable error"}));
+INSTANTIATE_TEST_SUITE_P(Numbers, ErrorMessageTest,
+                         ::testing::Values(MessageCase{7, "Out of memory"}, MessageCase{14, "Out of string space"},
+                                           MessageCase{24, "Device timeout"}, MessageCase{25, "Device fault"},
+                                           MessageCase{27, "Out of paper"}, MessageCase{52, "Bad file name or number"},
+                                           MessageCase{53, "File not found"}, MessageCase{57, "Device I/O error"},
+                                           MessageCase{58, "File already exists"}, MessageCase{61, "Disk full"},
+                                           MessageCase{62, "Input past end of file"}, MessageCase{64, "Bad file name"},
+                                           MessageCase{67, "Too many files"}, MessageCase{68, "Device unavailable"},
+                                           MessageCase{70, "Permission denied"}, MessageCase{71, "Disk not ready"},
+                                           MessageCase{72, "Disk-media error"},
+                                           MessageCase{75, "Path/File access error"}, MessageCase{76, "Path not found"},
+                                           MessageCase{0, "Unprintable error"}, MessageCase{100, "Unprintable error"},
+                                           MessageCase{127, "Unprintable error"},
+                                           MessageCase{-1, "Unprintable error"}));
 
 struct WriteErrorCase {
   int errno_value;
@@ -319,19 +331,16 @@ TEST_P(WriteErrorNumberTest, MapsTheHostError) {
   EXPECT_EQ(NumberOf(WriteErrorNumber(GetParam().errno_value)), GetParam().number);
 }
 
-INSTANTIATE_TEST_SUITE_P(Errnos, WriteErrorNumberTest,
-                         ::testing::Values(WriteErrorCase{ENOSPC, 61}, WriteErrorCase{EFBIG, 61},
-                                           WriteErrorCase{EACCES, 75}, WriteErrorCase{EPERM, 75},
-                                           WriteErrorCase{EROFS, 70}, WriteErrorCase{EIO, 57},
-                                           WriteErrorCase{ENOENT, 53}, WriteErrorCase{EEXIST, 58},
-                                           WriteErrorCase{EISDIR, 75}, WriteErrorCase{EDQUOT, 61},
-                                           WriteErrorCase{ETXTBSY, 75}, WriteErrorCase{ENOTDIR, 76},
-                                           WriteErrorCase{ELOOP, 76}, WriteErrorCase{ENAMETOOLONG, 64},
-                                           WriteErrorCase{EINVAL, 64}, WriteErrorCase{EMFILE, 67},
-                                           WriteErrorCase{ENFILE, 67}, WriteErrorCase{ENXIO, 68},
-                                           WriteErrorCase{ENODEV, 68}, WriteErrorCase{ETIMEDOUT, 24},
-                                           WriteErrorCase{ENOMEM, 7}, WriteErrorCase{EBADF, 57},
-                                           WriteErrorCase{EPIPE, 57}));
+INSTANTIATE_TEST_SUITE_P(
+    Errnos, WriteErrorNumberTest,
+    ::testing::Values(WriteErrorCase{ENOSPC, 61}, WriteErrorCase{EFBIG, 61}, WriteErrorCase{EACCES, 75},
+                      WriteErrorCase{EPERM, 75}, WriteErrorCase{EROFS, 70}, WriteErrorCase{EIO, 57},
+                      WriteErrorCase{ENOENT, 53}, WriteErrorCase{EEXIST, 58}, WriteErrorCase{EISDIR, 75},
+                      WriteErrorCase{EDQUOT, 61}, WriteErrorCase{ETXTBSY, 75}, WriteErrorCase{ENOTDIR, 76},
+                      WriteErrorCase{ELOOP, 76}, WriteErrorCase{ENAMETOOLONG, 64}, WriteErrorCase{EINVAL, 64},
+                      WriteErrorCase{EMFILE, 67}, WriteErrorCase{ENFILE, 67}, WriteErrorCase{ENXIO, 68},
+                      WriteErrorCase{ENODEV, 68}, WriteErrorCase{ETIMEDOUT, 24}, WriteErrorCase{ENOMEM, 7},
+                      WriteErrorCase{EBADF, 57}, WriteErrorCase{EPIPE, 57}));
 
 }  // namespace
 }  // namespace jotbox

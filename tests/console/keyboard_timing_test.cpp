@@ -74,9 +74,7 @@ TEST_F(KeyboardTest, ReadKeyEventSleepsInsteadOfSpinning) {
   EXPECT_GE(host.present_count(), 1);  // the screen is shown before the wait
 }
 
-TEST_F(KeyboardTest, AWaitWithNoKeyEverComingEndsTheScript) {
-  EXPECT_THROW(console.ReadKeyEvent(), ScriptExhausted);
-}
+TEST_F(KeyboardTest, AWaitWithNoKeyEverComingEndsTheScript) { EXPECT_THROW(console.ReadKeyEvent(), ScriptExhausted); }
 
 TEST_F(KeyboardTest, InKeyGivesOneOrTwoCharacters) {
   host.TypeKeys({'x', key::kF4});

@@ -54,8 +54,8 @@ void DrawHeader(Console& console) {
     column += 3;
   }
   // Control codes and line-drawing characters are glyphs like any other.
-  const std::string glyphs = {'\x01', '\x1b', '\x07', '\x0d', '\x0a', '\x00', '\x7f',
-                              '\xb0', '\xc4', '\xdb', '\x82', '\x9c'};
+  const std::string glyphs = {'\x01', '\x1b', '\x07', '\x0d', '\x0a', '\x00',
+                              '\x7f', '\xb0', '\xc4', '\xdb', '\x82', '\x9c'};
   console.PrintAt("GLYPHS:" + glyphs + ":END", 3, 1, 0x07);
 }
 

@@ -153,15 +153,9 @@ void AnsiScreen::Control(std::string_view parameters, bool private_mode, bool sp
       EXPECT_EQ(n[0], 2);
       for (Glyph& cell : cells_) cell = Glyph{U' ', look_};
       break;
-    case 'm':
-      Select(parameters);
-      break;
-    case '@':
-      InsertCharacters(Or(n[0], 1));
-      break;
-    case 'P':
-      DeleteCharacters(Or(n[0], 1));
-      break;
+    case 'm': Select(parameters); break;
+    case '@': InsertCharacters(Or(n[0], 1)); break;
+    case 'P': DeleteCharacters(Or(n[0], 1)); break;
     case 'L':
     case 'M':
       EXPECT_TRUE(row_ >= top_ && row_ <= bottom_) << "a line operation outside the scroll region";
@@ -169,12 +163,8 @@ void AnsiScreen::Control(std::string_view parameters, bool private_mode, bool sp
       column_ = 1;
       ++moves_;
       break;
-    case 'S':
-      MoveLines(top_, bottom_, -Or(n[0], 1));
-      break;
-    case 'T':
-      MoveLines(top_, bottom_, Or(n[0], 1));
-      break;
+    case 'S': MoveLines(top_, bottom_, -Or(n[0], 1)); break;
+    case 'T': MoveLines(top_, bottom_, Or(n[0], 1)); break;
     case 'r':
       top_ = Or(n[0], 1);
       bottom_ = n.size() > 1 ? Or(n[1], rows_) : rows_;
@@ -182,11 +172,8 @@ void AnsiScreen::Control(std::string_view parameters, bool private_mode, bool sp
       row_ = column_ = 1;
       ++moves_;
       break;
-    case 'h':
-      EXPECT_EQ(n[0], 34) << "only the cursor mode of cnorm";
-      break;
-    default:
-      ADD_FAILURE() << "unknown sequence ending in " << final;
+    case 'h': EXPECT_EQ(n[0], 34) << "only the cursor mode of cnorm"; break;
+    default: ADD_FAILURE() << "unknown sequence ending in " << final;
   }
   EXPECT_TRUE(row_ >= 1 && row_ <= rows_ && column_ >= 1 && column_ <= columns_)
       << "cursor moved off the screen to " << row_ << "," << column_;

@@ -133,7 +133,7 @@ TEST(SevenBitRenderingTest, RandomFramesSendSevenBitsAndShowEveryCell) {
 
 TEST(AsciiFallbackTest, NearestCharacters) {
   const std::pair<std::uint8_t, char> cases[] = {
-      {130, 'e'}, {156, 'L'}, {1, 'o'}, {0, ' '}, {'A', 'A'}, {27, '<'}, {127, '^'}, {225, 'B'},
+      {130, 'e'}, {156, 'L'}, {1, 'o'},   {0, ' '},   {'A', 'A'}, {27, '<'},  {127, '^'}, {225, 'B'},
       {248, 'o'}, {255, ' '}, {196, '-'}, {179, '|'}, {205, '='}, {201, '+'}, {219, '#'},
   };
   for (const auto& [code, ascii] : cases) EXPECT_EQ(AsciiFallback(code), ascii) << int{code};
@@ -154,12 +154,15 @@ TEST(GlyphEncoderTest, TheSetIsMadeAvailableOnceAndShiftedOnlyWhenNeeded) {
   LineDrawingSet set{"qqxx", "\x0e", "\x0f", "\x1b)0"};
   GlyphEncoder encoder(set);
   std::string out;
-  for (std::uint8_t code : {std::uint8_t{'a'}, std::uint8_t{196}, std::uint8_t{205}, std::uint8_t{'b'},
-                            std::uint8_t{179}}) {
+  for (std::uint8_t code :
+       {std::uint8_t{'a'}, std::uint8_t{196}, std::uint8_t{205}, std::uint8_t{'b'}, std::uint8_t{179}}) {
     encoder.Append(out, code);
   }
   encoder.ShiftOut(out);
-  EXPECT_EQ(out, "\x0f" "a\x1b)0\x0eqq\x0f" "b\x0ex\x0f");
+  EXPECT_EQ(out,
+            "\x0f"
+            "a\x1b)0\x0eqq\x0f"
+            "b\x0ex\x0f");
   std::string rewrite;
   EXPECT_FALSE(encoder.AppendWithoutShift(rewrite, 196));
   EXPECT_TRUE(encoder.AppendWithoutShift(rewrite, 'c'));

@@ -61,7 +61,8 @@ TEST_F(KeyDecoderTest, EveryKeyOfTheTableInEveryForm) {
   };
   // clang-format on
   for (const KeyCase& c : cases) {
-    EXPECT_EQ(Decode(decoder, c.bytes), std::vector<std::int16_t>{c.code}) << "bytes " << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(Decode(decoder, c.bytes), std::vector<std::int16_t>{c.code})
+        << "bytes " << ::testing::PrintToString(c.bytes);
   }
 }
 
@@ -87,7 +88,11 @@ TEST_F(KeyDecoderTest, TypedCharactersArriveAsCodePage437Codes) {
 TEST_F(KeyDecoderTest, CharactersWithoutAPrintableCodeAreDropped) {
   // € has no code; ← and ♪ are the glyphs of 27 and 13 and would act as ESC
   // and Enter; 0xFF and a lone continuation byte are no UTF-8 at all.
-  EXPECT_EQ(Decode(decoder, "€a←b♪c\xff" "d\x80" "e"), (std::vector<std::int16_t>{'a', 'b', 'c', 'd', 'e'}));
+  EXPECT_EQ(Decode(decoder,
+                   "€a←b♪c\xff"
+                   "d\x80"
+                   "e"),
+            (std::vector<std::int16_t>{'a', 'b', 'c', 'd', 'e'}));
 }
 
 TEST_F(KeyDecoderTest, ManyKeysInOneRead) {
@@ -128,16 +133,16 @@ TEST_F(KeyDecoderTest, EscapeBeforeAnotherEscapeOrAControlKeyIsTheEscapeKey) {
 
 TEST_F(KeyDecoderTest, UnknownSequencesAreSwallowedWhole) {
   const char* unknown[] = {
-      "\x1b[99;99X",  // a CSI sequence of no key
-      "\x1b[?1;2c",   // a device attributes report
-      "\x1b[24~",     // F12
-      "\x1b[1;2A",    // Shift-Up
-      "\x1b[1;5H",    // Ctrl-Home
-      "\x1bOz",       // SS3 of no key
-      "\x1bO5P",      // an old modified F1
-      "\x1b[[E",      // Linux console F5
-      "\x1bx",        // Alt-x
-      "\x1b\xc3\xa9", // Alt-é
+      "\x1b[99;99X",   // a CSI sequence of no key
+      "\x1b[?1;2c",    // a device attributes report
+      "\x1b[24~",      // F12
+      "\x1b[1;2A",     // Shift-Up
+      "\x1b[1;5H",     // Ctrl-Home
+      "\x1bOz",        // SS3 of no key
+      "\x1bO5P",       // an old modified F1
+      "\x1b[[E",       // Linux console F5
+      "\x1bx",         // Alt-x
+      "\x1b\xc3\xa9",  // Alt-é
   };
   for (const char* bytes : unknown) {
     EXPECT_EQ(Decode(decoder, std::string(bytes) + "a"), std::vector<std::int16_t>{'a'})
@@ -223,9 +228,18 @@ TEST_F(KeyDecoderTest, TerminalRepliesSplitAnywhereNeverBecomeKeys) {
 TEST_F(KeyDecoderTest, AControlStringCutShortEndsThere) {
   // CAN and SUB cancel a string; another ESC starts a sequence of its own;
   // a string left open ends when its pause is over.
-  EXPECT_EQ(Decode(decoder, "\x1bP1$r\x18" "a"), std::vector<std::int16_t>{'a'});
-  EXPECT_EQ(Decode(decoder, "\x1b]11;rgb\x1a" "a"), std::vector<std::int16_t>{'a'});
-  EXPECT_EQ(Decode(decoder, "\x1b]11;rgb\x1b[A" "a"), (std::vector<std::int16_t>{key::kUp, 'a'}));
+  EXPECT_EQ(Decode(decoder,
+                   "\x1bP1$r\x18"
+                   "a"),
+            std::vector<std::int16_t>{'a'});
+  EXPECT_EQ(Decode(decoder,
+                   "\x1b]11;rgb\x1a"
+                   "a"),
+            std::vector<std::int16_t>{'a'});
+  EXPECT_EQ(Decode(decoder,
+                   "\x1b]11;rgb\x1b[A"
+                   "a"),
+            (std::vector<std::int16_t>{key::kUp, 'a'}));
   EXPECT_TRUE(decoder.Feed("\x1bPabc", kStart).empty());
   ASSERT_TRUE(decoder.Deadline().has_value());
   EXPECT_TRUE(decoder.Expire(kStart + KeyDecoder::kEscapeTimeout).empty());
@@ -247,19 +261,48 @@ EightBitInput Latin1() {
 TEST(KeyDecoderEightBitTest, SingleByteCharactersAndEightBitControls) {
   KeyDecoder decoder({}, KeyDecoderSettings{KeyDecoder::kEscapeTimeout, Latin1()});
   const std::vector<std::pair<std::string, std::vector<std::int16_t>>> cases = {
-      {"\xe9", {130}},                                   // é
-      {"\xa3\xdf\xe4", {156, 225, 132}},                 // £ ß ä
-      {"a\x9d" "11;rgb:0000/0000/0000\x9c" "b", {'a', 'b'}},  // OSC ... ST
-      {"a\x9d" "11;rgb:0000/0000/0000\x07" "b", {'a', 'b'}},  // OSC ... BEL
-      {"a\x90" "1$r0m\x9c" "b", {'a', 'b'}},             // DCS
-      {"a\x9f" "Gi=1\x9c" "b", {'a', 'b'}},              // APC
-      {"a\x9e" "pm\x1b\\" "b", {'a', 'b'}},              // PM ended by the 7-bit ST
-      {"a\x98" "sos\x9c" "b", {'a', 'b'}},               // SOS
-      {"a\x9b" "24;80R" "b", {'a', 'b'}},                // CSI
-      {"a\x9bM\x20\x9b\xe9" "b", {'a', 'b'}},            // X10 mouse with high coordinates
-      {"\x9b" "A\x8fP", {key::kUp, key::kF1}},           // CSI and SS3 keys
-      {"a\x85" "b", {'a', 'b'}},                         // another C1 control
-      {"\x1b\xe9" "a", {'a'}},                           // Alt-é
+      {"\xe9", {130}},                    // é
+      {"\xa3\xdf\xe4", {156, 225, 132}},  // £ ß ä
+      {"a\x9d"
+       "11;rgb:0000/0000/0000\x9c"
+       "b",
+       {'a', 'b'}},  // OSC ... ST
+      {"a\x9d"
+       "11;rgb:0000/0000/0000\x07"
+       "b",
+       {'a', 'b'}},  // OSC ... BEL
+      {"a\x90"
+       "1$r0m\x9c"
+       "b",
+       {'a', 'b'}},  // DCS
+      {"a\x9f"
+       "Gi=1\x9c"
+       "b",
+       {'a', 'b'}},  // APC
+      {"a\x9e"
+       "pm\x1b\\"
+       "b",
+       {'a', 'b'}},  // PM ended by the 7-bit ST
+      {"a\x98"
+       "sos\x9c"
+       "b",
+       {'a', 'b'}},  // SOS
+      {"a\x9b"
+       "24;80R"
+       "b",
+       {'a', 'b'}},  // CSI
+      {"a\x9bM\x20\x9b\xe9"
+       "b",
+       {'a', 'b'}},  // X10 mouse with high coordinates
+      {"\x9b"
+       "A\x8fP",
+       {key::kUp, key::kF1}},  // CSI and SS3 keys
+      {"a\x85"
+       "b",
+       {'a', 'b'}},  // another C1 control
+      {"\x1b\xe9"
+       "a",
+       {'a'}},  // Alt-é
   };
   for (const auto& [bytes, codes] : cases) {
     EXPECT_EQ(Decode(decoder, bytes), codes) << ::testing::PrintToString(bytes);
@@ -347,7 +390,7 @@ TEST(KeyDecoderEscapeWaitTest, TheWaitGrowsUpToHalfASecondAndThenHolds) {
 TEST(KeyDecoderEscapeWaitTest, WhatFollowsARealEscapeIsTypedAsItIs) {
   const std::vector<std::pair<std::string, std::vector<std::int16_t>>> cases = {
       {"hello", {'h', 'e', 'l', 'l', 'o'}},
-      {"[", {'['}},                 // may begin a tail: arrives after the wait
+      {"[", {'['}},  // may begin a tail: arrives after the wait
       {"[abc", {'[', 'a', 'b', 'c'}},
       {"Oz", {'O', 'z'}},
   };
@@ -422,9 +465,9 @@ TEST_F(KeyDecoderTest, CtrlAtIsAnExtendedKeyNotAnEmptyEvent) {
 
 TEST(KeyDecoderTerminalKeysTest, TheTerminalsOwnStringsComeFirst) {
   KeyDecoder decoder({
-      {"\x1b[99~", ExtendedKey(scan::kF1)},        // a string no standard form has
-      {"\x1b[1~", ExtendedKey(scan::kInsert)},     // one that means another key here
-      {"\x08", ExtendedKey(scan::kLeft)},          // Backspace stays Backspace
+      {"\x1b[99~", ExtendedKey(scan::kF1)},     // a string no standard form has
+      {"\x1b[1~", ExtendedKey(scan::kInsert)},  // one that means another key here
+      {"\x08", ExtendedKey(scan::kLeft)},       // Backspace stays Backspace
   });
   EXPECT_EQ(Decode(decoder, "\x1b[99~"), std::vector<std::int16_t>{key::kF1});
   EXPECT_EQ(Decode(decoder, "\x1b[1~"), std::vector<std::int16_t>{key::kInsert});

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include "support/stand_in_lp.h"
 
@@ -30,14 +30,10 @@ namespace fs = std::filesystem;
 // A job's end in words: empty when printed, else what went wrong.
 std::string Said(const PrintResult& result) {
   switch (result.outcome) {
-    case PrintOutcome::kPrinted:
-      return "";
-    case PrintOutcome::kCancelled:
-      return "cancelled";
-    case PrintOutcome::kTimedOut:
-      return "timed out";
-    case PrintOutcome::kFailed:
-      return result.failure;
+    case PrintOutcome::kPrinted: return "";
+    case PrintOutcome::kCancelled: return "cancelled";
+    case PrintOutcome::kTimedOut: return "timed out";
+    case PrintOutcome::kFailed: return result.failure;
   }
   return "?";
 }
@@ -340,17 +336,21 @@ TEST(ControlCharacterFilterTest, EveryControlCharacterBecomesABlank) {
   };
   const std::vector<Case> cases = {
       {"no such printer", "no such printer"},
-      {"a\x1b[2Jb", "a [2Jb"},                        // C0: ESC
+      {"a\x1b[2Jb", "a [2Jb"},  // C0: ESC
       {std::string("nul\0tab\tbell\a", 13), "nul tab bell "},
       {"del\x7f", "del "},
-      {"csi\xc2\x9b" "2J", "csi 2J"},                 // C1 as a code point: one blank
+      {"csi\xc2\x9b"
+       "2J",
+       "csi 2J"},  // C1 as a code point: one blank
       {"nel\xc2\x85", "nel "},
       {"apc\xc2\x9f", "apc "},
-      {"raw\x9b" "2J\x80", "raw 2J "},                // C1 as raw bytes
-      {"\xe2\x82x", "\xe2 x"},                       // a cut sequence: its lead byte stays, 0x82 goes
+      {"raw\x9b"
+       "2J\x80",
+       "raw 2J "},              // C1 as raw bytes
+      {"\xe2\x82x", "\xe2 x"},  // a cut sequence: its lead byte stays, 0x82 goes
       {"caf\xc3\xa9 \xe2\x82\xac \xc2\xa0", "caf\xc3\xa9 \xe2\x82\xac \xc2\xa0"},  // é € and NBSP keep their bytes
-      {"\xc2\xa0\xff\xa0", "\xc2\xa0\xff\xa0"},     // bytes above the C1 range are no controls
-      {"\xc0\x9b", " "},                             // an overlong ESC is still an ESC
+      {"\xc2\xa0\xff\xa0", "\xc2\xa0\xff\xa0"},  // bytes above the C1 range are no controls
+      {"\xc0\x9b", " "},                         // an overlong ESC is still an ESC
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WithoutControlCharacters(c.text), c.shown) << ::testing::PrintToString(c.text);

@@ -8,10 +8,10 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "host/ansi_screen.h"
+#include "host/posix_file_system.h"
 #include "host/terminal_capabilities.h"
 #include "shell/jotbox.h"
 #include "support/test_host.h"
-#include "host/posix_file_system.h"
 
 namespace jotbox {
 namespace {
@@ -69,7 +69,8 @@ using GlyphTable = std::array<char32_t, 256>;
 GlyphTable ShownGlyphs(const RenderOptions& options) {
   GlyphTable glyphs{};
   if (!options.line_drawing) {
-    for (int code = 0; code < 256; ++code) glyphs[static_cast<std::size_t>(code)] = Cp437ToUnicode(static_cast<std::uint8_t>(code));
+    for (int code = 0; code < 256; ++code)
+      glyphs[static_cast<std::size_t>(code)] = Cp437ToUnicode(static_cast<std::uint8_t>(code));
     return glyphs;
   }
   AnsiScreen screen(1, 2);
@@ -189,13 +190,13 @@ TEST_F(ChangeTest, AdjacentChangedCellsNeedNoMoveBetweenThem) {
 
 TEST_F(ChangeTest, MovesWithinARowAreTheShortest) {
   CellAt(video, 5, 10).character = 'X';
-  CellAt(video, 5, 12).character = 'Y';   // one unchanged cell on: rewritten, shorter than CUF 1
-  CellAt(video, 5, 40).character = 'Z';   // 27 on: CUF 27 and CHA 40 are as long
+  CellAt(video, 5, 12).character = 'Y';  // one unchanged cell on: rewritten, shorter than CUF 1
+  CellAt(video, 5, 40).character = 'Z';  // 27 on: CUF 27 and CHA 40 are as long
   CellAt(video, 5, 80).character = 'W';
-  CellAt(video, 6, 1).character = 'V';    // after the right margin: CUP
-  CellAt(video, 7, 3).character = 'U';    // another row: CUP
-  EXPECT_EQ(RenderChanged(), "\x1b[5;10HX" + std::string(1, CellAt(video, 5, 11).character) +
-                                 "Y\x1b[27CZ\x1b[39CW\x1b[6HV\x1b[7;3HU");
+  CellAt(video, 6, 1).character = 'V';  // after the right margin: CUP
+  CellAt(video, 7, 3).character = 'U';  // another row: CUP
+  EXPECT_EQ(RenderChanged(),
+            "\x1b[5;10HX" + std::string(1, CellAt(video, 5, 11).character) + "Y\x1b[27CZ\x1b[39CW\x1b[6HV\x1b[7;3HU");
 }
 
 TEST_F(ChangeTest, TheCursorGoesBackByTheShortestMove) {
@@ -244,14 +245,14 @@ void ExpectSgrChanges(Renderer& renderer, VideoMemory& video, std::initializer_l
 TEST_F(ChangeTest, AnAttributeChangeSendsOnlyWhatChanged) {
   ExpectSgrChanges(renderer, video,
                    {
-                       {0x0F, "\x1b[97m"},       // bright white: colour 15
-                       {0x17, "\x1b[44m"},       // blue background only
-                       {0x1E, "\x1b[93;44m"},    // yellow (bright brown) on blue
-                       {0x87, "\x1b[5m"},        // blink only
-                       {0x70, "\x1b[30;47m"},    // black on light grey
-                       {0x04, "\x1b[31m"},       // red
-                       {0x06, "\x1b[33m"},       // brown
-                       {0x03, "\x1b[36m"},       // cyan
+                       {0x0F, "\x1b[97m"},     // bright white: colour 15
+                       {0x17, "\x1b[44m"},     // blue background only
+                       {0x1E, "\x1b[93;44m"},  // yellow (bright brown) on blue
+                       {0x87, "\x1b[5m"},      // blink only
+                       {0x70, "\x1b[30;47m"},  // black on light grey
+                       {0x04, "\x1b[31m"},     // red
+                       {0x06, "\x1b[33m"},     // brown
+                       {0x03, "\x1b[36m"},     // cyan
                    });
 }
 
@@ -310,11 +311,10 @@ struct ColourCase {
 
 TEST(LookOfTest, PcColoursAsTerminalColours) {
   const ColourCase cases[] = {
-      {0x00, {0, 0}},   {0x01, {4, 0}},   {0x02, {2, 0}},   {0x03, {6, 0}},  {0x04, {1, 0}},
-      {0x05, {5, 0}},   {0x06, {3, 0}},   {0x07, {7, 0}},   {0x08, {8, 0}},  {0x09, {12, 0}},
-      {0x0A, {10, 0}},  {0x0B, {14, 0}},  {0x0C, {9, 0}},   {0x0D, {13, 0}}, {0x0E, {11, 0}},
-      {0x0F, {15, 0}},  {0x10, {0, 4}},   {0x20, {0, 2}},   {0x30, {0, 6}},  {0x40, {0, 1}},
-      {0x50, {0, 5}},   {0x60, {0, 3}},   {0x70, {0, 7}},
+      {0x00, {0, 0}}, {0x01, {4, 0}},  {0x02, {2, 0}},  {0x03, {6, 0}},  {0x04, {1, 0}},  {0x05, {5, 0}},
+      {0x06, {3, 0}}, {0x07, {7, 0}},  {0x08, {8, 0}},  {0x09, {12, 0}}, {0x0A, {10, 0}}, {0x0B, {14, 0}},
+      {0x0C, {9, 0}}, {0x0D, {13, 0}}, {0x0E, {11, 0}}, {0x0F, {15, 0}}, {0x10, {0, 4}},  {0x20, {0, 2}},
+      {0x30, {0, 6}}, {0x40, {0, 1}},  {0x50, {0, 5}},  {0x60, {0, 3}},  {0x70, {0, 7}},
   };
   for (const ColourCase& c : cases) EXPECT_EQ(LookOf(c.attribute, PlainOptions()), c.look) << int{c.attribute};
   CellLook blinking{7, 1};
@@ -344,14 +344,14 @@ TEST(LookOfTest, MonochromeTable) {
       {0x0F, look(true, false, false, false, false)},   // intensity: bold
       {0x01, look(false, true, false, false, false)},   // foreground 1: underline
       {0x09, look(true, true, false, false, false)},
-      {0x70, look(false, false, true, false, false)},   // background 7, foreground 0: reverse
+      {0x70, look(false, false, true, false, false)},  // background 7, foreground 0: reverse
       {0x78, look(true, false, true, false, false)},
       {0xF0, look(false, false, true, true, false)},
-      {0x00, look(false, false, false, false, true)},   // both 0: blank
+      {0x00, look(false, false, false, false, true)},  // both 0: blank
       {0x08, look(false, false, false, false, true)},
       {0x80, look(false, false, false, false, true)},
-      {0x87, look(false, false, false, true, false)},   // blink
-      {0x1E, look(true, false, false, false, false)},   // other colours: normal (bright)
+      {0x87, look(false, false, false, true, false)},  // blink
+      {0x1E, look(true, false, false, false, false)},  // other colours: normal (bright)
       {0x42, look(false, false, false, false, false)},
   };
   for (const ColourCase& c : cases) EXPECT_EQ(LookOf(c.attribute, MonochromeOptions()), c.look) << int{c.attribute};
@@ -503,7 +503,8 @@ TEST(RendererSyncTest, InvalidateRepaintsAndResendsTheModes) {
 
 std::vector<std::string> CountedSequences(const std::string& one, char final, int most) {
   std::vector<std::string> strings(static_cast<std::size_t>(most) + 1);
-  for (int n = 1; n <= most; ++n) strings[static_cast<std::size_t>(n)] = n == 1 && !one.empty() ? one : "\x1b[" + std::to_string(n) + final;
+  for (int n = 1; n <= most; ++n)
+    strings[static_cast<std::size_t>(n)] = n == 1 && !one.empty() ? one : "\x1b[" + std::to_string(n) + final;
   return strings;
 }
 
@@ -637,7 +638,8 @@ TEST(RendererEditTest, NoFrameIsLongerThanDrawnCellByCell) {
     if (trial % 5 == 1) options.line_drawing = plain_options.line_drawing = XtermLineDrawing();
     if (trial % 5 == 2) options.line_drawing = plain_options.line_drawing = ShiftedLineDrawing();
     VideoMemory before = Varied(static_cast<unsigned>(trial));
-    for (int i = 0; i < 600; ++i) before[random() % kCellCount] = Cell{' ', static_cast<std::uint8_t>(random() % 3 == 0 ? 0x07 : 0x70)};
+    for (int i = 0; i < 600; ++i)
+      before[random() % kCellCount] = Cell{' ', static_cast<std::uint8_t>(random() % 3 == 0 ? 0x07 : 0x70)};
     VideoMemory after = before;
     // Rows moved, then a segment of a row moved, then a few cells changed.
     const int count = static_cast<int>(random() % 9) - 4;
@@ -645,7 +647,8 @@ TEST(RendererEditTest, NoFrameIsLongerThanDrawnCellByCell) {
     const int last = std::min(kRows, first + static_cast<int>(random() % 10));
     for (int row = first; row <= last; ++row) {
       if (row - count < 1 || row - count > kRows) continue;
-      for (int column = 1; column <= kColumns; ++column) CellAt(after, row, column) = CellAt(before, row - count, column);
+      for (int column = 1; column <= kColumns; ++column)
+        CellAt(after, row, column) = CellAt(before, row - count, column);
     }
     const int row = 1 + static_cast<int>(random() % kRows);
     const int shift = static_cast<int>(random() % 5) - 2;
@@ -653,9 +656,11 @@ TEST(RendererEditTest, NoFrameIsLongerThanDrawnCellByCell) {
     const int to = std::min(kColumns, from + static_cast<int>(random() % 40));
     VideoMemory moved = after;
     for (int column = from; column <= to; ++column) {
-      if (column - shift >= 1 && column - shift <= kColumns) CellAt(after, row, column) = CellAt(moved, row, column - shift);
+      if (column - shift >= 1 && column - shift <= kColumns)
+        CellAt(after, row, column) = CellAt(moved, row, column - shift);
     }
-    for (int i = static_cast<int>(random() % 4); i > 0; --i) after[random() % kCellCount].character = static_cast<std::uint8_t>(random());
+    for (int i = static_cast<int>(random() % 4); i > 0; --i)
+      after[random() % kCellCount].character = static_cast<std::uint8_t>(random());
 
     Renderer editing(options);
     Renderer plain(plain_options);
@@ -684,8 +689,12 @@ struct EnoughFrames {};
 class RenderingHost : public testing::TestHost {
  public:
   RenderingHost(DisplayKind kind, const RenderOptions& options, bool terminal_erases_in_background, int frames)
-      : TestHost(kind), options_(options), glyphs_(ShownGlyphs(options)), renderer_(options),
-        screen_(kRows, kColumns, terminal_erases_in_background), frames_left_(frames) {}
+      : TestHost(kind),
+        options_(options),
+        glyphs_(ShownGlyphs(options)),
+        renderer_(options),
+        screen_(kRows, kColumns, terminal_erases_in_background),
+        frames_left_(frames) {}
 
   void Present(const VideoMemory& video, const CursorState& cursor) override {
     TestHost::Present(video, cursor);
@@ -764,18 +773,26 @@ std::size_t RunScriptedSession(const SessionCase& c, const std::string& message)
 TEST(RendererSessionTest, TheTerminalShowsVideoMemoryAfterEveryFrame) {
   using Editing = SessionCase::Editing;
   const SessionCase cases[] = {
-      {"xterm-256color", Editing::kAsTheEntrySays}, {"xterm-256color", Editing::kNone},
-      {"xterm-256color", Editing::kNoBackgroundErase}, {"tmux-256color", Editing::kAsTheEntrySays},
-      {"tmux-256color", Editing::kErasesAnyway},  {"tmux-256color", Editing::kBackgroundErase},
-      {"screen", Editing::kAsTheEntrySays},        {"linux", Editing::kAsTheEntrySays},
-      {"linux", Editing::kNoBackgroundErase},      {"vt100", Editing::kAsTheEntrySays},
+      {"xterm-256color", Editing::kAsTheEntrySays},
+      {"xterm-256color", Editing::kNone},
+      {"xterm-256color", Editing::kNoBackgroundErase},
+      {"tmux-256color", Editing::kAsTheEntrySays},
+      {"tmux-256color", Editing::kErasesAnyway},
+      {"tmux-256color", Editing::kBackgroundErase},
+      {"screen", Editing::kAsTheEntrySays},
+      {"linux", Editing::kAsTheEntrySays},
+      {"linux", Editing::kNoBackgroundErase},
+      {"vt100", Editing::kAsTheEntrySays},
       {"vt100", Editing::kNone},
-      {"xterm-256color", Editing::kAsTheEntrySays, true}, {"xterm-256color", Editing::kNoBackgroundErase, true},
-      {"tmux-256color", Editing::kAsTheEntrySays, true},  {"screen", Editing::kAsTheEntrySays, true},
-      {"linux", Editing::kAsTheEntrySays, true},          {"vt100", Editing::kAsTheEntrySays, true},
+      {"xterm-256color", Editing::kAsTheEntrySays, true},
+      {"xterm-256color", Editing::kNoBackgroundErase, true},
+      {"tmux-256color", Editing::kAsTheEntrySays, true},
+      {"screen", Editing::kAsTheEntrySays, true},
+      {"linux", Editing::kAsTheEntrySays, true},
+      {"vt100", Editing::kAsTheEntrySays, true},
   };
   for (const std::string& message : {std::string("Night shift: check the boiler, water the plants, lock the doors."),
-                                    std::string("Odd length, five."), std::string("Q")}) {
+                                     std::string("Odd length, five."), std::string("Q")}) {
     for (const SessionCase& c : cases) {
       SCOPED_TRACE(std::string(c.terminal) + " case " + std::to_string(static_cast<int>(c.editing)) +
                    (c.seven_bit ? ", seven bits" : "") + ", message of " + std::to_string(message.size()));

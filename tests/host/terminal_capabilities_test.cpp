@@ -17,9 +17,8 @@ TerminalCapabilities Load(const char* type) {
 }
 
 bool HasKey(const TerminalCapabilities& capabilities, const std::string& bytes, std::uint8_t scan_code) {
-  return std::any_of(capabilities.key_strings.begin(), capabilities.key_strings.end(), [&](const KeyString& key) {
-    return key.bytes == bytes && key.event == ExtendedKey(scan_code);
-  });
+  return std::any_of(capabilities.key_strings.begin(), capabilities.key_strings.end(),
+                     [&](const KeyString& key) { return key.bytes == bytes && key.event == ExtendedKey(scan_code); });
 }
 
 TEST(TerminalCapabilitiesTest, XtermHasColoursShapesAndItsKeys) {
@@ -87,7 +86,7 @@ TEST(TerminalCapabilitiesTest, TmuxResetsTheCursorToTheTerminalsDefault) {
 TEST(TerminalCapabilitiesTest, OnlyXtermIsAskedToSendEscapeForAlt) {
   const TerminalCapabilities xterm = Load("xterm-256color");
   EXPECT_EQ(xterm.meta_sends_escape_on, "\x1b[?1036s\x1b[?1036h");  // the user's setting saved first
-  EXPECT_EQ(xterm.meta_sends_escape_off, "\x1b[?1036r");             // and put back
+  EXPECT_EQ(xterm.meta_sends_escape_off, "\x1b[?1036r");            // and put back
   EXPECT_EQ(Load("xterm").meta_sends_escape_on, "\x1b[?1036s\x1b[?1036h");
   for (const char* type : {"screen", "tmux-256color", "linux"}) {
     const TerminalCapabilities other = Load(type);
@@ -122,7 +121,8 @@ TEST(TerminalCapabilitiesTest, DisplayKind) {
   for (const Case& c : cases) {
     TerminalCapabilities capabilities;
     capabilities.colour_count = c.colours;
-    EXPECT_EQ(ChooseDisplayKind(capabilities, c.no_color), c.kind) << c.colours << " " << (c.no_color ? c.no_color : "-");
+    EXPECT_EQ(ChooseDisplayKind(capabilities, c.no_color), c.kind)
+        << c.colours << " " << (c.no_color ? c.no_color : "-");
   }
 }
 

@@ -147,8 +147,8 @@ TEST(TerminalHostSetUpTest, AltSendsEscapeOnXtermOnly) {
     const char* type;
     bool xterm;
   };
-  for (const Case c : {Case{"xterm-256color", true}, Case{"xterm", true}, Case{"screen", false},
-                       Case{"tmux-256color", false}}) {
+  for (const Case c :
+       {Case{"xterm-256color", true}, Case{"xterm", true}, Case{"screen", false}, Case{"tmux-256color", false}}) {
     PseudoTerminal terminal;
     ASSERT_NE(terminal.tty(), nullptr);
     SignalPipe signals;

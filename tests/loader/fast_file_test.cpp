@@ -95,11 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"CtrlZAfterTheLastLine", "A\r\n" + kCtrlZ, 2, {"A", ""}},
                       LoadCase{"CrWithoutLineFeed", "A\rB", 2, {"A", ""}},
                       LoadCase{"LineFeedsAlone", "A\nB\n", 1, {"A\nB\n"}},
-                      LoadCase{"TwoEmptyLines", "\r\n\r\n", 2, {"", ""}},
-                      LoadCase{"OneByte", "A", 1, {"A"}},
+                      LoadCase{"TwoEmptyLines", "\r\n\r\n", 2, {"", ""}}, LoadCase{"OneByte", "A", 1, {"A"}},
                       LoadCase{"OneByteAndCtrlZ", "A" + kCtrlZ, 1, {"A"}},
-                      LoadCase{"OneByteAndZeros", std::string("A\0\0", 3), 1, {"A"}},
-                      LoadCase{"OneCr", kCr, 1, {""}},
+                      LoadCase{"OneByteAndZeros", std::string("A\0\0", 3), 1, {"A"}}, LoadCase{"OneCr", kCr, 1, {""}},
                       LoadCase{"TwoBytes", "AB", 1, {"AB"}},
                       LoadCase{"LargestFile", std::string(65535, 'x'), 1, {std::string(65535, 'x')}}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return info.param.label; });
@@ -136,12 +134,11 @@ TEST_P(LoadFailureTest, GivesZeroTheNumberAndNoBufferAndClosesTheFile) {
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, LoadFailureTest,
-    ::testing::Values(FailureCase{"Missing", "", false, 53}, FailureCase{"Empty", "", true, 62},
-                      FailureCase{"PastTheStringSpace", std::string(65536, 'x'), true, 14},
-                      FailureCase{"MoreLinesThanACountHolds", std::string(40000, '\r'), true, 14}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Failures, LoadFailureTest,
+                         ::testing::Values(FailureCase{"Missing", "", false, 53}, FailureCase{"Empty", "", true, 62},
+                                           FailureCase{"PastTheStringSpace", std::string(65536, 'x'), true, 14},
+                                           FailureCase{"MoreLinesThanACountHolds", std::string(40000, '\r'), true, 14}),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.label; });
 
 TEST_F(FastFileTest, ADirectoryCannotBeLoaded) {
   std::filesystem::create_directory("x.jbx");
@@ -182,14 +179,16 @@ TEST_P(BudgetTest, TheFirstBudgetThatFailsGivesTheNumber) {
   EXPECT_FALSE(loader.HasLoadBuffer());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Budgets, BudgetTest,
-    ::testing::Values(BudgetCase{"LittleMemory", "A\r\n", {66815, 1283}, 7},
-                      BudgetCase{"StringSpaceBeforeMemory", std::string(2000, 'x'), {2000, 0}, 14},
-                      BudgetCase{"EmptyBeforeMemory", "", {66815, 0}, 62},
-                      BudgetCase{"StringSpaceBelowTheReserve", "A", {1000, 1 << 30}, 14},
-                      BudgetCase{"LargerStringSpaceStillStopsAt65535", std::string(65536, 'x'), {1 << 30, 1 << 30}, 14}),
-    [](const ::testing::TestParamInfo<BudgetCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Budgets, BudgetTest,
+                         ::testing::Values(BudgetCase{"LittleMemory", "A\r\n", {66815, 1283}, 7},
+                                           BudgetCase{"StringSpaceBeforeMemory", std::string(2000, 'x'), {2000, 0}, 14},
+                                           BudgetCase{"EmptyBeforeMemory", "", {66815, 0}, 62},
+                                           BudgetCase{"StringSpaceBelowTheReserve", "A", {1000, 1 << 30}, 14},
+                                           BudgetCase{"LargerStringSpaceStillStopsAt65535",
+                                                      std::string(65536, 'x'),
+                                                      {1 << 30, 1 << 30},
+                                                      14}),
+                         [](const ::testing::TestParamInfo<BudgetCase>& info) { return info.param.label; });
 
 TEST_F(FastFileTest, MemoryForExactlyTheBufferIsEnough) {
   WriteBytes("note.jbx", "A\r\n");  // 3 bytes, a buffer of 4

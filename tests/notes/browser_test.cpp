@@ -19,10 +19,10 @@
 #include "console/console.h"
 #include "console/file_services.h"
 #include "console/program_end.h"
+#include "host/posix_file_system.h"
 #include "support/file_test_support.h"
 #include "support/test_host.h"
 #include "widgets/pick_list.h"
-#include "host/posix_file_system.h"
 
 namespace jotbox {
 namespace {
@@ -48,7 +48,9 @@ constexpr int kNameColumn = 23;
 
 std::string Byte(int code) { return std::string(1, static_cast<char>(code)); }
 
-std::string Repeat(int code, int count) { return std::string(static_cast<std::size_t>(count), static_cast<char>(code)); }
+std::string Repeat(int code, int count) {
+  return std::string(static_cast<std::size_t>(count), static_cast<char>(code));
+}
 
 // 1040 characters as the composer stores its screen, then CR LF.
 std::string ComposerNote(const std::string& line1, const std::string& line2) {
@@ -126,7 +128,9 @@ class BrowserTest : public ::testing::Test {
     for (int n = 1; n <= count; ++n) WriteNote("note" + std::to_string(n) + ".jbx", "Note number " + std::to_string(n));
   }
 
-  char MarkOf(int item) const { return static_cast<char>(console.CellAt(kFirstEntryRow + item - 1, kMarkColumn).character); }
+  char MarkOf(int item) const {
+    return static_cast<char>(console.CellAt(kFirstEntryRow + item - 1, kMarkColumn).character);
+  }
 
   std::string MarksOf(int count) const {
     std::string marks;
@@ -165,8 +169,8 @@ TEST_F(BrowserTest, ListScreenOfTwoNotes) {
   EXPECT_EQ(CompareWithGolden(ScreenDump(console.video()), "browser_list.txt"), "");
   EXPECT_EQ(MarksOf(2), "  ");
   EXPECT_EQ(HighlightedItem(), 1);
-  const std::string first = NameOf(1) == "note1.jbx" ? "note1.jbx        1042 12-21-26 04:32p"
-                                                     : "note2.jbx        1042 01-05-03 12:07a";
+  const std::string first =
+      NameOf(1) == "note1.jbx" ? "note1.jbx        1042 12-21-26 04:32p" : "note2.jbx        1042 01-05-03 12:07a";
   EXPECT_EQ(RowText(console.video(), 6, 21, 62), "  " + first + "   ");
   for (int row = 8; row <= 15; ++row) EXPECT_EQ(RowText(console.video(), row, 21, 62), std::string(42, ' '));
 }
@@ -382,8 +386,7 @@ TEST_F(BrowserTest, WhileAJobIsHandedOverTheKeyFrameSaysSoAndHowToCancel) {
   EXPECT_EQ(RowText(screen, 20, 19, 63), "     Printing " + name + " ... ESC cancels      ");
   for (int column = 19; column <= 63; ++column) {
     const bool esc = column >= 47 && column <= 49;
-    EXPECT_EQ(testing::CellAt(screen, 20, column).attribute, esc ? kKeyColor : kMarqueeColor)
-        << "column " << column;
+    EXPECT_EQ(testing::CellAt(screen, 20, column).attribute, esc ? kKeyColor : kMarqueeColor) << "column " << column;
   }
   EXPECT_EQ(MarksOf(2), " P");
   EXPECT_EQ(host.print_jobs().size(), 1u);

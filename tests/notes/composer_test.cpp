@@ -21,10 +21,10 @@
 #include "console/console.h"
 #include "console/file_services.h"
 #include "console/program_end.h"
+#include "host/posix_file_system.h"
 #include "notes/note_file.h"
 #include "support/file_test_support.h"
 #include "support/test_host.h"
-#include "host/posix_file_system.h"
 
 namespace jotbox {
 namespace {
@@ -90,7 +90,9 @@ std::vector<std::string> NamesInCurrentDirectory() {
 std::string ExpectedBlankNoteFile(std::string_view date_time_line) {
   std::string note(1040, ' ');
   auto put = [&](std::size_t offset, std::string_view bytes) { note.replace(offset, bytes.size(), bytes); };
-  auto edge = [](char left, int inner, char right) { return left + std::string(static_cast<std::size_t>(inner), '\xC4') + right; };
+  auto edge = [](char left, int inner, char right) {
+    return left + std::string(static_cast<std::size_t>(inner), '\xC4') + right;
+  };
   put(34, edge('\xDA', 9, '\xBF'));
   note[114] = note[124] = '\xB3';
   put(115, " JOT-BOX ");
@@ -137,7 +139,8 @@ TEST_F(ComposerTest, EscapeAtOnceSavesTheScreenTopAsNoteOne) {
   ASSERT_EQ(saved.size(), 1042u);
   const std::string expected = ExpectedBlankNoteFile(" 03-04-2026                   09:06:00 ");
   for (std::size_t offset = 0; offset < expected.size(); ++offset) {
-    EXPECT_EQ(static_cast<int>(static_cast<std::uint8_t>(saved[offset])), static_cast<int>(static_cast<std::uint8_t>(expected[offset])))
+    EXPECT_EQ(static_cast<int>(static_cast<std::uint8_t>(saved[offset])),
+              static_cast<int>(static_cast<std::uint8_t>(expected[offset])))
         << "offset " << offset;
   }
   for (int offset = 0; offset <= 960; offset += 80) EXPECT_EQ(saved[static_cast<std::size_t>(offset)], ' ') << offset;
@@ -202,7 +205,8 @@ TEST_P(ComposerLinesTest, SavesTheLinesAsShown) {
   const std::string saved = ReadWholeFile("note1.jbx");
   ASSERT_EQ(saved.size(), 1042u);
   for (int line = 1; line <= kNoteLineCount; ++line) {
-    EXPECT_EQ(NoteLineText(saved, line), Padded(GetParam().lines[static_cast<std::size_t>(line - 1)])) << "line " << line;
+    EXPECT_EQ(NoteLineText(saved, line), Padded(GetParam().lines[static_cast<std::size_t>(line - 1)]))
+        << "line " << line;
   }
 }
 
@@ -227,7 +231,12 @@ INSTANTIATE_TEST_SUITE_P(
                   Keys().Text(kFox).Press(key::kUp).Text("The").Press(key::kRight, 35).Text("s"),
                   {"The quick brown fox jumps over the", "s", "", "", ""}},
         LinesCase{"BlankInTheLastCellCarriesNothing",
-                  Keys().Press(key::kDown).Text("keep").Press(key::kUp).Text("the quick brown fox jumps over the laz ").Text("!"),
+                  Keys()
+                      .Press(key::kDown)
+                      .Text("keep")
+                      .Press(key::kUp)
+                      .Text("the quick brown fox jumps over the laz ")
+                      .Text("!"),
                   {"the quick brown fox jumps over the laz", "keep!", "", "", ""}},
         LinesCase{"UpOnLineOneGoesToLineFive", Keys().Press(key::kUp).Text("five"), {"", "", "", "", "five"}},
         LinesCase{"DownOnLineFiveGoesToLineOne",
@@ -283,15 +292,22 @@ INSTANTIATE_TEST_SUITE_P(
         CursorCase{"AfterTheCarriedWord", Keys().Text(kFox), 10, 25, {kFoxWrapped, "lazy", "", "", ""}},
         CursorCase{"CarriedWordReplacesTheShownText",
                    Keys().Press(key::kDown).Text("old text here").Press(key::kUp).Text(kFox),
-                   10, 25, {kFoxWrapped, "lazy", "", "", ""}},
-        CursorCase{"OnTheFirstCellOfAReenteredFullLine", Keys().Text(kFox).Press(key::kUp), 9, 21,
+                   10,
+                   25,
+                   {kFoxWrapped, "lazy", "", "", ""}},
+        CursorCase{"OnTheFirstCellOfAReenteredFullLine",
+                   Keys().Text(kFox).Press(key::kUp),
+                   9,
+                   21,
                    {kFoxWrapped, "lazy", "", "", ""}},
         CursorCase{"OnTheNextLineAfterAFullLineWithoutBlank", Keys().Text(kSolid), 10, 21, {kSolid, "", "", "", ""}},
         CursorCase{"OnLineFiveAfterUpOnLineOne", Keys().Press(key::kUp), 13, 21, {"", "", "", "", ""}},
         CursorCase{"OnLineOneAfterAFullLineFive", Keys().Press(key::kUp).Text(kFox), 9, 21, {"", "", "", "", kFox}},
         CursorCase{"NoWordDrawnOverTheNextLine",
                    Keys().Text(kSolid).Text("two").Press(key::kUp).Press(key::kRight, 5).Text(" ").Press(key::kUp),
-                   13, 21, {kSolidWithBlank, "two", "", "", ""}}),
+                   13,
+                   21,
+                   {kSolidWithBlank, "two", "", "", ""}}),
     [](const ::testing::TestParamInfo<CursorCase>& info) { return std::string(info.param.name); });
 
 // --- Saving from other processes -------------------------------------------------
@@ -402,15 +418,20 @@ std::string RunFailingComposerInAChild(void (*make_saving_fail)(), const Keys& k
 }
 
 TEST_P(ComposerFailedSaveTest, EndsWithTheFailureAndTheNoteAndLeavesNoFile) {
-  const std::string report = RunFailingComposerInAChild(
-      GetParam().make_saving_fail,
-      Keys().Text("hello world").Press(key::kDown).Text("second line  ").Press(key::kDown, 2).Text("\x82t\x7F").Press(key::kEscape));
+  const std::string report = RunFailingComposerInAChild(GetParam().make_saving_fail, Keys()
+                                                                                         .Text("hello world")
+                                                                                         .Press(key::kDown)
+                                                                                         .Text("second line  ")
+                                                                                         .Press(key::kDown, 2)
+                                                                                         .Text("\x82t\x7F")
+                                                                                         .Press(key::kEscape));
 
   EXPECT_TRUE(NamesInCurrentDirectory().empty());
   const std::string status = std::to_string(kExitErrorStop) + "\n";
   ASSERT_EQ(report.rfind(status, 0), 0u) << report;
   const std::string message = report.substr(status.size());
-  const std::string rest = ": the note could not be saved as note1.jbx. Its text:\nhello world\nsecond line\n\n\xC3\xA9t\xE2\x8C\x82\n";
+  const std::string rest =
+      ": the note could not be saved as note1.jbx. Its text:\nhello world\nsecond line\n\n\xC3\xA9t\xE2\x8C\x82\n";
   const bool known = std::any_of(GetParam().failure_texts.begin(), GetParam().failure_texts.end(),
                                  [&](const std::string& failure) { return message == failure + rest; });
   EXPECT_TRUE(known) << message;
@@ -456,7 +477,9 @@ INSTANTIATE_TEST_SUITE_P(Reasons, ComposerInterruptedTest,
                          ::testing::Values(InterruptedCase{"Interrupt", EndReason::kInterrupt, "interrupted"},
                                            InterruptedCase{"Termination", EndReason::kTermination, "terminated"},
                                            InterruptedCase{"Quit", EndReason::kQuit, "quit"}),
-                         [](const ::testing::TestParamInfo<InterruptedCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<InterruptedCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(ComposerTest, AHangUpSavesTheNoteAsEscapeWould) {
   ASSERT_FALSE(ComposeInThisProcess(Keys(kTwoLines).Press(key::kEscape)).has_value());

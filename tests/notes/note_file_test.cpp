@@ -198,7 +198,8 @@ TEST_F(NoteFileTest, PastTheHighestTakenNumberNumberingGoesOnFromOne) {
 }
 
 TEST_F(NoteFileTest, NineThousandNineHundredNinetyNineOtherFilesLeaveNoteOneFree) {
-  for (int n = 1; n <= kHighestNoteNumber; ++n) WriteWholeFile(std::string("a").append(std::to_string(n)).append(".jbx"), "");
+  for (int n = 1; n <= kHighestNoteNumber; ++n)
+    WriteWholeFile(std::string("a").append(std::to_string(n)).append(".jbx"), "");
   const NoteSaveResult result = CreateNoteFile(file_system, FirstNoteNumber(files), SampleNote());
   EXPECT_EQ(NumberOf(result.error), 0);
   EXPECT_EQ(result.name, "note1.jbx");
@@ -253,7 +254,10 @@ TEST(UnsavedNoteMessageTest, WithoutAFreeNumberSaysSo) {
 }
 
 TEST(UnsavedNoteMessageTest, NoteBytesArriveAsGlyphsNeverAsControlCodes) {
-  const std::string note = NoteWithLines({"caf\x82 \x7F", "\x1B[2J\x07", "\x9B" "1m", "", ""});
+  const std::string note = NoteWithLines({"caf\x82 \x7F", "\x1B[2J\x07",
+                                          "\x9B"
+                                          "1m",
+                                          "", ""});
   const std::string message = UnsavedNoteMessage(NoteSaveResult{ErrorNumber::kPathFileAccessError, "note1.jbx"}, note);
   const std::string text = message.substr(message.find(":\n") + 2);
   EXPECT_EQ(text, "café ⌂\n←[2J•\n¢1m\n\n");
@@ -261,7 +265,8 @@ TEST(UnsavedNoteMessageTest, NoteBytesArriveAsGlyphsNeverAsControlCodes) {
     const Utf8Step step = DecodeUtf8(rest);
     ASSERT_TRUE(step.glyph.has_value());
     const char32_t glyph = *step.glyph;
-    EXPECT_TRUE(glyph == U'\n' || (glyph >= 32 && (glyph < 127 || glyph > 159))) << "glyph " << static_cast<std::uint32_t>(glyph);
+    EXPECT_TRUE(glyph == U'\n' || (glyph >= 32 && (glyph < 127 || glyph > 159)))
+        << "glyph " << static_cast<std::uint32_t>(glyph);
     rest.remove_prefix(step.used);
   }
 }

@@ -13,11 +13,11 @@
 #include "console/console.h"
 #include "console/file_services.h"
 #include "console/program_end.h"
+#include "host/posix_file_system.h"
 #include "notes/composer.h"
 #include "notes/note_file.h"
 #include "support/file_test_support.h"
 #include "support/test_host.h"
-#include "host/posix_file_system.h"
 
 namespace jotbox {
 namespace {

@@ -96,13 +96,22 @@ TEST_P(StartFailureTest, SaysWhatAndWhyAndLeavesTheTerminalAlone) {
 }
 
 const StartFailure kStartFailures[] = {
-    {"NoRoomForTheSignalPipe", {}, 5, "JOT-BOX cannot set up its signal pipe: no file descriptor is left (Too many open files)."},
-    {"NoRoomForTheTerminalDatabase", {}, 6,
+    {"NoRoomForTheSignalPipe",
+     {},
+     5,
+     "JOT-BOX cannot set up its signal pipe: no file descriptor is left (Too many open files)."},
+    {"NoRoomForTheTerminalDatabase",
+     {},
+     6,
      "JOT-BOX cannot use this terminal: no file descriptor is left to read the terminal database."},
-    {"TermUnset", {"TERM="}, std::nullopt,
+    {"TermUnset",
+     {"TERM="},
+     std::nullopt,
      "JOT-BOX cannot use this terminal: TERM is not set; set it to the type of your terminal, for example "
      "TERM=xterm-256color."},
-    {"Vt52", {"TERM=vt52"}, std::nullopt,
+    {"Vt52",
+     {"TERM=vt52"},
+     std::nullopt,
      "JOT-BOX cannot use this terminal: the terminal type vt52 is not an ANSI (VT100-compatible) terminal, which "
      "JOT-BOX needs."},
 };

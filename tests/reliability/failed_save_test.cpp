@@ -1,8 +1,8 @@
 // A note that cannot be written in full: past the file size limit, or on a
 // full file system. No partial note is left behind, and the note's text is on
 // standard error when the program ends.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -99,8 +99,8 @@ bool FillFileSystem() {
 
 std::string Serialise(const SaveAttempt& attempt) {
   std::ostringstream out;
-  out << attempt.reached_composer << ' ' << attempt.ended << ' ' << attempt.exit_status << ' '
-      << attempt.files.size() << '\n';
+  out << attempt.reached_composer << ' ' << attempt.ended << ' ' << attempt.exit_status << ' ' << attempt.files.size()
+      << '\n';
   for (const std::string& name : attempt.files) out << name << '\n';
   out << attempt.error_output;
   return out.str();

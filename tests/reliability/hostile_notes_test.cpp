@@ -29,7 +29,9 @@ namespace marks = testing::marks;
 
 // Where the note view leaves a note's characters uncovered: inside its frame,
 // from row 7, column 22 on (offsets into the note's one line).
-constexpr std::size_t NoteOffsetOf(int row, int column) { return static_cast<std::size_t>(80 * (row - 1) + column - 1); }
+constexpr std::size_t NoteOffsetOf(int row, int column) {
+  return static_cast<std::size_t>(80 * (row - 1) + column - 1);
+}
 
 struct Payload {
   const char* bytes;  // as the note holds it
@@ -131,10 +133,14 @@ void InstallSpoolerStandIn(const std::string& directory) {
   fs::create_directories(directory + "/bin");
   fs::create_directories(directory + "/printed");
   const std::string printed = directory + "/printed";
-  testing::InstallStandInLp(directory + "/bin",
-                            "for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done > '" + printed + "/argv'\n"
-                            "cat > '" + printed + "/input'\n"
-                            "cat /proc/$PPID/comm > '" + printed + "/parent'");
+  testing::InstallStandInLp(directory + "/bin", "for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done > '" +
+                                                    printed +
+                                                    "/argv'\n"
+                                                    "cat > '" +
+                                                    printed +
+                                                    "/input'\n"
+                                                    "cat /proc/$PPID/comm > '" +
+                                                    printed + "/parent'");
 }
 
 class OddNameTest : public ::testing::TestWithParam<OddName> {};

@@ -28,18 +28,14 @@ std::string RandomInput(std::mt19937& random) {
   std::string bytes(random() % kLongestInput, '\0');
   for (char& b : bytes) {
     switch (random() % 4) {
-      case 0:
-        b = kSequenceBytes[random() % kSequenceBytes.size()];
-        break;
+      case 0: b = kSequenceBytes[random() % kSequenceBytes.size()]; break;
       case 1:
         b = static_cast<char>(0xC0 + random() % 0x30);  // UTF-8 lead bytes, some invalid
         break;
       case 2:
         b = static_cast<char>(0x80 + random() % 0x40);  // continuation bytes
         break;
-      default:
-        b = static_cast<char>(random());
-        break;
+      default: b = static_cast<char>(random()); break;
     }
   }
   return bytes;
@@ -106,20 +102,16 @@ TEST_P(KeyDecoderFuzzTest, ArbitraryBytesGiveOnlyKeysOfTheTable) {
 std::string RandomReply(std::mt19937& random) {
   const auto filler = [&random](std::size_t length, char from, char to) {
     std::string text(length, ' ');
-    for (char& c : text) c = static_cast<char>(from + static_cast<int>(random() % static_cast<unsigned>(to - from + 1)));
+    for (char& c : text)
+      c = static_cast<char>(from + static_cast<int>(random() % static_cast<unsigned>(to - from + 1)));
     return text;
   };
   switch (random() % 6) {
-    case 0:
-      return "\x1b]" + filler(random() % 3000, ' ', '~') + (random() % 2 ? "\x07" : "\x1b\\");
-    case 1:
-      return "\x1bP" + filler(random() % 100, ' ', '~') + "\x1b\\";
-    case 2:
-      return std::string("\x1b") + "_^X"[random() % 3] + filler(random() % 100, ' ', '~') + "\x1b\\";
-    case 3:
-      return "\x1b[M" + filler(3, ' ', '\x7f');
-    case 4:
-      return "\x1b[" + filler(random() % 300, '0', '?') + filler(random() % 2, ' ', '/') + filler(1, '@', '~');
+    case 0: return "\x1b]" + filler(random() % 3000, ' ', '~') + (random() % 2 ? "\x07" : "\x1b\\");
+    case 1: return "\x1bP" + filler(random() % 100, ' ', '~') + "\x1b\\";
+    case 2: return std::string("\x1b") + "_^X"[random() % 3] + filler(random() % 100, ' ', '~') + "\x1b\\";
+    case 3: return "\x1b[M" + filler(3, ' ', '\x7f');
+    case 4: return "\x1b[" + filler(random() % 300, '0', '?') + filler(random() % 2, ' ', '/') + filler(1, '@', '~');
     default:
       return "\x1b[<" + std::to_string(random() % 64) + ";" + std::to_string(random() % 300) + ";" +
              std::to_string(random() % 100) + (random() % 2 ? "M" : "m");
@@ -146,7 +138,8 @@ TEST(KeyDecoderReplyFuzzTest, RepliesAmongTypedTextGiveExactlyTheText) {
     MonoTime now = 1s;
     for (std::size_t at = 0; at < input.size();) {
       const std::size_t length = std::min<std::size_t>(1 + random() % 40, input.size() - at);
-      for (const KeyEvent& e : decoder.Feed(std::string_view(input).substr(at, length), now)) codes.push_back(KeyCodeOf(e));
+      for (const KeyEvent& e : decoder.Feed(std::string_view(input).substr(at, length), now))
+        codes.push_back(KeyCodeOf(e));
       at += length;
       now += std::chrono::milliseconds(random() % 20);
       for (const KeyEvent& e : decoder.Expire(now)) codes.push_back(KeyCodeOf(e));

@@ -12,10 +12,10 @@
 #include "console/file_services.h"
 #include "console/scanners.h"
 #include "console/string_array.h"
+#include "host/posix_file_system.h"
 #include "loader/fast_file.h"
 #include "support/file_test_support.h"
 #include "support/test_host.h"
-#include "host/posix_file_system.h"
 
 namespace jotbox {
 namespace {

@@ -16,11 +16,11 @@
 
 #include "console/console.h"
 #include "console/file_services.h"
+#include "host/posix_file_system.h"
 #include "notes/browser.h"
 #include "support/file_test_support.h"
 #include "support/test_host.h"
 #include "widgets/pick_list.h"
-#include "host/posix_file_system.h"
 
 namespace jotbox {
 namespace {
@@ -154,9 +154,7 @@ TEST_P(OddNoteFileTest, IsShownOrRefusedAndTheBrowserComesBack) {
       EXPECT_FALSE(shown) << host.AllScreens();
       EXPECT_TRUE(host.Showed("x.jbx")) << "the message names the note";
       break;
-    case Outcome::kNotListed:
-      EXPECT_TRUE(host.Showed(kNoNotesMark)) << host.AllScreens();
-      break;
+    case Outcome::kNotListed: EXPECT_TRUE(host.Showed(kNoNotesMark)) << host.AllScreens(); break;
   }
   if (file.outcome != Outcome::kNotListed) {
     EXPECT_TRUE(host.Showed(kListMark));

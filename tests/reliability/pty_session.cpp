@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <pwd.h>
-#include <linux/close_range.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -44,8 +44,8 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& wanted)
   std::vector<std::string> result;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text(*entry);
-    const bool replaced = std::any_of(wanted.begin(), wanted.end(),
-                                      [&](const std::string& w) { return NameOf(w) == NameOf(text); });
+    const bool replaced =
+        std::any_of(wanted.begin(), wanted.end(), [&](const std::string& w) { return NameOf(w) == NameOf(text); });
     if (!replaced) result.push_back(text);
   }
   result.insert(result.end(), wanted.begin(), wanted.end());

@@ -112,24 +112,14 @@ void TerminalModel::ApplyCsi(std::string_view parameters, char final) {
       row_ = std::clamp(OneIfZero(n[0]), 1, kRows);
       column_ = std::clamp(OneIfZero(n.size() > 1 ? n[1] : 1), 1, kColumns);
       break;
-    case 'G':
-      column_ = std::clamp(OneIfZero(n[0]), 1, kColumns);
-      break;
-    case 'C':
-      column_ = std::min(column_ + OneIfZero(n[0]), kColumns);
-      break;
-    case 'D':
-      column_ = std::max(column_ - OneIfZero(n[0]), 1);
-      break;
+    case 'G': column_ = std::clamp(OneIfZero(n[0]), 1, kColumns); break;
+    case 'C': column_ = std::min(column_ + OneIfZero(n[0]), kColumns); break;
+    case 'D': column_ = std::max(column_ - OneIfZero(n[0]), 1); break;
     case 'J':
       if (n[0] == 2) Clear();
       break;
-    case '@':
-      InsertCharacters(OneIfZero(n[0]));
-      break;
-    case 'P':
-      DeleteCharacters(OneIfZero(n[0]));
-      break;
+    case '@': InsertCharacters(OneIfZero(n[0])); break;
+    case 'P': DeleteCharacters(OneIfZero(n[0])); break;
     case 'L':
       if (row_ >= top_ && row_ <= bottom_) MoveLines(row_, bottom_, OneIfZero(n[0]));
       column_ = 1;
@@ -138,19 +128,14 @@ void TerminalModel::ApplyCsi(std::string_view parameters, char final) {
       if (row_ >= top_ && row_ <= bottom_) MoveLines(row_, bottom_, -OneIfZero(n[0]));
       column_ = 1;
       break;
-    case 'S':
-      MoveLines(top_, bottom_, -OneIfZero(n[0]));
-      break;
-    case 'T':
-      MoveLines(top_, bottom_, OneIfZero(n[0]));
-      break;
+    case 'S': MoveLines(top_, bottom_, -OneIfZero(n[0])); break;
+    case 'T': MoveLines(top_, bottom_, OneIfZero(n[0])); break;
     case 'r':
       top_ = std::clamp(OneIfZero(n[0]), 1, kRows);
       bottom_ = n.size() > 1 && n[1] > 0 ? std::clamp(n[1], top_, kRows) : kRows;
       row_ = column_ = 1;
       break;
-    default:
-      break;  // colours and the rest change no glyph
+    default: break;  // colours and the rest change no glyph
   }
 }
 

@@ -61,9 +61,14 @@ TEST(CommandLineTest, AnyOtherArgumentIsAUsageErrorOfOneLine) {
     std::string_view shown;
   };
   const Case cases[] = {
-      {{"note1.jbx"}, "'note1.jbx'"},   {{"-x"}, "'-x'"},          {{"--help=yes"}, "'--help=yes'"},
-      {{"--HELP"}, "'--HELP'"},         {{"-v"}, "'-v'"},          {{""}, "''"},
-      {{"a", "--help"}, "'a'"},         {{"\x1b]0;x\a"}, "'?]0;x?'"},
+      {{"note1.jbx"}, "'note1.jbx'"},
+      {{"-x"}, "'-x'"},
+      {{"--help=yes"}, "'--help=yes'"},
+      {{"--HELP"}, "'--HELP'"},
+      {{"-v"}, "'-v'"},
+      {{""}, "''"},
+      {{"a", "--help"}, "'a'"},
+      {{"\x1b]0;x\a"}, "'?]0;x?'"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = Handle(c.arguments);

@@ -6,8 +6,8 @@
 
 #include "support/file_test_support.h"
 
-#include "support/test_host.h"
 #include "host/posix_file_system.h"
+#include "support/test_host.h"
 
 namespace jotbox {
 namespace {
@@ -26,10 +26,10 @@ TEST(KeyColorTest, FollowsTheMarqueeBackgroundWithBrightWhiteOrYellow) {
   struct Case {
     std::int16_t marquee, key;
   };
-  const Case cases[] = {{15, 14},  {31, 30},  {47, 46},  {63, 62},  {79, 78},  {95, 94},   {111, 110}, {127, 126},
-                        {0, 15},   {14, 15},  {16, 31},  {30, 31},  {32, 47},  {46, 47},   {48, 63},   {62, 63},
-                        {64, 79},  {78, 79},  {80, 95},  {94, 95},  {96, 111}, {110, 111}, {112, 127}, {126, 127},
-                        {-1, 15},  {128, 15}, {191, 15}, {7, 15}};
+  const Case cases[] = {{15, 14},   {31, 30},   {47, 46},   {63, 62}, {79, 78},  {95, 94},  {111, 110},
+                        {127, 126}, {0, 15},    {14, 15},   {16, 31}, {30, 31},  {32, 47},  {46, 47},
+                        {48, 63},   {62, 63},   {64, 79},   {78, 79}, {80, 95},  {94, 95},  {96, 111},
+                        {110, 111}, {112, 127}, {126, 127}, {-1, 15}, {128, 15}, {191, 15}, {7, 15}};
   for (const Case& c : cases) EXPECT_EQ(DeriveKeyColor(c.marquee), c.key) << c.marquee;
 }
 
@@ -40,7 +40,7 @@ TEST(MarqueeWindowTest, OddLengthAlwaysFillsTheWholeInside) {
 }
 
 TEST(MarqueeWindowTest, EvenLengthShowsTheCharacterBeforeTheWindowAtBothEnds) {
-  const std::string even = "abc.... ";  // L = 8, inside 9 cells
+  const std::string even = "abc.... ";             // L = 8, inside 9 cells
   EXPECT_EQ(MarqueeWindow(even, 1), "abc.... ");   // 8 characters: the last cell keeps what was there
   EXPECT_EQ(MarqueeWindow(even, 2), "abc.... a");  // the a at both ends
   EXPECT_EQ(MarqueeWindow(even, 3), "bc.... ab");
@@ -93,7 +93,7 @@ TEST_F(ShellTest, MarqueeBoxWidthFollowsTheTextLength) {
 }
 
 TEST_F(ShellTest, EvenLengthFirstStepKeepsTheLastInsideCell) {
-  const std::string text = "abc.... ";  // L = 8: inside columns 36 to 44
+  const std::string text = "abc.... ";                               // L = 8: inside columns 36 to 44
   for (int step = 0; step < 8; ++step) program.MainScreen(text, 4);  // ScrollPos 8
   EXPECT_EQ(RowText(console.video(), 11, 36, 44), ". abc....");
   program.MainScreen(text, 4);  // ScrollPos 1: eight characters

@@ -100,8 +100,8 @@ inline struct tm LocalTime(int year, int month, int day, int hour, int minute) {
 
 // How many files this process has open: a file left open shows as one more.
 inline std::size_t OpenDescriptorCount() {
-  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                                std::filesystem::directory_iterator()));
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
 }
 
 // Sets a file's modification time to a local date and time.

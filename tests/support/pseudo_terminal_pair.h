@@ -31,7 +31,8 @@ inline PseudoTerminalPair OpenPseudoTerminalPair() {
   PseudoTerminalPair pair;
   pair.controller = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (pair.controller < 0) throw failure("posix_openpt", -1);
-  if (::grantpt(pair.controller) != 0 || ::unlockpt(pair.controller) != 0) throw failure("posix_openpt", pair.controller);
+  if (::grantpt(pair.controller) != 0 || ::unlockpt(pair.controller) != 0)
+    throw failure("posix_openpt", pair.controller);
   char name[128];
   if (::ptsname_r(pair.controller, name, sizeof name) != 0) throw failure("ptsname_r", pair.controller);
   pair.terminal = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);

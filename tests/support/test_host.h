@@ -27,7 +27,7 @@ class TestHost : public Host {
 
   // Keys typed now (they arrive at the current virtual time).
   void Type(KeyEvent event) { AddKeyAt(now_, event); }
-  void Type(std::string_view characters);  // each byte a character key
+  void Type(std::string_view characters);                        // each byte a character key
   void TypeKeys(std::initializer_list<std::int16_t> key_codes);  // key codes, extended negative
   // A key that arrives at a given virtual time.
   void AddKeyAt(MonoTime when, KeyEvent event);

@@ -67,8 +67,8 @@ TEST_F(ColorChooserTest, SamplesShowTheirNumberRightAlignedInTheirOwnAttribute) 
     int v;
     const char* digits;
   };
-  for (const Sample& s : {Sample{0, "  0"}, Sample{15, " 15"}, Sample{16, " 16"}, Sample{99, " 99"},
-                          Sample{100, "100"}, Sample{127, "127"}}) {
+  for (const Sample& s : {Sample{0, "  0"}, Sample{15, " 15"}, Sample{16, " 16"}, Sample{99, " 99"}, Sample{100, "100"},
+                          Sample{127, "127"}}) {
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(SampleCell(s.v, i), (Cell{static_cast<std::uint8_t>(s.digits[i]), static_cast<std::uint8_t>(s.v)}))
           << "sample " << s.v << " cell " << i;
@@ -118,28 +118,20 @@ TEST_P(ColorChooserMoveTest, EnterStoresTheMarkedAttribute) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, ColorChooserMoveTest,
     ::testing::Values(
-        MoveCase{"EnterAtOnce", 42, {}, 42},
-        MoveCase{"OpeningF1IsIgnored", 42, {key::kF1}, 42},
+        MoveCase{"EnterAtOnce", 42, {}, 42}, MoveCase{"OpeningF1IsIgnored", 42, {key::kF1}, 42},
         MoveCase{"OpeningF2IsIgnored", 42, {key::kF2}, 42},
         MoveCase{"OtherKeysAreIgnored", 42, {'a', ' ', key::kF3, key::kInsert, 9}, 42},
-        MoveCase{"BlinkBitDropped", 191, {}, 63},
-        MoveCase{"UpOneRow", 42, {key::kUp}, 41},
-        MoveCase{"UpFromTopRowToPreviousColumn", 32, {key::kUp}, 31},
-        MoveCase{"UpFrom0To127", 0, {key::kUp}, 127},
-        MoveCase{"DownOneRow", 42, {key::kDown}, 43},
-        MoveCase{"DownFromBottomRowToNextColumn", 31, {key::kDown}, 32},
-        MoveCase{"DownFrom127To0", 127, {key::kDown}, 0},
-        MoveCase{"LeftOneColumn", 42, {key::kLeft}, 26},
+        MoveCase{"BlinkBitDropped", 191, {}, 63}, MoveCase{"UpOneRow", 42, {key::kUp}, 41},
+        MoveCase{"UpFromTopRowToPreviousColumn", 32, {key::kUp}, 31}, MoveCase{"UpFrom0To127", 0, {key::kUp}, 127},
+        MoveCase{"DownOneRow", 42, {key::kDown}, 43}, MoveCase{"DownFromBottomRowToNextColumn", 31, {key::kDown}, 32},
+        MoveCase{"DownFrom127To0", 127, {key::kDown}, 0}, MoveCase{"LeftOneColumn", 42, {key::kLeft}, 26},
         MoveCase{"LeftFrom1ToLastColumnRowHigher", 1, {key::kLeft}, 112},
         MoveCase{"LeftFrom15ToLastColumnRowHigher", 15, {key::kLeft}, 126},
-        MoveCase{"LeftFrom0To127", 0, {key::kLeft}, 127},
-        MoveCase{"RightOneColumn", 42, {key::kRight}, 58},
+        MoveCase{"LeftFrom0To127", 0, {key::kLeft}, 127}, MoveCase{"RightOneColumn", 42, {key::kRight}, 58},
         MoveCase{"RightFrom112ToFirstColumnRowLower", 112, {key::kRight}, 1},
         MoveCase{"RightFrom126ToFirstColumnRowLower", 126, {key::kRight}, 15},
-        MoveCase{"RightFrom127To0", 127, {key::kRight}, 0},
-        MoveCase{"Home", 42, {key::kHome}, 0},
-        MoveCase{"End", 42, {key::kEnd}, 127},
-        MoveCase{"PgUpToTopOfColumn", 42, {key::kPageUp}, 32},
+        MoveCase{"RightFrom127To0", 127, {key::kRight}, 0}, MoveCase{"Home", 42, {key::kHome}, 0},
+        MoveCase{"End", 42, {key::kEnd}, 127}, MoveCase{"PgUpToTopOfColumn", 42, {key::kPageUp}, 32},
         MoveCase{"PgDnToBottomOfColumn", 42, {key::kPageDown}, 47},
         MoveCase{"PgUpOnTopRowChangesNothing", 48, {key::kPageUp}, 48},
         MoveCase{"PgDnOnBottomRowChangesNothing", 79, {key::kPageDown}, 79},

@@ -62,9 +62,8 @@ class PickListTest : public ::testing::Test {
   Outcome Run(const std::vector<std::string>& items, int start, const Geometry& g, std::int16_t exit_key = 0) {
     std::int16_t item_count = static_cast<std::int16_t>(items.size());
     PickList(console, state, items, static_cast<std::int16_t>(start), item_count, exit_key, kNormal, kHighlight,
-             static_cast<std::int16_t>(g.rows), static_cast<std::int16_t>(g.columns),
-             static_cast<std::int16_t>(g.gap), static_cast<std::int16_t>(g.top_row),
-             static_cast<std::int16_t>(g.left_column));
+             static_cast<std::int16_t>(g.rows), static_cast<std::int16_t>(g.columns), static_cast<std::int16_t>(g.gap),
+             static_cast<std::int16_t>(g.top_row), static_cast<std::int16_t>(g.left_column));
     return {exit_key, item_count};
   }
 
@@ -179,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, PickListExitTest,
     ::testing::Values(ExitCase{"Enter", CharacterKey(13), 13}, ExitCase{"Escape", CharacterKey(27), 27},
                       ExitCase{"Space", CharacterKey(32), 32}, ExitCase{"LetterP", CharacterKey('p'), 112},
-                      ExitCase{"LetterD", CharacterKey('D'), 68}, ExitCase{"CharacterWithScanCode", KeyEvent{'1', 79}, '1'},
+                      ExitCase{"LetterD", CharacterKey('D'), 68},
+                      ExitCase{"CharacterWithScanCode", KeyEvent{'1', 79}, '1'},
                       ExitCase{"Byte255", CharacterKey(255), 255}, ExitCase{"PgDn", ExtendedKey(scan::kPageDown), -81},
                       ExitCase{"PgUp", ExtendedKey(scan::kPageUp), -73}, ExitCase{"F1", ExtendedKey(scan::kF1), -59},
                       ExitCase{"Home", ExtendedKey(scan::kHome), -71}, ExitCase{"End", ExtendedKey(scan::kEnd), -79}),
@@ -241,7 +241,10 @@ TEST_F(PickListTest, ShowsTheFirstWCharactersAndPadsShorterItems) {
 }
 
 TEST_F(PickListTest, ItemBytesAreShownAsCharacters) {
-  const std::vector<std::string> items = {std::string("a\x07\x0A\x0D\x1B" "b", 6)};
+  const std::vector<std::string> items = {
+      std::string("a\x07\x0A\x0D\x1B"
+                  "b",
+                  6)};
   host.TypeKeys({key::kEscape});
   Run(items, 1, Geometry{1, 1, 0, 1, 1});
   EXPECT_EQ(console.CellAt(1, 2).character, 7);
@@ -307,14 +310,12 @@ TEST_P(PickListRedrawTest, OnlyAKeyThatChangesSomethingRedraws) {
   EXPECT_EQ(sentinel_kept, !GetParam().redraws);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, PickListRedrawTest,
-                         ::testing::Values(RedrawCase{"UpOnFirst", 1, key::kUp, false},
-                                           RedrawCase{"DownOnLast", 25, key::kDown, false},
-                                           RedrawCase{"DownOnFirst", 1, key::kDown, true},
-                                           RedrawCase{"UpOnLast", 25, key::kUp, true},
-                                           RedrawCase{"RightOnLast", 25, key::kRight, true},
-                                           RedrawCase{"LeftOnFirst", 1, key::kLeft, true}),
-                         [](const ::testing::TestParamInfo<RedrawCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PickListRedrawTest,
+    ::testing::Values(RedrawCase{"UpOnFirst", 1, key::kUp, false}, RedrawCase{"DownOnLast", 25, key::kDown, false},
+                      RedrawCase{"DownOnFirst", 1, key::kDown, true}, RedrawCase{"UpOnLast", 25, key::kUp, true},
+                      RedrawCase{"RightOnLast", 25, key::kRight, true}, RedrawCase{"LeftOnFirst", 1, key::kLeft, true}),
+    [](const ::testing::TestParamInfo<RedrawCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace jotbox

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <deque>
+#include <functional>
 #include <optional>
-#include <stdexcept>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -161,13 +161,21 @@ const ScriptCase kScriptCases[] = {
 
     // Word movement.
     {"CtrlLeftFromTheEndGoesToTheLastWord", "hello world", 39, {kCtrlLeft, 'W', kEnter}, "hello World", 0},
-    {"CtrlLeftFromAWordGoesToThePreviousWord", "hello world", 39, {kCtrlLeft, kCtrlLeft, 'H', kEnter},
-     "Hello world", 0},
+    {"CtrlLeftFromAWordGoesToThePreviousWord",
+     "hello world",
+     39,
+     {kCtrlLeft, kCtrlLeft, 'H', kEnter},
+     "Hello world",
+     0},
     {"CtrlLeftOnTheFirstCellStays", "hello world", 39, {kHome, kCtrlLeft, 'H', kEnter}, "Hello world", 0},
     {"CtrlRightGoesToTheNextWord", "hello world", 39, {kHome, kCtrlRight, 'W', kEnter}, "hello World", 0},
     {"CtrlRightSkipsSeveralBlanks", "a   b", 39, {kHome, kCtrlRight, 'B', kEnter}, "a   B", 0},
-    {"CtrlRightFromTheLastWordStays", "hello world", 39, {kHome, kCtrlRight, kCtrlRight, 'W', kEnter},
-     "hello World", 0},
+    {"CtrlRightFromTheLastWordStays",
+     "hello world",
+     39,
+     {kHome, kCtrlRight, kCtrlRight, 'W', kEnter},
+     "hello World",
+     0},
     {"CtrlRightNeverMovesOntoTheBlanksAfterTheText", "ab  ", 39, {kHome, kCtrlRight, 'X', kEnter}, "Xb  ", 0},
 
     // Deleting.
@@ -183,11 +191,19 @@ const ScriptCase kScriptCases[] = {
     // Clear and restore.
     {"AltCClearsTheField", "hello world", 39, {kAltC, kEnter}, "", 0},
     {"AltCLeavesTheCursorOnTheFirstCell", "hello world", 39, {kAltC, 'x', kEnter}, "x", 0},
-    {"AltRBringsBackTheCallersTextWithTheCursorAsAtEntry", "hello world", 39, {kAltC, 'x', kAltR, 'Z', kEnter},
-     "hello worldZ", 0},
+    {"AltRBringsBackTheCallersTextWithTheCursorAsAtEntry",
+     "hello world",
+     39,
+     {kAltC, 'x', kAltR, 'Z', kEnter},
+     "hello worldZ",
+     0},
     {"AltRAfterEditsForgetsThem", "abc", 39, {kHome, kDelete, kDelete, kAltR, kEnter}, "abc", 0},
-    {"AltROnAFullComposerLineStartsOnItsFirstCell", kFullLine, 39, {kRight, kRight, kAltR, 'Z', kEnter},
-     kFullLineTyped, 0},
+    {"AltROnAFullComposerLineStartsOnItsFirstCell",
+     kFullLine,
+     39,
+     {kRight, kRight, kAltR, 'Z', kEnter},
+     kFullLineTyped,
+     0},
 
     // Leaving.
     {"TabLeavesForwards", "abc", 39, {kTab}, "abc", 0},
