@@ -1,6 +1,4 @@
 // JOT-BOX: a message marquee and numbered notes in an 80x25 text screen.
-#include <iostream>
-
 #include "console/console.h"
 #include "host/posix_file_system.h"
 #include "host/terminal_host.h"
@@ -10,7 +8,7 @@
 int main(int argc, char** argv) {
   // The program takes no arguments and reads no configuration; --help and
   // --version answer without touching the terminal.
-  if (const auto status = jotbox::HandleCommandLine(argc, argv, std::cout, std::cerr)) return *status;
+  if (const auto answer = jotbox::AnswerCommandLine(argc, argv)) return jotbox::WriteAnswer(*answer);
   return jotbox::RunInTerminal([](jotbox::Host& host) {
     jotbox::PosixFileSystem files;
     jotbox::Console console(host);

@@ -1,5 +1,6 @@
 #include "shell/command_line.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -46,40 +47,57 @@ Options:
 See jotbox(1) for the whole manual.
 )";
 
-// Writing the answer can fail (a closed or full standard output); that is
-// an error, not a success.
-int Answer(std::ostream& out, std::string_view text) {
-  out << text;
-  out.flush();
-  return out ? kExitNormal : kExitErrorStop;
-}
-
-// An argument as it may be shown on a terminal: control bytes as '?'.
+// An argument as it may be shown on a terminal: control bytes, and every
+// byte that is not ASCII (0x9B alone is a control sequence introducer), as '?'.
 std::string Printable(std::string_view argument) {
   std::string shown(argument);
   for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F) c = '?';
   }
   return shown;
 }
 
-}  // namespace
-
-std::optional<int> HandleCommandLine(std::span<const std::string_view> arguments, std::ostream& out,
-                                     std::ostream& err) {
-  if (arguments.empty()) return std::nullopt;
-  const std::string_view first = arguments.front();
-  if (first == "--help" || first == "-h") return Answer(out, kUsage);
-  if (first == "--version") return Answer(out, "jotbox " + std::string(kVersion) + "\n");
-  err << "jotbox: unexpected argument '" << Printable(first)
-      << "': the program takes no arguments (see jotbox --help)\n";
-  err.flush();
-  return kExitUsage;
+// Built by appending: GCC 12's optimiser misreads a literal + string as an
+// overlapping copy.
+CommandLineAnswer UsageError(std::string_view complaint, std::string_view argument) {
+  CommandLineAnswer answer{kExitUsage, "", "jotbox: "};
+  answer.err.append(complaint).append(" '").append(Printable(argument));
+  answer.err.append("': the program takes no arguments (see jotbox --help)\n");
+  return answer;
 }
 
-std::optional<int> HandleCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+bool WriteAll(std::FILE* stream, const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
+}
+
+}  // namespace
+
+std::optional<CommandLineAnswer> AnswerCommandLine(std::span<const std::string_view> arguments) {
+  if (arguments.empty()) return std::nullopt;
+  const std::string_view first = arguments.front();
+  if (arguments.size() > 1) return UsageError("unexpected arguments after", first);
+  if (first == "--help" || first == "-h") return CommandLineAnswer{kExitNormal, std::string(kUsage), ""};
+  if (first == "--version") {
+    CommandLineAnswer answer{kExitNormal, "jotbox ", ""};
+    answer.out.append(kVersion).append("\n");
+    return answer;
+  }
+  return UsageError("unexpected argument", first);
+}
+
+std::optional<CommandLineAnswer> AnswerCommandLine(int argc, const char* const* argv) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-  return HandleCommandLine(arguments, out, err);
+  return AnswerCommandLine(arguments);
+}
+
+int WriteAnswer(const CommandLineAnswer& answer) {
+  if (!WriteAll(stdout, answer.out)) {
+    std::fputs("jotbox: cannot write to standard output\n", stderr);
+    return kExitErrorStop;
+  }
+  WriteAll(stderr, answer.err);
+  return answer.exit_status;
 }
 
 }  // namespace jotbox

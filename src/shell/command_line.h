@@ -3,8 +3,8 @@
 #pragma once
 
 #include <optional>
-#include <ostream>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace jotbox {
@@ -12,12 +12,24 @@ namespace jotbox {
 // A command line the program does not take.
 constexpr int kExitUsage = 2;
 
-// Acts on the arguments after the program's name. Returns nothing when the
-// program is to run; otherwise the exit status, after writing the usage or the
-// version to out, or a one-line complaint to err.
-std::optional<int> HandleCommandLine(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err);
+// What the command line asks for instead of a run: the text for standard
+// output (the usage or the version), or a one-line complaint for standard
+// error, and the exit status.
+struct CommandLineAnswer {
+  int exit_status = 0;
+  std::string out;
+  std::string err;
+};
+
+// The arguments after the program's name: nothing when the program is to run.
+std::optional<CommandLineAnswer> AnswerCommandLine(std::span<const std::string_view> arguments);
 
 // The same for main's argc and argv.
-std::optional<int> HandleCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+std::optional<CommandLineAnswer> AnswerCommandLine(int argc, const char* const* argv);
+
+// Writes the answer and returns the exit status; an answer that cannot be
+// written (a closed or full standard output) is a failure, said on standard
+// error where that still works.
+int WriteAnswer(const CommandLineAnswer& answer);
 
 }  // namespace jotbox

@@ -35,8 +35,9 @@ run --version
 [ "$status" -eq 0 ] || fail "--version: exit status $status"
 [ "$(cat "$work/out")" = "jotbox $version" ] || fail "--version printed [$(cat "$work/out")]"
 
-for argument in note1.jbx --bogus -x; do
-  run "$argument"
+for argument in note1.jbx --bogus -x "--help extra"; do
+  # shellcheck disable=SC2086 # "--help extra" is two arguments
+  run $argument
   [ "$status" -eq 2 ] || fail "$argument: exit status $status, not 2"
   [ -s "$work/out" ] && fail "$argument wrote to standard output"
   [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$argument: not one line on standard error: $(cat "$work/err")"
@@ -46,7 +47,8 @@ done
 # An answer that cannot be written is not a success.
 if [ -w /dev/full ]; then
   status=0
-  "$jotbox" --help >/dev/full 2>/dev/null || status=$?
+  "$jotbox" --help >/dev/full 2>"$work/err" || status=$?
   [ "$status" -ne 0 ] || fail "--help into a full device reported success"
+  grep -q "cannot write" "$work/err" || fail "--help into a full device said nothing: $(cat "$work/err")"
 fi
 echo PASS

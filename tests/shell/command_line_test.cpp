@@ -17,10 +17,9 @@ struct Outcome {
 };
 
 Outcome Handle(std::vector<std::string_view> arguments) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const std::optional<int> status = HandleCommandLine(arguments, out, err);
-  return {status, out.str(), err.str()};
+  const std::optional<CommandLineAnswer> answer = AnswerCommandLine(arguments);
+  if (!answer) return {};
+  return {answer->exit_status, answer->out, answer->err};
 }
 
 TEST(CommandLineTest, WithoutArgumentsTheProgramRuns) {
@@ -68,7 +67,10 @@ TEST(CommandLineTest, AnyOtherArgumentIsAUsageErrorOfOneLine) {
       {{"-v"}, "'-v'"},
       {{""}, "''"},
       {{"a", "--help"}, "'a'"},
+      {{"--help", "extra"}, "'--help'"},
+      {{"--version", "--help"}, "'--version'"},
       {{"\x1b]0;x\a"}, "'?]0;x?'"},
+      {{"\x9b" "2J\xc3\xa9"}, "'?2J?" "?'"},  // split: no trigraph
   };
   for (const Case& c : cases) {
     const Outcome outcome = Handle(c.arguments);
@@ -81,22 +83,14 @@ TEST(CommandLineTest, AnyOtherArgumentIsAUsageErrorOfOneLine) {
   }
 }
 
-TEST(CommandLineTest, AnAnswerThatCannotBeWrittenIsAFailure) {
-  std::ostringstream out;
-  std::ostringstream err;
-  out.setstate(std::ios::badbit);
-  const std::vector<std::string_view> arguments = {"--version"};
-  EXPECT_NE(HandleCommandLine(arguments, out, err), 0);
-}
-
 TEST(CommandLineTest, MainsArgumentsLeaveOutTheProgramName) {
-  std::ostringstream out;
-  std::ostringstream err;
   const char* argv[] = {"jotbox", "--version", nullptr};
-  EXPECT_EQ(HandleCommandLine(2, argv, out, err), 0);
-  EXPECT_EQ(out.str(), "jotbox " + std::string(kVersion) + "\n");
+  const std::optional<CommandLineAnswer> answer = AnswerCommandLine(2, argv);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->exit_status, 0);
+  EXPECT_EQ(answer->out, "jotbox " + std::string(kVersion) + "\n");
   const char* alone[] = {"jotbox", nullptr};
-  EXPECT_FALSE(HandleCommandLine(1, alone, out, err).has_value());
+  EXPECT_FALSE(AnswerCommandLine(1, alone).has_value());
 }
 
 }  // namespace
