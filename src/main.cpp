@@ -1,14 +1,37 @@
 // JOT-BOX: a message marquee and numbered notes in an 80x25 text screen.
+#include <cstdio>
+#include <string>
+
 #include "console/console.h"
+#include "console/program_end.h"
 #include "host/posix_file_system.h"
 #include "host/terminal_host.h"
 #include "shell/command_line.h"
 #include "shell/jotbox.h"
 
+namespace {
+
+bool WriteAll(std::FILE* stream, const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
+}
+
+// An answer that cannot be written (a closed or full standard output) is a
+// failure, said on standard error where that still works.
+int WriteAnswer(const jotbox::CommandLineAnswer& answer) {
+  if (!WriteAll(stdout, answer.out)) {
+    std::fputs("jotbox: cannot write to standard output\n", stderr);
+    return jotbox::kExitErrorStop;
+  }
+  WriteAll(stderr, answer.err);
+  return answer.exit_status;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // The program takes no arguments and reads no configuration; --help and
   // --version answer without touching the terminal.
-  if (const auto answer = jotbox::AnswerCommandLine(argc, argv)) return jotbox::WriteAnswer(*answer);
+  if (const auto answer = jotbox::AnswerCommandLine(argc, argv)) return WriteAnswer(*answer);
   return jotbox::RunInTerminal([](jotbox::Host& host) {
     jotbox::PosixFileSystem files;
     jotbox::Console console(host);

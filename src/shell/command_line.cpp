@@ -1,6 +1,5 @@
 #include "shell/command_line.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -67,10 +66,6 @@ CommandLineAnswer UsageError(std::string_view complaint, std::string_view argume
   return answer;
 }
 
-bool WriteAll(std::FILE* stream, const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
-}
-
 }  // namespace
 
 std::optional<CommandLineAnswer> AnswerCommandLine(std::span<const std::string_view> arguments) {
@@ -89,15 +84,6 @@ std::optional<CommandLineAnswer> AnswerCommandLine(std::span<const std::string_v
 std::optional<CommandLineAnswer> AnswerCommandLine(int argc, const char* const* argv) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
   return AnswerCommandLine(arguments);
-}
-
-int WriteAnswer(const CommandLineAnswer& answer) {
-  if (!WriteAll(stdout, answer.out)) {
-    std::fputs("jotbox: cannot write to standard output\n", stderr);
-    return kExitErrorStop;
-  }
-  WriteAll(stderr, answer.err);
-  return answer.exit_status;
 }
 
 }  // namespace jotbox

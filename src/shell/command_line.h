@@ -27,9 +27,4 @@ std::optional<CommandLineAnswer> AnswerCommandLine(std::span<const std::string_v
 // The same for main's argc and argv.
 std::optional<CommandLineAnswer> AnswerCommandLine(int argc, const char* const* argv);
 
-// Writes the answer and returns the exit status; an answer that cannot be
-// written (a closed or full standard output) is a failure, said on standard
-// error where that still works.
-int WriteAnswer(const CommandLineAnswer& answer);
-
 }  // namespace jotbox

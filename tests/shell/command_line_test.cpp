@@ -70,7 +70,10 @@ TEST(CommandLineTest, AnyOtherArgumentIsAUsageErrorOfOneLine) {
       {{"--help", "extra"}, "'--help'"},
       {{"--version", "--help"}, "'--version'"},
       {{"\x1b]0;x\a"}, "'?]0;x?'"},
-      {{"\x9b" "2J\xc3\xa9"}, "'?2J?" "?'"},  // split: no trigraph
+      {{"\x9b"
+        "2J\xc3\xa9"},
+       "'?2J?"
+       "?'"},  // split: no trigraph
   };
   for (const Case& c : cases) {
     const Outcome outcome = Handle(c.arguments);
