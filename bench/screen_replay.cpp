@@ -19,9 +19,10 @@ struct EnoughFrames {};
 
 // Keeps every screen that differs from the one before; a screen shown once
 // every key has been typed belongs to the main screen.
-class RecordingHost : public testing::TestHost {
+class MainScreenRecorder : public testing::TestHost {
  public:
-  RecordingHost(ReplayedSession& session, std::size_t main_frames) : session_(session), main_frames_(main_frames) {}
+  MainScreenRecorder(ReplayedSession& session, std::size_t main_frames)
+      : session_(session), main_frames_(main_frames) {}
 
   void Present(const VideoMemory& video, const CursorState& cursor) override {
     TestHost::Present(video, cursor);
@@ -45,7 +46,7 @@ class RecordingHost : public testing::TestHost {
 
 ReplayedSession ReplaySession(std::string_view typed, std::string_view finishing, std::size_t main_frames) {
   ReplayedSession session;
-  RecordingHost host(session, main_frames);
+  MainScreenRecorder host(session, main_frames);
   const MonoTime start = host.Now();
   const auto type_at = [&](MonoTime when, std::string_view keys) {
     for (char c : keys) host.AddKeyAt(when, CharacterKey(static_cast<std::uint8_t>(c)));

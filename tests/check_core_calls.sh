@@ -32,7 +32,7 @@ allowed='^(jotbox::'\
 
 # The standard library's own ways to the operating system: files, clocks and
 # sleeps.
-forbidden_std='^std::(experimental::)?filesystem::|^std::chrono::.*::now\(|^std::this_thread::'
+forbidden_std='^std::(experimental::)?filesystem::|^std::chrono::.*::now\(|^std::this_thread::|^std::(basic_)?[io]?f(stream|ilebuf)|^std::__basic_file|^std::random_device|^std::(cin|cout|cerr|clog)\b|^std::ios_base::Init'
 
 status=0
 unexpected=$(printf '%s\n' "$undefined" | grep -Ev "$allowed" || true)

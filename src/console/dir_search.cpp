@@ -127,13 +127,13 @@ std::string DirEntryText(std::string_view name, std::int64_t size, const struct 
 
 // --- Directory primitives ---------------------------------------------------------------
 
-// Every file that matches the search pattern in FileNameBuffer, in natural
+// Every file that matches the search pattern in file_name_buffer_, in natural
 // order of the names: a directory read on this system comes back in no useful
 // order, and notes are to be seen in the order they were numbered.
 FileServices::Search FileServices::SearchMatchingFiles() {
-  const std::size_t slash = FileNameBuffer.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : FileNameBuffer.substr(0, slash + 1);
-  const std::string pattern = slash == std::string::npos ? FileNameBuffer : FileNameBuffer.substr(slash + 1);
+  const std::size_t slash = file_name_buffer_.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : file_name_buffer_.substr(0, slash + 1);
+  const std::string pattern = slash == std::string::npos ? file_name_buffer_ : file_name_buffer_.substr(slash + 1);
   // A name that ends in a blank could not be told from the same name without
   // it once the listing's name field is read back, so it is not listed.
   const auto wanted = [&](std::string_view name) {

@@ -31,7 +31,7 @@ FileServices::~FileServices() {
 // device error is known from the failed request itself, so the frame only
 // resets the state.
 void FileServices::BeginFileCall() {
-  errors_.SetFileError(0);
+  errors_.SetFileError(ErrorNumber::kNone);
   errors_.ClearCriticalError();
 }
 
@@ -66,7 +66,7 @@ bool FileServices::TakeFileName(std::string_view name) {
     FailWith(DosCode::kBadFileName);
     return false;
   }
-  FileNameBuffer.assign(name);
+  file_name_buffer_.assign(name);
   return true;
 }
 
@@ -118,7 +118,7 @@ void FileServices::OpenFile(std::string_view name, std::int16_t& handle) {
   FileCallFrame frame(*this);
   handle = -1;
   if (!TakeFileName(name)) return;
-  const Request open = GuardedDosCall([&] { return OpenReadableFile(FileNameBuffer); });
+  const Request open = GuardedDosCall([&] { return OpenReadableFile(file_name_buffer_); });
   if (!Succeeded(open)) return;
   const int fd = static_cast<int>(open.value);
   const std::int16_t new_handle = RegisterDescriptor(fd);

@@ -96,7 +96,7 @@ class FileServices {
   FileErrorState& errors_;
   FileSystem& file_system_;
   // A copy of the name or search pattern of the running primitive.
-  std::string FileNameBuffer;
+  std::string file_name_buffer_;
   // Handles from 5 up, each standing for one descriptor of the file system.
   std::map<std::int16_t, int> descriptors_;
 };

@@ -50,8 +50,8 @@ std::int16_t FastFile::LoadTextFile(std::string_view name) {
   ErrorNumber loader_error = CheckBudgets(size);
   std::int16_t lines = 0;
   if (loader_error == ErrorNumber::kNone) {
-    LoadBuffer.emplace(static_cast<std::size_t>((size + 1) / 2), 0);
-    const std::span<std::uint8_t> bytes = BytesOf(*LoadBuffer);
+    load_buffer_.emplace(static_cast<std::size_t>((size + 1) / 2), 0);
+    const std::span<std::uint8_t> bytes = BytesOf(*load_buffer_);
     files_.ReadBlock(handle, bytes.data(), static_cast<std::uint16_t>(size));
     loader_error = static_cast<ErrorNumber>(errors.FileErrorNumber());
     if (errors.FileError() == 0) {
@@ -60,7 +60,7 @@ std::int16_t FastFile::LoadTextFile(std::string_view name) {
       const std::int32_t counted = CountLinesUnbounded(bytes, size);
       if (counted > std::numeric_limits<std::int16_t>::max()) {
         loader_error = ErrorNumber::kOutOfStringSpace;
-        LoadBuffer.reset();
+        load_buffer_.reset();
       } else {
         lines = static_cast<std::int16_t>(counted);
       }
@@ -73,12 +73,12 @@ std::int16_t FastFile::LoadTextFile(std::string_view name) {
 }
 
 void FastFile::FetchLines(Console& console, StringArray& lines) {
-  if (!LoadBuffer) {
+  if (!load_buffer_) {
     console.ClearScreen();
     return;
   }
-  SplitBuffer(console, files_.errors(), lines, *LoadBuffer);
-  LoadBuffer.reset();
+  SplitBuffer(console, files_.errors(), lines, *load_buffer_);
+  load_buffer_.reset();
 }
 
 }  // namespace jotbox

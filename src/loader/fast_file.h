@@ -38,14 +38,14 @@ class FastFile {
   // frees the buffer. With no text loaded it only clears the screen.
   void FetchLines(Console& console, StringArray& lines);
 
-  bool HasLoadBuffer() const { return LoadBuffer.has_value(); }
+  bool HasLoadBuffer() const { return load_buffer_.has_value(); }
 
  private:
   ErrorNumber CheckBudgets(std::int32_t size) const;
 
   FileServices& files_;
   LoaderBudgets budgets_;
-  std::optional<std::vector<std::uint16_t>> LoadBuffer;
+  std::optional<std::vector<std::uint16_t>> load_buffer_;
 };
 
 }  // namespace jotbox

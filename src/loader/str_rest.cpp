@@ -42,7 +42,7 @@ int SizeLines(StringArray& lines, std::span<const std::uint8_t> bytes, std::int3
 
 void SplitBuffer(Console& console, FileErrorState& errors, StringArray& lines, std::span<const std::uint16_t> buffer) {
   console.ClearScreen();
-  errors.SetFileError(0);
+  errors.SetFileError(ErrorNumber::kNone);
   const std::span<const std::uint8_t> bytes = BytesOf(buffer);
   const auto total = static_cast<std::int32_t>(bytes.size());
   const std::int32_t last = LastContentByte(bytes, total);

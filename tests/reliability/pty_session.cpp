@@ -18,6 +18,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/retry_on_interrupt.h"
 #include "support/pseudo_terminal_pair.h"
 
 extern char** environ;
@@ -225,7 +226,7 @@ void PtySession::FillOutput() {
   const int flags = ::fcntl(slave_, F_GETFL);
   ::fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
   const std::string block(4096, 'x');
-  while (::write(slave_, block.data(), block.size()) > 0 || errno == EINTR) {
+  while (RetryOnInterrupt([&] { return ::write(slave_, block.data(), block.size()); }) > 0) {
   }
   ::fcntl(slave_, F_SETFL, flags);
 }
@@ -287,26 +288,22 @@ void PtySession::Pump(Clock::time_point deadline, const std::function<bool()>& d
 void PtySession::ReadMaster() {
   char buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(master_, buffer, sizeof buffer);
-    if (n > 0) {
-      chunks_.push_back(OutputChunk{Clock::now(), output_.size(), static_cast<std::size_t>(n)});
-      output_.append(buffer, static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    return;
+    const ssize_t n = RetryOnInterrupt([&] { return ::read(master_, buffer, sizeof buffer); });
+    if (n <= 0) return;
+    chunks_.push_back(OutputChunk{Clock::now(), output_.size(), static_cast<std::size_t>(n)});
+    output_.append(buffer, static_cast<std::size_t>(n));
   }
 }
 
 void PtySession::ReadErrors() {
   char buffer[4096];
   while (errors_ >= 0) {
-    const ssize_t n = ::read(errors_, buffer, sizeof buffer);
+    const ssize_t n = RetryOnInterrupt([&] { return ::read(errors_, buffer, sizeof buffer); });
     if (n > 0) {
       error_output_.append(buffer, static_cast<std::size_t>(n));
     } else if (n == 0) {
       CloseIfOpen(errors_);  // every writer has gone
-    } else if (errno != EINTR) {
+    } else {
       return;
     }
   }
@@ -314,12 +311,9 @@ void PtySession::ReadErrors() {
 
 void PtySession::FlushInput() {
   while (!pending_input_.empty()) {
-    const ssize_t n = ::write(master_, pending_input_.data(), pending_input_.size());
-    if (n > 0) {
-      pending_input_.erase(0, static_cast<std::size_t>(n));
-    } else if (!(n < 0 && errno == EINTR)) {
-      return;  // the terminal's input queue is full: the rest goes when there is room
-    }
+    const ssize_t n = RetryOnInterrupt([&] { return ::write(master_, pending_input_.data(), pending_input_.size()); });
+    if (n <= 0) return;  // the terminal's input queue is full: the rest goes when there is room
+    pending_input_.erase(0, static_cast<std::size_t>(n));
   }
 }
 

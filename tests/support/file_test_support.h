@@ -22,6 +22,8 @@
 #include <string>
 #include <system_error>
 
+#include "host/retry_on_interrupt.h"
+
 namespace jotbox::testing {
 
 // A fresh directory (mode 0777, so an unprivileged child may create files
@@ -148,8 +150,7 @@ inline std::string RunInChild(const std::function<std::string()>& operation, Pri
   std::string report;
   char chunk[256];
   for (;;) {
-    const ssize_t got = ::read(channel[0], chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = RetryOnInterrupt([&] { return ::read(channel[0], chunk, sizeof chunk); });
     if (got <= 0) break;
     report.append(chunk, static_cast<std::size_t>(got));
   }
