@@ -40,9 +40,9 @@ struct EditingOperations {
 // (cup), which every terminal the program runs on has. Each is sent in its
 // ANSI form, a count of 1 left out.
 struct CursorMoves {
-  bool column = true;           // hpa: CSI n G
-  bool forward = true;          // cuf: CSI n C
-  bool back = true;             // cub: CSI n D
+  bool column = true;                  // hpa: CSI n G
+  bool forward = true;                 // cuf: CSI n C
+  bool back = true;                    // cub: CSI n D
   bool return_to_first_column = true;  // cr: CR, to the first column
 };
 
