@@ -335,15 +335,21 @@ void Renderer::ApplyShape(std::string& out, bool block) {
 void Renderer::MoveTo(std::string& out, int row, int column) {
   if (shown_.row == row && shown_.column == column) return;
   std::string move = CursorPosition(row, column);
+  const auto consider = [&](std::string candidate) {
+    if (!candidate.empty() && candidate.size() < move.size()) move = std::move(candidate);
+  };
   if (shown_.row == row && shown_.column > 0) {
+    const CursorMoves& moves = options_.moves;
     const int at = shown_.column;
-    const std::string along = column > at ? CursorForward(column - at) : CursorBack(at - column);
-    const std::string absolute = CursorColumn(column);
-    const std::string rewrite = column > at ? RewriteUnchanged(row, at, column) : std::string();
-    for (const std::string* candidate : {&along, &absolute}) {
-      if (candidate->size() < move.size()) move = *candidate;
+    if (column > at && moves.forward) consider(CursorForward(column - at));
+    if (column < at && moves.back) consider(CursorBack(at - column));
+    if (moves.column) {
+      consider(CursorColumn(column));
+    } else if (moves.return_to_first_column && (column == 1 || moves.forward)) {
+      // Without a column move, CR stands in for one.
+      consider(column == 1 ? "\r" : "\r" + CursorForward(column - 1));
     }
-    if (!rewrite.empty() && rewrite.size() < move.size()) move = rewrite;
+    if (column > at) consider(RewriteUnchanged(row, at, column));
   }
   out += move;
   shown_.row = row;

@@ -36,6 +36,16 @@ struct EditingOperations {
   bool background_erase = false;
 };
 
+// The cursor moves the terminal's entry lists besides the absolute one
+// (cup), which every terminal the program runs on has. Each is sent in its
+// ANSI form, a count of 1 left out.
+struct CursorMoves {
+  bool column = true;                  // hpa: CSI n G
+  bool forward = true;                 // cuf: CSI n C
+  bool back = true;                    // cub: CSI n D
+  bool return_to_first_column = true;  // cr: CR, to the first column
+};
+
 // What the terminal can do, as far as drawing is concerned.
 struct RenderOptions {
   // Attributes shown as a monochrome adapter shows them: no colours.
@@ -55,6 +65,7 @@ struct RenderOptions {
   // None: the terminal takes UTF-8. Otherwise seven bits only, lines and
   // blocks from this line-drawing set.
   std::optional<LineDrawingSet> line_drawing;
+  CursorMoves moves;
   EditingOperations editing;
 };
 

@@ -104,6 +104,22 @@ EditingOperations TerminalEditingOperations() {
   return editing;
 }
 
+// True when the entry has the capability and it gives, for a count of 5,
+// the ANSI sequence the renderer sends.
+bool FormatsAs(const char* name, std::string_view five) {
+  const char* capability = RawString(name);
+  return capability != nullptr && WithNumber(capability, 5) == five;
+}
+
+CursorMoves TerminalCursorMoves() {
+  CursorMoves moves;
+  moves.column = FormatsAs("hpa", "\x1b[6G");  // hpa counts columns from 0
+  moves.forward = FormatsAs("cuf", "\x1b[5C");
+  moves.back = FormatsAs("cub", "\x1b[5D");
+  moves.return_to_first_column = StringCapability("cr") == "\r";
+  return moves;
+}
+
 bool IsXterm(const char* type) {
   const char* name = type != nullptr ? type : std::getenv("TERM");
   return name != nullptr && std::string_view(name).starts_with("xterm");
@@ -152,6 +168,7 @@ TerminalCapabilities ReadLoadedEntry() {
   capabilities.key_strings = TerminalKeyStrings();
   capabilities.line_drawing = LineDrawingSet{StringCapability("acsc"), StringCapability("smacs"),
                                              StringCapability("rmacs"), StringCapability("enacs")};
+  capabilities.cursor_moves = TerminalCursorMoves();
   capabilities.editing = TerminalEditingOperations();
   return capabilities;
 }
@@ -251,6 +268,7 @@ RenderOptions RenderOptionsFor(const TerminalCapabilities& capabilities, Display
   options.block_cursor = capabilities.cursor_block;
   options.default_cursor = capabilities.cursor_default;
   if (!capabilities.utf8) options.line_drawing = capabilities.line_drawing;
+  options.moves = capabilities.cursor_moves;
   options.editing = capabilities.editing;
   return options;
 }

@@ -40,6 +40,7 @@ struct TerminalCapabilities {
   bool utf8 = true;
   // How typed bytes are read: the lone-ESC wait, the single-byte set.
   KeyDecoderSettings input;
+  CursorMoves cursor_moves;
   EditingOperations editing;
 };
 

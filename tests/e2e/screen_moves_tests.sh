@@ -3,8 +3,10 @@
 # tmux pane: over a whole cycle of the marquee and the move of the screen four
 # rows down, each checkpoint read from a frozen frame (the program stopped
 # with SIGSTOP) and set against the screen's known layout. The terminal types:
-# tmux-256color and screen, whose entries list the editing operations (insert
-# and delete character and line, scroll region), and one without them.
+# tmux-256color, screen and linux, whose entries list the editing operations
+# (insert and delete character and line, scroll region), vt100, which has only
+# the scroll region with index and reverse index and no column move, and one
+# without them.
 #   screen_moves_tests.sh CASE PATH-TO-JOTBOX
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -83,11 +85,16 @@ marquee_moved_from() { [ "$(marquee_at "$1")" != "$2" ]; }
 # The title box's top line where a main screen at ROW has it.
 screen_at() { [ "$(e2e_row "$(($1 - 3))" | sed 's/ *$//')" = "$(head -n 1 <<<"$layout")" ]; }
 
-edits_in_output() { e2e_output | grep -caE $'\e\\[[0-9;]*[@PLMrST]' || true; }
+# Lines of the output with an editing operation: a CSI one or reverse index.
+edits_in_output() { e2e_output | grep -caE $'\e(\\[[0-9;]*[@PLMrST]|M)' || true; }
+
+column_moves_in_output() { e2e_output | grep -caE $'\e\\[[0-9]*G' || true; }
 
 case $case_name in
   tmux256) term=tmux-256color; start=(-t tmux-256color) ;;
   screen) term=screen; start=(-t screen) ;;
+  linux) term=linux; start=(-t linux) ;;
+  vt100) term=vt100; start=(-t vt100) ;;
   no_editing)
     write_entry_without_editing
     term=jotbox-noedit
@@ -127,6 +134,10 @@ if [ "$term" = jotbox-noedit ]; then
   e2e_expect_equal 0 "$edits" "lines with editing operations for a terminal without them"
 else
   [ "$edits" -gt 0 ] || e2e_fail "no editing operation sent to $term"
+fi
+# vt100's entry has no column move (hpa).
+if [ "$term" = vt100 ]; then
+  e2e_expect_equal 0 "$(column_moves_in_output)" "lines with a column move (CSI G) for vt100"
 fi
 
 e2e_keys Escape

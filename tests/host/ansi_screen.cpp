@@ -74,6 +74,14 @@ void AnsiScreen::Feed(std::string_view bytes) {
       i += 2;
       continue;
     }
+    if (b == '\r') {
+      EXPECT_TRUE(listed_moves_.return_to_first_column) << "CR at byte " << i << ": the entry has no cr";
+      wrap_pending_ = false;
+      column_ = 1;
+      ++moves_;
+      ++i;
+      continue;
+    }
     if (b == '\n') {
       LineFeed();
       ++i;
@@ -138,14 +146,17 @@ void AnsiScreen::Control(std::string_view parameters, bool private_mode, bool sp
       ++moves_;
       break;
     case 'G':
+      EXPECT_TRUE(listed_moves_.column) << "CSI G: the entry has no column move (hpa)";
       column_ = Or(n[0], 1);
       ++moves_;
       break;
     case 'C':
+      EXPECT_TRUE(listed_moves_.forward) << "CSI C: the entry has no cuf";
       column_ += Or(n[0], 1);
       ++moves_;
       break;
     case 'D':
+      EXPECT_TRUE(listed_moves_.back) << "CSI D: the entry has no cub";
       column_ -= Or(n[0], 1);
       ++moves_;
       break;

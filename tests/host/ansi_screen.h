@@ -1,11 +1,12 @@
 // A small terminal for the renderer tests: it understands exactly the
 // sequences the renderer may send, the editing operations among them (insert
 // and delete character and line, scroll region, index and reverse index), and
-// fails the test on anything else, on a control byte other than ESC and the
-// line feed of index, on a character written where the terminal would wrap
-// and on an operation where it would not do what it says. Cells that an
-// operation blanks take the background in force with background colour
-// erase, the default colours without it.
+// fails the test on anything else, on a control byte other than ESC, the line
+// feed of index and CR, on a character written where the terminal would wrap,
+// on an operation where it would not do what it says and on a cursor move the
+// terminal's entry does not list (all are listed unless told otherwise). Cells
+// that an operation blanks take the background in force with background
+// colour erase, the default colours without it.
 // Like xterm, it takes the VT100 line-drawing set as G0 or G1 (ESC ( 0 or
 // ESC ) 0, back to ASCII with ESC ( B or ESC ) B), both ASCII at first, and
 // shifts between them with SO (G1) and SI (G0).
@@ -28,6 +29,9 @@ class AnsiScreen {
   };
 
   AnsiScreen(int rows = kRows, int columns = kColumns, bool background_erase = false);
+
+  // Only these of the relative and column moves (and CR) are taken.
+  void ListMoves(const CursorMoves& moves) { listed_moves_ = moves; }
 
   void Feed(std::string_view bytes);
 
@@ -69,6 +73,7 @@ class AnsiScreen {
   bool cursor_visible_ = true;
   int cursor_shape_ = -1;
   int moves_ = 0;
+  CursorMoves listed_moves_{};
   std::array<bool, 2> line_drawing_sets_{};  // G0 and G1
   bool shifted_out_ = false;
 };

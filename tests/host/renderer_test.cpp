@@ -486,6 +486,43 @@ TEST(RendererMoveTest, AFewUnchangedCellsInTheColoursInForceAreRewrittenNotStepp
   EXPECT_EQ(out.find("A"), std::string::npos) << out;
 }
 
+struct ColumnMoveCase {
+  bool column;  // the entry's moves; forward and CR are listed in all
+  bool back;
+  int to_column;
+  const char* move;
+};
+
+TEST(RendererMoveTest, ACursorMoveAlongARowUsesOnlyTheMovesTheEntryLists) {
+  const ColumnMoveCase cases[] = {
+      {true, true, 1, "\x1b[G"},
+      {true, true, 5, "\x1b[5G"},
+      // A vt100 has no column move: CR, or back, whichever is shorter.
+      {false, true, 1, "\r"},
+      {false, true, 5, "\x1b[66D"},
+      {false, false, 5, "\r\x1b[4C"},
+  };
+  for (const ColumnMoveCase& c : cases) {
+    RenderOptions options = PlainOptions();
+    options.moves.column = c.column;
+    options.moves.back = c.back;
+    Renderer renderer(options);
+    AnsiScreen screen;
+    screen.ListMoves(options.moves);
+    VideoMemory video = Filled(' ', 0x07);
+    CursorState cursor;
+    cursor.row = 6;
+    cursor.column = 5;
+    screen.Feed(renderer.Render(video, cursor));
+    CellAt(video, 6, 70).character = 'x';
+    cursor.column = c.to_column;
+    const std::string frame = renderer.Render(video, cursor);
+    EXPECT_EQ(frame, std::string("\x1b[65Cx") + c.move) << c.column << c.back << " to " << c.to_column;
+    screen.Feed(frame);
+    EXPECT_EQ(screen.cursor_column(), c.to_column);
+  }
+}
+
 TEST(RendererSyncTest, InvalidateRepaintsAndResendsTheModes) {
   Renderer renderer(PlainOptions());
   const VideoMemory video = Varied(6);
@@ -637,6 +674,7 @@ TEST(RendererEditTest, NoFrameIsLongerThanDrawnCellByCell) {
     RenderOptions plain_options = PlainOptions();
     if (trial % 5 == 1) options.line_drawing = plain_options.line_drawing = XtermLineDrawing();
     if (trial % 5 == 2) options.line_drawing = plain_options.line_drawing = ShiftedLineDrawing();
+    if (trial % 4 == 3) options.moves.column = plain_options.moves.column = false;  // as a vt100
     VideoMemory before = Varied(static_cast<unsigned>(trial));
     for (int i = 0; i < 600; ++i)
       before[random() % kCellCount] = Cell{' ', static_cast<std::uint8_t>(random() % 3 == 0 ? 0x07 : 0x70)};
@@ -665,6 +703,7 @@ TEST(RendererEditTest, NoFrameIsLongerThanDrawnCellByCell) {
     Renderer editing(options);
     Renderer plain(plain_options);
     AnsiScreen screen(kRows, kColumns, background_erase);
+    screen.ListMoves(options.moves);
     screen.Feed(editing.Render(before, HiddenCursor()));
     plain.Render(before, HiddenCursor());
     const std::string frame = editing.Render(after, HiddenCursor());
@@ -683,7 +722,8 @@ TEST(RendererEditTest, NoFrameIsLongerThanDrawnCellByCell) {
 struct EnoughFrames {};
 
 // Draws every screen the program presents with a renderer and checks, after
-// each frame, that the emulated terminal shows video memory.
+// each frame, that the emulated terminal shows video memory; the terminal
+// takes only the cursor moves the entry lists.
 // In seven bits, it checks that no byte has the eighth bit and that every
 // frame leaves the terminal out of the line-drawing set.
 class RenderingHost : public testing::TestHost {
@@ -694,7 +734,9 @@ class RenderingHost : public testing::TestHost {
         glyphs_(ShownGlyphs(options)),
         renderer_(options),
         screen_(kRows, kColumns, terminal_erases_in_background),
-        frames_left_(frames) {}
+        frames_left_(frames) {
+    screen_.ListMoves(options.moves);
+  }
 
   void Present(const VideoMemory& video, const CursorState& cursor) override {
     TestHost::Present(video, cursor);

@@ -126,6 +126,19 @@ TEST(TerminalCapabilitiesTest, DisplayKind) {
   }
 }
 
+TEST(TerminalCapabilitiesTest, TheCursorMovesAreTheOnesTheEntryLists) {
+  struct Case {
+    const char* type;
+    bool column;
+  };
+  for (const Case c : {Case{"vt100", false}, Case{"linux", true}, Case{"screen", true}, Case{"xterm-256color", true},
+                       Case{"tmux-256color", true}}) {
+    const CursorMoves moves = RenderOptionsFor(Load(c.type), DisplayKind::kColour).moves;
+    EXPECT_EQ(moves.column, c.column) << c.type;
+    EXPECT_TRUE(moves.forward && moves.back && moves.return_to_first_column) << c.type;
+  }
+}
+
 TEST(TerminalCapabilitiesTest, RenderOptionsFollowTheTerminal) {
   TerminalCapabilities capabilities = Load("xterm-256color");
   RenderOptions options = RenderOptionsFor(capabilities, DisplayKind::kColour);
