@@ -346,8 +346,11 @@ void Renderer::MoveTo(std::string& out, int row, int column) {
     if (moves.column) {
       consider(CursorColumn(column));
     } else if (moves.return_to_first_column && (column == 1 || moves.forward)) {
-      // Without a column move, CR stands in for one.
-      consider(column == 1 ? "\r" : "\r" + CursorForward(column - 1));
+      // Without a column move, CR stands in for one. (Appended: GCC 12's
+      // optimiser misreads a literal + string as an overlapping copy.)
+      std::string carriage_return(1, '\r');
+      if (column > 1) carriage_return += CursorForward(column - 1);
+      consider(carriage_return);
     }
     if (column > at) consider(RewriteUnchanged(row, at, column));
   }
