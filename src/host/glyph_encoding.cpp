@@ -37,8 +37,6 @@ constexpr std::array<LineDrawingChoice, 48> kLineDrawing = {{
     {'v', 0}, {'w', 0}, {'w', 0}, {'m', 0},   {'m', 0},   {'l', 0},   {'l', 0},   {'n', 0},    // 208
     {'n', 0}, {'j', 0}, {'l', 0}, {'0', 'a'}, {'0', 'a'}, {'0', 'a'}, {'0', 'a'}, {'0', 'a'},  // 216
 }};
-constexpr std::uint8_t kFirstLineDrawingCode = 176;
-
 static_assert(kLowFallbacks.size() == 32);
 static_assert(kHighFallbacks.size() == 129);
 
@@ -61,59 +59,61 @@ char AsciiFallback(std::uint8_t code) {
 
 GlyphEncoder::GlyphEncoder(const std::optional<LineDrawingSet>& line_drawing) : utf8_(!line_drawing.has_value()) {
   // A set that cannot be entered and left is no use.
-  if (line_drawing && !line_drawing->on.empty() && !line_drawing->off.empty()) set_ = line_drawing;
+  if (!line_drawing || line_drawing->on.empty() || line_drawing->off.empty()) return;
+  set_ = line_drawing;
+  static_assert(kLineDrawing.size() == kLineDrawingCodes);
+  for (std::size_t i = 0; i < kLineDrawingCodes; ++i) {
+    const LineDrawingChoice choice = kLineDrawing[i];
+    char byte = TerminalByteFor(set_->pairs, choice.first);
+    if (byte == 0 && choice.second != 0) byte = TerminalByteFor(set_->pairs, choice.second);
+    line_drawing_bytes_[i] = byte;
+  }
 }
 
-void GlyphEncoder::Append(std::string& out, std::uint8_t code) {
+void GlyphEncoder::Append(std::string& out, GlyphShift& shift, std::uint8_t code) const {
   if (utf8_) {
     AppendUtf8(out, Cp437ToUnicode(code));
     return;
   }
   const char line_byte = LineDrawingByte(code);
   if (line_byte == 0) {
-    ShiftOut(out);
-    if (shift_ == Shift::kUnknown && set_) out += set_->off;
-    shift_ = Shift::kOut;
+    ShiftOut(out, shift);
+    if (shift.set == GlyphShift::Set::kUnknown && set_) out += set_->off;
+    shift.set = GlyphShift::Set::kPlain;
     out += AsciiFallback(code);
     return;
   }
-  if (shift_ != Shift::kIn) {
-    if (!enabled_) out += set_->enable;
-    enabled_ = true;
+  if (shift.set != GlyphShift::Set::kLineDrawing) {
+    if (!shift.enabled) out += set_->enable;
+    shift.enabled = true;
     out += set_->on;
-    shift_ = Shift::kIn;
+    shift.set = GlyphShift::Set::kLineDrawing;
   }
   out += line_byte;
 }
 
-bool GlyphEncoder::AppendWithoutShift(std::string& out, std::uint8_t code) const {
+bool GlyphEncoder::AppendWithoutShift(std::string& out, const GlyphShift& shift, std::uint8_t code) const {
   if (utf8_) {
     AppendUtf8(out, Cp437ToUnicode(code));
     return true;
   }
   const char line_byte = LineDrawingByte(code);
-  if (line_byte != 0 ? shift_ != Shift::kIn : shift_ == Shift::kIn) return false;
-  if (line_byte == 0 && shift_ == Shift::kUnknown && set_) return false;
+  const bool in_set = shift.set == GlyphShift::Set::kLineDrawing;
+  if (line_byte != 0 ? !in_set : in_set) return false;
+  if (line_byte == 0 && shift.set == GlyphShift::Set::kUnknown && set_) return false;
   out += line_byte != 0 ? line_byte : AsciiFallback(code);
   return true;
 }
 
-void GlyphEncoder::ShiftOut(std::string& out) {
-  if (shift_ != Shift::kIn) return;
+void GlyphEncoder::ShiftOut(std::string& out, GlyphShift& shift) const {
+  if (shift.set != GlyphShift::Set::kLineDrawing) return;
   out += set_->off;
-  shift_ = Shift::kOut;
-}
-
-void GlyphEncoder::Forget() {
-  shift_ = Shift::kUnknown;
-  enabled_ = false;
+  shift.set = GlyphShift::Set::kPlain;
 }
 
 char GlyphEncoder::LineDrawingByte(std::uint8_t code) const {
-  if (!set_ || code < kFirstLineDrawingCode || code >= kFirstLineDrawingCode + kLineDrawing.size()) return 0;
-  const LineDrawingChoice choice = kLineDrawing[code - kFirstLineDrawingCode];
-  if (const char byte = TerminalByteFor(set_->pairs, choice.first); byte != 0) return byte;
-  return choice.second != 0 ? TerminalByteFor(set_->pairs, choice.second) : 0;
+  if (!set_ || code < kFirstLineDrawingCode || code >= kFirstLineDrawingCode + kLineDrawingCodes) return 0;
+  return line_drawing_bytes_[code - kFirstLineDrawingCode];
 }
 
 }  // namespace jotbox

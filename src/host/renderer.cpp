@@ -127,8 +127,7 @@ CellLook LookOf(std::uint8_t attribute, const RenderOptions& options) {
   return options.monochrome ? MonochromeLook(attribute) : ColourLook(attribute, options.bright_colours);
 }
 
-Renderer::Renderer(RenderOptions options) : options_(std::move(options)) {
-  shown_.glyphs = GlyphEncoder(options_.line_drawing);
+Renderer::Renderer(RenderOptions options) : options_(std::move(options)), glyphs_(options_.line_drawing) {
   for (std::size_t attribute = 0; attribute < looks_.size(); ++attribute) {
     looks_[attribute] = LookOf(static_cast<std::uint8_t>(attribute), options_);
   }
@@ -149,7 +148,7 @@ void Renderer::Invalidate() {
   shown_.row = shown_.column = 0;
   shown_.cursor_visible.reset();
   shown_.block_shape.reset();
-  shown_.glyphs.Forget();
+  shown_.shift = GlyphShift{};
 }
 
 std::string Renderer::Render(const VideoMemory& video, const CursorState& cursor) {
@@ -221,7 +220,7 @@ std::string Renderer::ComposeChanges(const std::optional<BlockShift>& block, Blo
   first_row_ = last_row_ = 0;
   if (block) EditBlock(out, *block, block_edit);
   for (int row = 1; row <= kRows; ++row) DrawRow(out, row, shift_segments);
-  shown_.glyphs.ShiftOut(out);
+  glyphs_.ShiftOut(out, shown_.shift);
   screen_known_ = true;
   if (wanted_cursor_.visible) PlaceCursor(out);
   // A change within one row, sent in one write, cannot be seen half done:
@@ -308,7 +307,7 @@ void Renderer::DrawCell(std::string& out, int cell_number) {
 }
 
 void Renderer::AppendGlyph(std::string& out, const Cell& cell, const CellLook& look) {
-  shown_.glyphs.Append(out, look.hidden ? ' ' : cell.character);
+  glyphs_.Append(out, shown_.shift, look.hidden ? ' ' : cell.character);
 }
 
 void Renderer::PlaceCursor(std::string& out) {
@@ -371,7 +370,7 @@ std::string Renderer::RewriteUnchanged(int row, int from_column, int to_column) 
     const bool hidden = look.hidden;
     look.hidden = false;
     if (look != *shown_.look) return {};
-    if (!shown_.glyphs.AppendWithoutShift(glyphs, hidden ? ' ' : cell.character)) return {};
+    if (!glyphs_.AppendWithoutShift(glyphs, shown_.shift, hidden ? ' ' : cell.character)) return {};
   }
   return glyphs;
 }

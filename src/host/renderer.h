@@ -123,8 +123,8 @@ class Renderer {
     std::optional<bool> cursor_visible;
     std::optional<bool> block_shape;
     bool shape_sent = false;
-    // UTF-8, or seven bits with the line-drawing set's shift state.
-    GlyphEncoder glyphs{std::nullopt};
+    // Plain or line-drawing characters, in seven-bit output.
+    GlyphShift shift;
   };
   // Rows whose contents move up (count < 0) or down: wanted rows first to
   // last show what rows first - count to last - count show.
@@ -199,6 +199,7 @@ class Renderer {
   const EditingOperations& editing() const { return options_.editing; }
 
   RenderOptions options_;
+  GlyphEncoder glyphs_;
   // LookOf for every attribute, under options_.
   std::array<CellLook, 256> looks_{};
   int rows_ = kNeededRows;

@@ -144,28 +144,30 @@ TEST(AsciiFallbackTest, NearestCharacters) {
 }
 
 TEST(GlyphEncoderTest, Utf8AsBefore) {
-  GlyphEncoder encoder(std::nullopt);
+  const GlyphEncoder encoder(std::nullopt);
+  GlyphShift shift;
   std::string out;
-  for (std::uint8_t code : {std::uint8_t{201}, std::uint8_t{130}, std::uint8_t{'a'}}) encoder.Append(out, code);
+  for (std::uint8_t code : {std::uint8_t{201}, std::uint8_t{130}, std::uint8_t{'a'}}) encoder.Append(out, shift, code);
   EXPECT_EQ(out, "╔éa");
 }
 
 TEST(GlyphEncoderTest, TheSetIsMadeAvailableOnceAndShiftedOnlyWhenNeeded) {
   LineDrawingSet set{"qqxx", "\x0e", "\x0f", "\x1b)0"};
-  GlyphEncoder encoder(set);
+  const GlyphEncoder encoder(set);
+  GlyphShift shift;
   std::string out;
   for (std::uint8_t code :
        {std::uint8_t{'a'}, std::uint8_t{196}, std::uint8_t{205}, std::uint8_t{'b'}, std::uint8_t{179}}) {
-    encoder.Append(out, code);
+    encoder.Append(out, shift, code);
   }
-  encoder.ShiftOut(out);
+  encoder.ShiftOut(out, shift);
   EXPECT_EQ(out,
             "\x0f"
             "a\x1b)0\x0eqq\x0f"
             "b\x0ex\x0f");
   std::string rewrite;
-  EXPECT_FALSE(encoder.AppendWithoutShift(rewrite, 196));
-  EXPECT_TRUE(encoder.AppendWithoutShift(rewrite, 'c'));
+  EXPECT_FALSE(encoder.AppendWithoutShift(rewrite, shift, 196));
+  EXPECT_TRUE(encoder.AppendWithoutShift(rewrite, shift, 'c'));
   EXPECT_EQ(rewrite, "c");
 }
 

@@ -75,10 +75,11 @@ GlyphTable ShownGlyphs(const RenderOptions& options) {
   }
   AnsiScreen screen(1, 2);
   for (int code = 0; code < 256; ++code) {
-    GlyphEncoder encoder(options.line_drawing);
+    const GlyphEncoder encoder(options.line_drawing);
+    GlyphShift shift;
     std::string bytes = "\x1b[H";
-    encoder.Append(bytes, static_cast<std::uint8_t>(code));
-    encoder.ShiftOut(bytes);
+    encoder.Append(bytes, shift, static_cast<std::uint8_t>(code));
+    encoder.ShiftOut(bytes, shift);
     screen.Feed(bytes);
     glyphs[static_cast<std::size_t>(code)] = screen.At(1, 1).glyph;
   }
