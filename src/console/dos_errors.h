@@ -42,42 +42,19 @@ namespace dos_tables {
 using E = ErrorNumber;
 // Error number of each DOS error code; codes above 33 count as 33. The rows
 // that no operation produces complete the table with their bare numbers.
+// clang-format off
 inline constexpr std::array<ErrorNumber, 34> kDosErrorNumbers = {
-    E::kNone,
-    E::kUnknownFailure,
-    E::kFileNotFound,
-    E::kPathNotFound,  // 0-3
-    E::kTooManyOpenFiles,
-    E::kPathFileAccessError,
-    E::kBadFileNameOrNumber,  // 4-6
-    E::kUnknownFailure,
-    E::kUnknownFailure,
-    E::kUnknownFailure,
-    E::kUnknownFailure,  // 7-10
-    E::kUnknownFailure,
-    E::kUnknownFailure,
-    E::kUnknownFailure,
-    E::kUnknownFailure,  // 11-14
-    E::kInvalidDrive,
-    E::kPathFileAccessError,
-    E::kNotTheSameDevice,
-    E::kFileNotFound,  // 15-18
-    E::kBadFileName,
-    E::kFileAlreadyExists,
-    E::kDiskFull,
-    E::kTooManyFiles,  // 19-22
-    E::kInputPastEndOfFile,
-    E{80},
-    E{81},
-    E{82},
-    E::kTooShortOrZero,
-    E{84},
-    E{73},  // 23-29
-    E::kLockViolation,
-    E::kSharingViolation,
-    E::kSharingViolationReturned,  // 30-32
-    E::kUnknownFailure,            // 33
+    E::kNone,               E::kUnknownFailure,       E::kFileNotFound,         E::kPathNotFound,          // 0-3
+    E::kTooManyOpenFiles,   E::kPathFileAccessError,  E::kBadFileNameOrNumber,  E::kUnknownFailure,        // 4-7
+    E::kUnknownFailure,     E::kUnknownFailure,       E::kUnknownFailure,       E::kUnknownFailure,        // 8-11
+    E::kUnknownFailure,     E::kUnknownFailure,       E::kUnknownFailure,       E::kInvalidDrive,          // 12-15
+    E::kPathFileAccessError, E::kNotTheSameDevice,    E::kFileNotFound,         E::kBadFileName,           // 16-19
+    E::kFileAlreadyExists,  E::kDiskFull,             E::kTooManyFiles,         E::kInputPastEndOfFile,    // 20-23
+    E{80},                  E{81},                    E{82},                    E::kTooShortOrZero,        // 24-27
+    E{84},                  E{73},                    E::kLockViolation,        E::kSharingViolation,      // 28-31
+    E::kSharingViolationReturned, E::kUnknownFailure,                                                      // 32-33
 };
+// clang-format on
 
 // Error number of each critical-error code; codes above 13 count as 13.
 inline constexpr std::array<ErrorNumber, 14> kCriticalErrorNumbers = {
