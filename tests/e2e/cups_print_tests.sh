@@ -150,10 +150,7 @@ job_done() {
 print_note_on() {
   local paper=$1
   lpadmin -d "jotbox-$paper"
-  e2e_keys F3
-  e2e_wait_for "note1.jbx"
-  e2e_keys Enter
-  e2e_wait_for "Print Note"
+  e2e_view_first_note
   e2e_keys p
   e2e_wait_for "P note1.jbx"
   E2E_TIMEOUT=60 e2e_wait_until "the $paper job did not complete" job_done "$paper"

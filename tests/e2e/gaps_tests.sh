@@ -35,10 +35,7 @@ exit 1
 LP
     printf '%1040s\r\n' "a note to print" | tr ' ' n >"$E2E_WORK/note1.jbx"
     e2e_start_at_main_screen "Modes" env "PATH=$E2E_DIR/bin:$PATH" "$jotbox"
-    e2e_keys F3
-    e2e_wait_for "note1.jbx"
-    e2e_keys Enter
-    e2e_wait_for "Print Note"
+    e2e_view_first_note
     e2e_keys p
     e2e_expect_equal 2 "$(e2e_wait_exit)" "exit status of a printing failure"
     e2e_expect_equal "0 0 0 1" "$(modes)" "keypad, cursor keys, alternate screen, cursor after the end"

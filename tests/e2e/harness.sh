@@ -19,6 +19,8 @@
 #   e2e_log_output                      record the bytes the pane receives
 #   e2e_output                          the bytes recorded so far
 #   e2e_stop                            stop the tmux server
+#   e2e_pane_child PGREP-ARGUMENT...    the pids of the pane's children pgrep matches
+#   e2e_process_state PID               its state letter (R, S, T, ...), from /proc
 #   e2e_fail MESSAGE / e2e_expect_equal WANT GOT WHAT / e2e_expect_contains TEXT PART WHAT
 #
 # For the program itself:
@@ -28,6 +30,7 @@
 #   e2e_start_at_main_screen TEXT [OPTION]... CMD   all three, with TEXT the message
 #   e2e_write_note TEXT                 from the main screen: a note of TEXT, and back
 #   e2e_post_note MESSAGE TEXT          past the splash: MESSAGE, then a note of TEXT
+#   e2e_view_first_note                 from the main screen: the note list, the first note shown
 #   e2e_stand_in_lp <<'LP' ... LP        $E2E_DIR/bin/lp, a sh script of the lines given
 #
 # After CMD ends the pane stays alive (a sleep takes its place) so that its
@@ -61,6 +64,11 @@ trap e2e_teardown EXIT
 e2e_tmux() { tmux -u -S "$E2E_SOCKET" "$@"; }
 
 e2e_stop() { [ -S "$E2E_SOCKET" ] && e2e_tmux kill-server 2>/dev/null; return 0; }
+
+# Only the pane's own children: other tests may run the same program at once.
+e2e_pane_child() { pgrep -P "$(e2e_pane '#{pane_pid}')" "$@"; }
+
+e2e_process_state() { awk '{print $3}' "/proc/$1/stat" 2>/dev/null; }
 
 # The runner keeps the pane alive after the program and records its terminal
 # modes and exit status.
@@ -255,4 +263,11 @@ e2e_post_note() {
   e2e_past_splash
   e2e_enter_message "$1"
   e2e_write_note "$2"
+}
+
+e2e_view_first_note() {
+  e2e_keys F3
+  e2e_wait_for "note1.jbx"
+  e2e_keys Enter
+  e2e_wait_for "Print Note"
 }

@@ -140,7 +140,7 @@ test_signal() {
   local name=$1 status=$2
   start_keyshow
   local pid
-  pid=$(pgrep -P "$(e2e_pane '#{pane_pid}')" -x jotbox_keyshow)
+  pid=$(e2e_pane_child -x jotbox_keyshow)
   [ -n "$pid" ] || e2e_fail "keyshow's process not found"
   kill -s "$name" "$pid"
   e2e_expect_equal "$status" "$(e2e_wait_exit)" "exit status after SIG$name"
@@ -285,8 +285,6 @@ EOF
 
 wait_for_file() { e2e_wait_until "no file $1" test -e "$1"; }
 
-# The one-letter state of a process (R, S, T, ...) from /proc.
-process_state() { sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null; }
 
 # How often a process has gone to sleep of its own accord: it grows when a
 # process blocked in poll is woken.
@@ -327,23 +325,23 @@ test_print_suspend() {
   wait_for_count 1
   wait_for_file "$E2E_DIR/job"
   local program lp before
-  program=$(pgrep -P "$(e2e_pane '#{pane_pid}')" -x jotbox_keyshow)
+  program=$(e2e_pane_child -x jotbox_keyshow)
   [ -n "$program" ] || e2e_fail "keyshow's process not found"
   lp=$(cat "$E2E_DIR/lp.pid")
   # Blocked in poll for the job: only the signal can wake it.
-  e2e_wait_until "keyshow does not wait for lp" test "$(process_state "$program")" = S
+  e2e_wait_until "keyshow does not wait for lp" test "$(e2e_process_state "$program")" = S
   before=$(wakeups "$program")
   e2e_keys C-z
-  woken() { [ "$(wakeups "$program")" != "$before" ] && [ "$(process_state "$program")" != R ]; }
+  woken() { [ "$(wakeups "$program")" != "$before" ] && [ "$(e2e_process_state "$program")" != R ]; }
   e2e_wait_until "Ctrl-Z did not reach keyshow" woken
   # Stopped is T; running or sleeping (R, S) are both right here.
-  [ "$(process_state "$program")" != T ] || e2e_fail "keyshow stopped while the job runs"
-  [ "$(process_state "$lp")" != T ] || e2e_fail "lp stopped by Ctrl-Z"
+  [ "$(e2e_process_state "$program")" != T ] || e2e_fail "keyshow stopped while the job runs"
+  [ "$(e2e_process_state "$lp")" != T ] || e2e_fail "lp stopped by Ctrl-Z"
   if e2e_screen_has "Stopped"; then e2e_fail "stopped in the middle of the job"; fi
   touch "$E2E_DIR/release"
   e2e_wait_for "Stopped"
   [ -e "$E2E_DIR/printed" ] || e2e_fail "stopped before the job was done"
-  e2e_expect_equal T "$(process_state "$program")" "keyshow's state after the job"
+  e2e_expect_equal T "$(e2e_process_state "$program")" "keyshow's state after the job"
   e2e_expect_equal "keyshow" "$(cat "$E2E_DIR/job")" "the printed job"
   e2e_type "fg"
   e2e_keys Enter

@@ -21,10 +21,7 @@ lp_gone() { ! lp_runs; }
 e2e_start env "PATH=$E2E_DIR/bin:$PATH" "$jotbox"
 e2e_post_note "Printing" "a note for a stuck printer"
 
-e2e_keys F3
-e2e_wait_for "note1.jbx"
-e2e_keys Enter
-e2e_wait_for "Print Note"
+e2e_view_first_note
 e2e_keys p
 e2e_wait_for "Printing note1.jbx ... ESC cancels"
 e2e_wait_until "lp did not get the job" test -e "$E2E_DIR/lp.started"

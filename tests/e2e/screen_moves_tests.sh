@@ -46,9 +46,9 @@ write_entry_without_editing() {
   tic -x -o "$E2E_DIR/terminfo" "$E2E_DIR/noedit.src" || e2e_fail "tic could not compile the entry"
 }
 
-program_pid() { pgrep -P "$(e2e_pane '#{pane_pid}')" -x jotbox; }
+program_pid() { e2e_pane_child -x jotbox; }
 
-stopped() { [ "$(awk '{print $3}' "/proc/$pid/stat")" = T ]; }
+stopped() { [ "$(e2e_process_state "$pid")" = T ]; }
 
 # The text between the marquee's borders of a captured row.
 inside() { printf '%s' "$1" | sed 's/^    │//; s/│$//'; }

@@ -30,12 +30,12 @@ jobs_line() {
 
 # The program as a child of the pane's shell: other tests run the same binary
 # at the same time.
-pane_jotbox() { pgrep -P "$(e2e_pane '#{pane_pid}')" -f "^$jotbox\$"; }
+pane_jotbox() { e2e_pane_child -f "^$jotbox\$"; }
 
 no_jotbox_left() { ! pane_jotbox >/dev/null; }
 
 # The program's process state letter (T: stopped).
-jotbox_state() { awk '{print $3}' "/proc/$(pane_jotbox | head -n 1)/stat" 2>/dev/null; }
+jotbox_state() { e2e_process_state "$(pane_jotbox | head -n 1)"; }
 
 jotbox_running() { local state; state=$(jotbox_state); [ -n "$state" ] && [ "$state" != T ]; }
 
