@@ -135,24 +135,38 @@ class InterruptedPrinterTest : public PrinterTest {
     PrinterTest::TearDown();
   }
 
-  // A watch of the pipe that takes what came and ends the job when told to.
-  JobWatch Interruption(bool ends_job) {
+  // A watch of the pipe that takes what came and ends the job when told to;
+  // once it has taken a signal it writes `taken` (if named) for the stand-in.
+  JobWatch Interruption(bool ends_job, std::string taken = {}) {
     JobWatch watch;
     watch.fds = {read_fd_};
-    watch.ends_job = [this, ends_job] {
+    watch.ends_job = [this, ends_job, taken] {
       char buffer[16];
       while (read(read_fd_, buffer, sizeof buffer) > 0) ++checks_;
+      if (!taken.empty()) testing::WriteBytes(taken, "");
       return ends_job;
     };
     return watch;
   }
 
-  // A signal a while after the job has started.
+  // The shell lines a stand-in starts with to say it has the job.
+  std::string Started() const { return "touch '" + Here("started") + "'; "; }
+
+  // A signal once the stand-in has started.
   std::jthread SignalLater() {
     return std::jthread([this] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      WaitFor([this] { return fs::exists(Here("started")); });
       [[maybe_unused]] const ssize_t written = write(write_fd_, "s", 1);
     });
+  }
+
+  static bool WaitFor(const std::function<bool()>& condition) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
   }
 
   static void ExpectNoChildLeft() {
@@ -167,7 +181,7 @@ class InterruptedPrinterTest : public PrinterTest {
 };
 
 TEST_F(InterruptedPrinterTest, ASignalThatEndsTheProgramEndsTheJob) {
-  InstallLp("cat > /dev/null; sleep 30; touch '" + Here("finished") + "'");
+  InstallLp(Started() + "cat > /dev/null; sleep 30; touch '" + Here("finished") + "'");
   const std::vector<std::string> lines = {"x"};
   std::string result;
   {
@@ -181,7 +195,7 @@ TEST_F(InterruptedPrinterTest, ASignalThatEndsTheProgramEndsTheJob) {
 }
 
 TEST_F(InterruptedPrinterTest, ALpDeafToSigtermIsKilled) {
-  InstallLp("trap '' TERM; cat > /dev/null; sleep 30; touch '" + Here("finished") + "'");
+  InstallLp(Started() + "trap '' TERM; cat > /dev/null; sleep 30; touch '" + Here("finished") + "'");
   const std::vector<std::string> lines = {"x"};
   std::string result;
   {
@@ -194,12 +208,13 @@ TEST_F(InterruptedPrinterTest, ALpDeafToSigtermIsKilled) {
 }
 
 TEST_F(InterruptedPrinterTest, OtherSignalsLetTheJobFinish) {
-  InstallLp("sleep 0.5; cat > '" + Here("job") + "'");
+  // The stand-in finishes only after the printer has taken the signal.
+  InstallLp(Started() + "while [ ! -e '" + Here("taken") + "' ]; do sleep 0.01; done; cat > '" + Here("job") + "'");
   const std::vector<std::string> lines = {"a", "b"};
   std::string result;
   {
     const std::jthread signal = SignalLater();
-    result = Said(Printer().Print(lines, Interruption(false)));
+    result = Said(Printer().Print(lines, Interruption(false, Here("taken"))));
   }
   EXPECT_EQ(result, "");
   EXPECT_EQ(checks_, 1);
@@ -238,15 +253,6 @@ class StuckPrinterTest : public InterruptedPrinterTest, public ::testing::WithPa
       WaitFor([this] { return fs::exists(Here("pids")); });
       [[maybe_unused]] const ssize_t written = write(write_fd_, "k", 1);
     });
-  }
-
-  static bool WaitFor(const std::function<bool()>& condition) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > give_up) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
   }
 
   // A process that has ended, reaped or not (an orphan waits for its reaper).
