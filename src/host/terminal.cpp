@@ -66,7 +66,10 @@ void Tty::EnterRawMode() {
   // Ctrl-\ is a key like the other control keys, not a core dump with the
   // terminal left raw.
   modes.c_cc[VQUIT] = _POSIX_VDISABLE;
-  modes.c_cc[VMIN] = 0;
+  // The descriptor never blocks, so an empty read fails with EAGAIN; with
+  // VMIN 1 only a terminal that has hung up reads as end of file (VMIN 0
+  // would read 0 bytes either way and hide the hang-up).
+  modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   RetryOnInterrupt([&] { return tcsetattr(fd_, TCSANOW, &modes); });
 }
@@ -96,8 +99,8 @@ std::optional<std::string> Tty::ReadAvailable() {
     const ssize_t n = RetryOnInterrupt([&] { return read(fd_, buffer, sizeof buffer); });
     if (n > 0) {
       bytes.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno == EAGAIN) {
-      return bytes;  // nothing more now: raw-mode reads do not wait
+    } else if (n < 0 && errno == EAGAIN) {
+      return bytes;  // nothing more now
     } else {
       return std::nullopt;
     }

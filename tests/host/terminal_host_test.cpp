@@ -45,12 +45,19 @@ class PseudoTerminal {
   }
   ~PseudoTerminal() {
     tty_.reset();
-    close(master_);
+    if (master_ >= 0) close(master_);
   }
   PseudoTerminal(const PseudoTerminal&) = delete;
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
   Tty* tty() { return tty_.get(); }
+
+  // The other side goes away, as when a terminal window is closed; this
+  // process is not the terminal's session, so no SIGHUP comes.
+  void HangUp() {
+    close(master_);
+    master_ = -1;
+  }
 
   // Types bytes and returns once the terminal side can read them.
   void Type(std::string_view bytes) {
@@ -235,6 +242,22 @@ TEST_F(TerminalHostPrintTest, ATerminationDuringAJobEndsLpAndThenTheProgram) {
     }
   }
   EXPECT_EQ(exit_status, kExitTerminated);
+  EXPECT_FALSE(fs::exists(spoolers_.Here("finished")));
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "lp was not reaped";
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(TerminalHostPrintTest, ATerminalGoneDuringAJobEndsLpAndThenTheProgram) {
+  terminal_.HangUp();
+  const std::vector<std::string> lines = {"a note"};
+  std::optional<EndReason> reason;
+  try {
+    host_->Print(lines, host_->Now() + 5s, [](const KeyEvent&) { return false; });
+  } catch (const ProgramEnd& end) {
+    reason = end.reason;
+  }
+  EXPECT_EQ(reason, EndReason::kHangUp) << "the job was waited out instead";
   EXPECT_FALSE(fs::exists(spoolers_.Here("finished")));
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "lp was not reaped";
