@@ -157,8 +157,6 @@ FileServices::Search FileServices::SearchMatchingFiles() {
     return Search{Outcome::kFailed, code, {}};
   }
   // A failure after the first match only ends the search.
-  std::stable_sort(files.begin(), files.end(),
-                   [](const FolderEntry& a, const FolderEntry& b) { return NaturalLess(a.name, b.name); });
   return Search{Outcome::kDone, DosCode::kNoError, std::move(files)};
 }
 
@@ -186,11 +184,14 @@ void FileServices::ListMatchingFiles(StringArray& list, std::vector<FileIdentity
   identities.clear();
   if (!list.contains(0)) return FailWith(DosCode::kBadFileName);
   if (!TakeFileName(list[0])) return;
-  const Search search = SearchMatchingFiles();
+  Search search = SearchMatchingFiles();
   if (search.outcome == Outcome::kDeviceError) return;
   if (search.outcome == Outcome::kFailed) return FailWith(search.code);
+  std::vector<FolderEntry> files = std::move(search.files);
+  std::stable_sort(files.begin(), files.end(),
+                   [](const FolderEntry& a, const FolderEntry& b) { return NaturalLess(a.name, b.name); });
   int index = 1;
-  for (const FolderEntry& file : search.files) {
+  for (const FolderEntry& file : files) {
     // An element that cannot take the text, or none left (a file appeared
     // after the count), ends the listing.
     if (!list.contains(index) || list[index].size() < kEntryWidth) return FailWith(DosCode::kTooShortOrZero);

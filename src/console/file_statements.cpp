@@ -13,9 +13,10 @@ namespace {
 bool IsUsableName(std::string_view name) { return !name.empty() && !HasZeroByte(name); }
 
 // kNone, or the error number that refuses the deletion of the file at once.
-ErrorNumber RefusalToDelete(FileSystem& file_system, std::string_view name) {
+// The status looked at is left in found.
+ErrorNumber RefusalToDelete(FileSystem& file_system, std::string_view name, FileStatusResult& found) {
   if (!IsUsableName(name)) return ErrorNumber::kBadFileName;
-  const FileStatusResult found = file_system.StatusOf(std::string(name));
+  found = file_system.StatusOf(std::string(name));
   if (found.error != 0) return WriteErrorNumber(found.error);
   // A read-only file is kept: the directory's permissions alone would let it go.
   if (IsReadOnlyFile(found.status)) return WriteErrorNumber(EACCES);
@@ -60,16 +61,21 @@ ErrorNumber CreateFileWithLine(FileSystem& file_system, std::string_view name, s
 }
 
 ErrorNumber DeleteNamedFile(FileSystem& file_system, std::string_view name) {
-  if (const ErrorNumber refusal = RefusalToDelete(file_system, name); refusal != ErrorNumber::kNone) return refusal;
+  FileStatusResult found;
+  if (const ErrorNumber refusal = RefusalToDelete(file_system, name, found); refusal != ErrorNumber::kNone)
+    return refusal;
   if (const int error = file_system.Remove(std::string(name)); error != 0) return WriteErrorNumber(error);
   return ErrorNumber::kNone;
 }
 
 ListedDeletion DeleteListedFile(FileSystem& file_system, std::string_view name, const FileIdentity& listed) {
-  if (const ErrorNumber refusal = RefusalToDelete(file_system, name); refusal != ErrorNumber::kNone) {
+  FileStatusResult found;
+  if (const ErrorNumber refusal = RefusalToDelete(file_system, name, found); refusal != ErrorNumber::kNone) {
     return ListedDeletion{refusal, false, {}};
   }
   const std::string file_name(name);
+  // Already another file: kept where it is, with nothing moved.
+  if (found.status.identity != listed) return ListedDeletion{ErrorNumber::kNone, true, file_name};
   std::string private_name;
   if (const int error = MoveToPrivateName(file_system, file_name, private_name); error != 0) {
     return ListedDeletion{WriteErrorNumber(error), false, {}};

@@ -47,8 +47,12 @@ std::set<std::string> LowerCaseNamesInCurrentDirectory(FileSystem& file_system) 
   std::set<std::string> names;
   // An unreadable directory hides nothing that matters: the exclusive create
   // still refuses every name that exists.
-  const FolderListing listing = file_system.ListFolder(".", [](std::string_view) { return true; });
-  for (const FolderEntry& entry : listing.entries) names.insert(LowerCase(entry.name));
+  // Only the names are wanted: each is taken as the folder is read, and no
+  // entry is kept, so that none is looked at.
+  file_system.ListFolder(".", [&names](std::string_view name) {
+    names.insert(LowerCase(std::string(name)));
+    return false;
+  });
   return names;
 }
 

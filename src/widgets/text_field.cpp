@@ -19,65 +19,6 @@ constexpr std::string_view kRejectionTune = "L16O3EC";
 
 constexpr char kBlank = ' ';
 
-enum class ExtendedAction {
-  kShiftTab,
-  kClear,
-  kHome,
-  kUp,
-  kLeft,
-  kRight,
-  kEnd,
-  kDown,
-  kInsert,
-  kDelete,
-  kWordLeft,
-  kWordRight,
-  kEraseToEnd,
-  kRestore,
-};
-
-// A key the field reacts to: its code (a scan code for an extended key, the
-// character code for a control key) and what it does.
-template <typename Action>
-struct KeyAction {
-  std::uint8_t code;
-  Action action;
-};
-
-constexpr KeyAction<ExtendedAction> kExtendedKeys[] = {
-    {scan::kShiftTab, ExtendedAction::kShiftTab},
-    {scan::kAltC, ExtendedAction::kClear},
-    {scan::kHome, ExtendedAction::kHome},
-    {scan::kUp, ExtendedAction::kUp},
-    {scan::kLeft, ExtendedAction::kLeft},
-    {scan::kRight, ExtendedAction::kRight},
-    {scan::kEnd, ExtendedAction::kEnd},
-    {scan::kDown, ExtendedAction::kDown},
-    {scan::kInsert, ExtendedAction::kInsert},
-    {scan::kDelete, ExtendedAction::kDelete},
-    {scan::kCtrlLeft, ExtendedAction::kWordLeft},
-    {scan::kCtrlRight, ExtendedAction::kWordRight},
-    {scan::kCtrlEnd, ExtendedAction::kEraseToEnd},
-    {scan::kAltR, ExtendedAction::kRestore},
-};
-
-enum class ControlAction { kBackspace, kTab, kEnter, kEscape };
-
-constexpr KeyAction<ControlAction> kControlKeys[] = {
-    {key::kBackspace, ControlAction::kBackspace},
-    {key::kTab, ControlAction::kTab},
-    {key::kEnter, ControlAction::kEnter},
-    {key::kEscape, ControlAction::kEscape},
-};
-
-template <typename Action, std::size_t kCount>
-std::optional<Action> ActionOf(const KeyAction<Action> (&table)[kCount], std::uint8_t code) {
-  for (const KeyAction<Action>& entry : table) {
-    if (entry.code == code) return entry.action;
-  }
-  return std::nullopt;
-}
-
 enum class ExitHow : std::int16_t { kForwards = 0, kBackwards = 1, kEscaped = 2 };
 
 struct CursorShape {
@@ -207,45 +148,42 @@ class FieldEditor {
   }
 
   Flow HandleExtendedKey(std::uint8_t scan_code) {
-    const std::optional<ExtendedAction> action = ActionOf(kExtendedKeys, scan_code);
-    if (!action) return Flow::kStay;
-    switch (*action) {
-      case ExtendedAction::kShiftTab: return LeaveWith(ExitHow::kBackwards);
-      case ExtendedAction::kClear: Clear(); break;
-      case ExtendedAction::kHome: MoveCursorTo(1); break;
-      case ExtendedAction::kUp: return LeaveWith(ExitHow::kBackwards);
-      case ExtendedAction::kLeft:
+    switch (scan_code) {
+      case scan::kShiftTab:
+      case scan::kUp: return LeaveWith(ExitHow::kBackwards);
+      case scan::kDown: return LeaveWith(ExitHow::kForwards);
+      case scan::kLeft:
         if (position_ == 1) return LeaveWith(ExitHow::kBackwards);
         MoveCursorTo(position_ - 1);
         break;
-      case ExtendedAction::kRight: MoveCursorTo(position_ + 1); break;
-      case ExtendedAction::kEnd: MoveCursorTo(length_ + 1); break;
-      case ExtendedAction::kDown: return LeaveWith(ExitHow::kForwards);
-      case ExtendedAction::kInsert: ToggleInsertMode(); break;
-      case ExtendedAction::kDelete: DeleteUnderCursor(); break;
-      case ExtendedAction::kWordLeft: MoveWordLeft(); break;
-      case ExtendedAction::kWordRight: MoveWordRight(); break;
-      case ExtendedAction::kEraseToEnd: EraseToEnd(); break;
-      case ExtendedAction::kRestore: Restore(); break;
+      case scan::kAltC: Clear(); break;
+      case scan::kHome: MoveCursorTo(1); break;
+      case scan::kRight: MoveCursorTo(position_ + 1); break;
+      case scan::kEnd: MoveCursorTo(length_ + 1); break;
+      case scan::kInsert: ToggleInsertMode(); break;
+      case scan::kDelete: DeleteUnderCursor(); break;
+      case scan::kCtrlLeft: MoveWordLeft(); break;
+      case scan::kCtrlRight: MoveWordRight(); break;
+      case scan::kCtrlEnd: EraseToEnd(); break;
+      case scan::kAltR: Restore(); break;
+      default: break;
     }
     return Flow::kStay;
   }
 
   Flow HandleControlKey(std::uint8_t code) {
-    const std::optional<ControlAction> action = ActionOf(kControlKeys, code);
-    if (!action) return Flow::kStay;
-    switch (*action) {
-      case ControlAction::kBackspace:
+    switch (code) {
+      case key::kBackspace:
         if (position_ > 1) {
           MoveCursorTo(position_ - 1);
           DeleteUnderCursor();
         }
         return Flow::kStay;
-      case ControlAction::kTab: return LeaveWith(ExitHow::kForwards);
-      case ControlAction::kEnter: return LeaveWith(ExitHow::kForwards);
-      case ControlAction::kEscape: return LeaveWith(ExitHow::kEscaped);
+      case key::kTab:
+      case key::kEnter: return LeaveWith(ExitHow::kForwards);
+      case key::kEscape: return LeaveWith(ExitHow::kEscaped);
+      default: return Flow::kStay;
     }
-    return Flow::kStay;
   }
 
   // Insert mode only makes sense on a character of a text that can still grow.
