@@ -33,9 +33,8 @@ int main(int argc, char** argv) {
   // --version answer without touching the terminal.
   if (const auto answer = jotbox::AnswerCommandLine(argc, argv)) return WriteAnswer(*answer);
   return jotbox::RunInTerminal([](jotbox::Host& host) {
-    jotbox::PosixFileSystem files;
     jotbox::Console console(host);
-    jotbox::JotBox program(console, files);
+    jotbox::JotBox program(console, jotbox::ThisSystemsFiles());
     program.Run();
   });
 }

@@ -200,7 +200,7 @@ class SpoolerRun {
     errors_.Close();
     Signal(SIGTERM);
     Signal(SIGCONT);
-    EndsWithinGrace();
+    WaitWithinGrace();
     Signal(SIGKILL);
     Reap(0);
     return status_.value_or(-1);
@@ -213,11 +213,10 @@ class SpoolerRun {
   }
 
   // Without a process descriptor the grace is not waited for.
-  bool EndsWithinGrace() {
-    if (!exit_watch_.open()) return false;
+  void WaitWithinGrace() {
+    if (!exit_watch_.open()) return;
     pollfd exit_fd{exit_watch_.get(), POLLIN, 0};
-    const int ready = RetryOnInterrupt([&] { return poll(&exit_fd, 1, kGraceMilliseconds); });
-    return ready > 0;
+    RetryOnInterrupt([&] { return poll(&exit_fd, 1, kGraceMilliseconds); });
   }
 
   pid_t pid_;

@@ -172,17 +172,22 @@ std::vector<int> SignalPipe::Take() {
   }
 }
 
-void SignalPipe::StopProcess() {
+void RaiseWithDefaultAction(int signal_number) {
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal_number);
+}
+
+void SignalPipe::StopProcess() {
   struct sigaction ours {};
-  sigaction(SIGTSTP, &default_action, &ours);
-  sigset_t suspend_only;
-  sigemptyset(&suspend_only);
-  sigaddset(&suspend_only, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &suspend_only, nullptr);
-  raise(SIGTSTP);  // stops here until SIGCONT
+  sigaction(SIGTSTP, nullptr, &ours);
+  RaiseWithDefaultAction(SIGTSTP);  // stops here until SIGCONT
   sigaction(SIGTSTP, &ours, nullptr);
 }
 

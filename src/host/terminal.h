@@ -75,6 +75,10 @@ class Tty {
 // The signals a full-screen program must answer, delivered through a pipe so
 // that a wait can wake for them. Installs its handlers for its lifetime; one
 // at a time.
+// Takes the signal's default action now, the signal unblocked; returns when
+// that action neither ends nor stops the process, or once it is continued.
+void RaiseWithDefaultAction(int signal_number);
+
 class SignalPipe {
  public:
   SignalPipe();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <span>
 
 #include <poll.h>
 #include <termios.h>
@@ -52,6 +53,14 @@ int DeathSignalFor(EndReason reason) {
   return 0;
 }
 
+// The end the first ending signal of a batch asks for.
+std::optional<EndReason> FirstEndIn(std::span<const int> signals) {
+  for (const int signal_number : signals) {
+    if (const std::optional<EndReason> reason = EndReasonOf(signal_number)) return reason;
+  }
+  return std::nullopt;
+}
+
 [[noreturn]] void EndForHangUp() { throw EndFromOutside(EndReason::kHangUp); }
 
 timespec ToTimespec(MonoTime duration) {
@@ -64,17 +73,6 @@ std::string ErrorText(int error) {
   if (error == EMFILE || error == ENFILE)
     return std::string("no file descriptor is left (") + std::strerror(error) + ")";
   return std::strerror(error);
-}
-
-// Ends a program that ended from outside by the same signal, with the
-// default action; returns only when the signal did not end it.
-void DieBy(int signal_number) {
-  std::signal(signal_number, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal_number);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal_number);
 }
 
 }  // namespace
@@ -220,13 +218,11 @@ void TerminalHost::Sound(std::span<const Tone> tune) {
 bool TerminalHost::DeferSignals() {
   const std::vector<int> batch = signals_.Take();
   deferred_signals_.insert(deferred_signals_.end(), batch.begin(), batch.end());
-  return std::any_of(batch.begin(), batch.end(), [](int signal_number) { return EndReasonOf(signal_number); });
+  return FirstEndIn(batch).has_value();
 }
 
 void TerminalHost::EndForDeferredSignal() {
-  for (int signal_number : deferred_signals_) {
-    if (const std::optional<EndReason> reason = EndReasonOf(signal_number)) throw EndFromOutside(*reason);
-  }
+  if (const std::optional<EndReason> reason = FirstEndIn(deferred_signals_)) throw EndFromOutside(*reason);
 }
 
 void TerminalHost::WaitForForeground() {
@@ -249,9 +245,7 @@ std::vector<int> TerminalHost::TakeSignals() {
 void TerminalHost::HandleSignals() {
   bool repaint = false;
   for (std::vector<int> batch = TakeSignals(); !batch.empty(); batch = TakeSignals()) {
-    for (int signal_number : batch) {
-      if (const std::optional<EndReason> reason = EndReasonOf(signal_number)) throw EndFromOutside(*reason);
-    }
+    if (const std::optional<EndReason> reason = FirstEndIn(batch)) throw EndFromOutside(*reason);
     for (int signal_number : batch) {
       if (signal_number == SIGTSTP) {
         Suspend();
@@ -366,7 +360,8 @@ int RunInTerminal(const std::function<void(Host&)>& program) {
   if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
   if (outcome.death_signal != 0) {
     std::fflush(stderr);
-    DieBy(outcome.death_signal);
+    // Ends the program by the same signal; returns only when it did not.
+    RaiseWithDefaultAction(outcome.death_signal);
   }
   return outcome.exit_status;
 }
