@@ -45,20 +45,22 @@ EightBitInput SingleByteReading() {
   return input;
 }
 
-}  // namespace
-
-std::optional<EightBitInput> ReadLocaleCharset(bool& utf8) {
+// The locale's character set, as this process takes it: none for UTF-8,
+// otherwise how typed bytes are read one by one.
+std::optional<EightBitInput> ReadLocaleCharset() {
   std::setlocale(LC_CTYPE, "");
-  utf8 = NamesUtf8(nl_langinfo(CODESET));
-  if (utf8) return std::nullopt;
+  if (NamesUtf8(nl_langinfo(CODESET))) return std::nullopt;
   // A multibyte set other than UTF-8 cannot be read a byte at a time: its
   // bytes from 0x80 up are dropped rather than misread.
   if (MB_CUR_MAX > 1) return EightBitInput{};
   return SingleByteReading();
 }
 
+}  // namespace
+
 void ApplyLocaleAndEnvironment(TerminalCapabilities& capabilities) {
-  capabilities.input.eight_bit_input = ReadLocaleCharset(capabilities.utf8);
+  capabilities.input.eight_bit_input = ReadLocaleCharset();
+  capabilities.utf8 = !capabilities.input.eight_bit_input.has_value();
   capabilities.input.escape_wait =
       ChooseEscapeWait(std::getenv("ESCDELAY"), std::getenv("SSH_TTY"), std::getenv("SSH_CONNECTION"));
 }

@@ -3,16 +3,10 @@
 // (ESCDELAY, and whether the session is remote).
 #pragma once
 
-#include <optional>
-
 #include "host/key_decoder.h"
 #include "host/terminal_capabilities.h"
 
 namespace jotbox {
-
-// The locale's character set, as this process takes it: UTF-8, or the
-// single-byte reading of typed bytes; none when UTF-8.
-std::optional<EightBitInput> ReadLocaleCharset(bool& utf8);
 
 // Takes the locale and ESCDELAY, SSH_TTY and SSH_CONNECTION into the
 // capabilities of the terminal.
