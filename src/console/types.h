@@ -42,12 +42,31 @@ constexpr std::uint8_t LowByte(std::int16_t value) { return static_cast<std::uin
 
 enum class DisplayKind { kColour, kMonochrome };
 
-// One key press as the keyboard buffer holds it.
+// How an event reached the keyboard buffer: typed on the keyboard, part of a
+// text pasted into the terminal, or a report of the mouse.
+enum class KeyKind : std::uint8_t {
+  kTyped,
+  kPasted,       // a character of a paste: printable code page 437, or 13 for a line break
+  kClick,        // the left button pressed at (row, column)
+  kDoubleClick,  // a second press on the same cell soon after the first
+  kWheelUp,
+  kWheelDown,
+};
+
+// One key press as the keyboard buffer holds it. A mouse event has no
+// character and no scan code; row and column (1-based) say which cell.
 struct KeyEvent {
   std::uint8_t character_code = 0;
   std::uint8_t scan_code = 0;
+  KeyKind kind = KeyKind::kTyped;
+  std::int16_t row = 0;
+  std::int16_t column = 0;
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
+
+constexpr bool IsMouseEvent(const KeyEvent& event) {
+  return event.kind != KeyKind::kTyped && event.kind != KeyKind::kPasted;
+}
 
 // Key code: 0 no key, 1..255 a character, minus the scan code for an extended key.
 inline std::int16_t KeyCodeOf(KeyEvent event) {
@@ -57,6 +76,10 @@ inline std::int16_t KeyCodeOf(KeyEvent event) {
 
 constexpr KeyEvent CharacterKey(std::uint8_t code) { return KeyEvent{code, 0}; }
 constexpr KeyEvent ExtendedKey(std::uint8_t scan_code) { return KeyEvent{0, scan_code}; }
+constexpr KeyEvent PastedCharacter(std::uint8_t code) { return KeyEvent{code, 0, KeyKind::kPasted}; }
+constexpr KeyEvent MouseEvent(KeyKind kind, std::int16_t row, std::int16_t column) {
+  return KeyEvent{0, 0, kind, row, column};
+}
 
 // One note of a tune; a frequency of 0 is a rest.
 struct Tone {
