@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/transliteration.h"
 
 namespace jotbox {
 
@@ -226,6 +227,7 @@ void KeyDecoder::DecodeHeld(std::vector<KeyEvent>& out) {
     const Step step = DecodeFront(rest);
     if (step.outcome == Outcome::kIncomplete) break;
     if (step.outcome == Outcome::kKey) out.push_back(step.event);
+    for (std::uint8_t code : step.text.Codes()) out.push_back(CharacterKey(code));
     passing_ = step.passes;
     at += step.used;
   }
@@ -293,21 +295,20 @@ KeyDecoder::Step KeyDecoder::DecodeFront(std::string_view bytes) const {
   if (b == 0x7F || b == 0x08) return {Outcome::kKey, 1, CharacterKey(8)};
   if (b == 0x0A || b == 0x0D) return {Outcome::kKey, 1, CharacterKey(13)};
   if (b == 0x00) return {Outcome::kKey, 1, ExtendedKey(kCtrlAtScanCode)};
-  if (b < 0x80) return {Outcome::kKey, 1, CharacterKey(b)};
+  if (b < 0x20 || (b < 0x80 && eight_bit_input_)) return {Outcome::kKey, 1, CharacterKey(b)};
   if (eight_bit_input_) {
     if (IsEightBitControl(b)) return DecodeEightBitControl(bytes);
     const std::uint8_t code = eight_bit_input_->codes[b - 0x80];
     if (code < 32) return {Outcome::kSkip, 1};  // no code, or a glyph that would act as a control key
     return {Outcome::kKey, 1, CharacterKey(code)};
   }
-  const Utf8Step utf8 = DecodeUtf8(bytes);
-  if (utf8.used == 0) return {Outcome::kIncomplete};
-  if (!utf8.glyph) return {Outcome::kSkip, utf8.used};
-  const std::optional<std::uint8_t> code = UnicodeToCp437(*utf8.glyph);
-  // The glyphs of codes 1 to 31 would read as control keys (a typed arrow
-  // glyph as ESC): like any character without a code, they are dropped.
-  if (!code || *code < 32) return {Outcome::kSkip, utf8.used};
-  return {Outcome::kKey, utf8.used, CharacterKey(*code)};
+  // A character and the accents that follow it, as the code page's glyph or
+  // its nearest form there (— as "--"); a mark alone or bytes that are no
+  // UTF-8 give nothing.
+  const TextStep text = TransliterateUtf8Front(bytes);
+  if (text.used == 0) return {Outcome::kIncomplete};
+  if (text.text.empty()) return {Outcome::kSkip, text.used};
+  return {Outcome::kText, text.used, {}, Passing::kNothing, text.text};
 }
 
 // A C1 control byte means what ESC and the byte less 0x40 mean.

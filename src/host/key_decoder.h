@@ -1,6 +1,7 @@
 // Turns the bytes a terminal sends into key events: the terminal's own key
 // strings, the common xterm forms, UTF-8 (or single-byte) characters as code
-// page 437 codes and control bytes as their codes. Replies of the terminal,
+// page 437 codes (or as their nearest form there, a key for each of its
+// characters) and control bytes as their codes. Replies of the terminal,
 // mouse reports and control strings are consumed and give no key. Pure:
 // bytes and times in, events out.
 #pragma once
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/transliteration.h"
 #include "console/types.h"
 
 namespace jotbox {
@@ -84,7 +86,8 @@ class KeyDecoder {
   void Reset();
 
  private:
-  enum class Outcome { kKey, kSkip, kIncomplete };
+  // kText: characters, each a key of its own.
+  enum class Outcome { kKey, kText, kSkip, kIncomplete };
   // What is being passed over without holding it: a control string up to its
   // terminator (BEL ends an OSC string too), or the rest of an over-long CSI
   // sequence.
@@ -94,6 +97,7 @@ class KeyDecoder {
     std::size_t used = 0;
     KeyEvent event{};
     Passing passes = Passing::kNothing;  // what the bytes after these start
+    Cp437Text text{};
   };
 
   void DecodeHeld(std::vector<KeyEvent>& out);

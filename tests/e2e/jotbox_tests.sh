@@ -93,6 +93,30 @@ case $case_name in
     e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
     ;;
 
+  transliteration)
+    # Pasted UTF-8 that code page 437 lacks arrives in its nearest form, in
+    # the title's message and in the note, whose bytes are code page 437.
+    paste() { e2e_tmux set-buffer -- "$1" \; paste-buffer -t e2e; }
+    start_at_title_screen
+    paste '“Hi” — ok…'
+    e2e_wait_for '"Hi" -- ok...'
+    e2e_keys Enter
+    e2e_wait_for "Post Note"
+    e2e_keys Space
+    e2e_wait_for "Post Your Note"
+    paste '“Quote” — dash… 5 € ✓ ½ é'
+    e2e_wait_for '"Quote" -- dash... 5 EUR ? ½ é'
+    e2e_keys Escape
+    e2e_wait_for "Post Note"
+    [ -f "$E2E_WORK/note1.jbx" ] || e2e_fail "note1.jbx was not written"
+    # Line 1 of the note: 39 cells from offset 581 (row 9, column 21).
+    want=$(printf '"Quote" -- dash... 5 EUR ? \xab \x82%9s' '' | od -An -tx1)
+    got=$(dd if="$E2E_WORK/note1.jbx" bs=1 skip=581 count=39 status=none | od -An -tx1)
+    e2e_expect_equal "$want" "$got" "note line 1 bytes"
+    e2e_keys Escape
+    e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
+    ;;
+
   browse)
     # A stand-in lp that records its arguments and what it was given.
     e2e_stand_in_lp <<LP

@@ -47,11 +47,12 @@ test_keys() {
 test_typed_characters() {
   start_keyshow
   # é £ and a box-drawing line have code page 437 codes; € and ← do not (or
-  # only a control code's) and are dropped.
+  # only a control code's) and come in their nearest form, a key for each
+  # of its characters.
   e2e_type "é£─€←a"
   e2e_keys C-s C-q 'C-\'
-  wait_for_count 7
-  e2e_expect_equal "130 156 196 97 19 17 28" "$(codes)" "typed characters"
+  wait_for_count 12
+  e2e_expect_equal "130 156 196 69 85 82 60 45 97 19 17 28" "$(codes)" "typed characters"
   end_keyshow
 }
 

@@ -80,19 +80,42 @@ TEST_F(KeyDecoderTest, KeypadKeysInApplicationModeAreTheirCharacters) {
 
 TEST_F(KeyDecoderTest, TypedCharactersArriveAsCodePage437Codes) {
   const KeyCase cases[] = {
-      {"é", 130}, {"£", 156}, {"─", 196}, {"╬", 206}, {"░", 176}, {"ß", 225}, {"⌂", 127}, {"\u00a0", 255},
+      {"é", 130}, {"£", 156}, {"─", 196}, {"╬", 206}, {"░", 176}, {"ß", 225}, {"⌂", 127}, {"\u00a0", ' '},
   };
   for (const KeyCase& c : cases) EXPECT_EQ(Decode(decoder, c.bytes), std::vector<std::int16_t>{c.code}) << c.bytes;
 }
 
-TEST_F(KeyDecoderTest, CharactersWithoutAPrintableCodeAreDropped) {
+TEST_F(KeyDecoderTest, CharactersWithoutAPrintableCodeGetTheirNearestForm) {
   // € has no code; ← and ♪ are the glyphs of 27 and 13 and would act as ESC
   // and Enter; 0xFF and a lone continuation byte are no UTF-8 at all.
   EXPECT_EQ(Decode(decoder,
                    "€a←b♪c\xff"
                    "d\x80"
                    "e"),
-            (std::vector<std::int16_t>{'a', 'b', 'c', 'd', 'e'}));
+            (std::vector<std::int16_t>{'E', 'U', 'R', 'a', '<', '-', 'b', '?', 'c', 'd', 'e'}));
+}
+
+TEST_F(KeyDecoderTest, ACharacterWrittenAsSeveralIsThatManyKeys) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"…", "..."}, {"—", "--"}, {"™", "(TM)"}, {"⅓", " 1/3 "}, {"ﬁ", "fi"},
+  };
+  for (const auto& [bytes, text] : cases) {
+    std::vector<KeyEvent> expected;
+    for (char c : text) expected.push_back(CharacterKey(static_cast<std::uint8_t>(c)));
+    EXPECT_EQ(decoder.Feed(bytes, kStart), expected) << bytes;
+  }
+  EXPECT_EQ(Decode(decoder, "a…\x1b[Ab"), (std::vector<std::int16_t>{'a', '.', '.', '.', key::kUp, 'b'}));
+}
+
+TEST_F(KeyDecoderTest, ALetterAndItsAccentInOneReadAreOneCharacter) {
+  EXPECT_EQ(Decode(decoder, "e\u0301\x1b[Au\u0308"), (std::vector<std::int16_t>{130, key::kUp, 129}));
+  // An accent that comes in a later read is not waited for: the letter is
+  // typed at once, the accent alone is nothing.
+  EXPECT_EQ(Codes(decoder.Feed("e", kStart)), std::vector<std::int16_t>{'e'});
+  EXPECT_TRUE(decoder.Feed("\u0301", kStart).empty());
+  EXPECT_EQ(Codes(decoder.Feed("e\xcc", kStart)), std::vector<std::int16_t>{'e'});
+  EXPECT_TRUE(decoder.Feed("\x81", kStart).empty());
+  EXPECT_FALSE(decoder.Deadline().has_value());
 }
 
 TEST_F(KeyDecoderTest, ManyKeysInOneRead) {
