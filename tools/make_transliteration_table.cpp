@@ -23,15 +23,16 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/transliteration.h"
 
 namespace {
 
 using CodePoints = std::vector<char32_t>;
 using Codes = std::vector<std::uint8_t>;
 
-// Longer results are left out (they would give '?'); the program's buffer
-// holds this many.
-constexpr std::size_t kLongestResult = 8;
+// Longer results are left out (they give '?'): the program holds this many
+// codes for one character.
+constexpr std::size_t kLongestResult = jotbox::Cp437Text::kCapacity;
 constexpr char32_t kNoBreakSpace = 0xA0;
 constexpr int kDeepestRecursion = 8;
 
