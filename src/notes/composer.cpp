@@ -6,16 +6,11 @@
 #include "console/boxes.h"
 #include "console/program_end.h"
 #include "notes/note_file.h"
-#include "widgets/text_field.h"
+#include "widgets/field_editor.h"
 
 namespace jotbox {
 
 namespace {
-
-// The editor's exit codes.
-constexpr std::int16_t kForwards = 0;
-constexpr std::int16_t kBackwards = 1;
-constexpr std::int16_t kEscape = 2;
 
 // A blank, the date, 19 blanks, the time, a blank: 39 characters.
 std::string DateTimeLine(const DateTime& now) { return " " + now.date + std::string(19, ' ') + now.time + " "; }
@@ -59,9 +54,9 @@ class NoteComposer {
       EditField(console_, Line(line_number_), kNoteLineLength, 0, 0, exit_code_, key_color_);
       // Only a forward exit wraps: the word it carries then lands on the line
       // entered next, the one on whose first cells it is drawn.
-      if (exit_code_ == kForwards && line_number_ < kNoteLineCount) WrapLine();
-      if (exit_code_ == kEscape) return;
-      line_number_ = exit_code_ == kBackwards ? PreviousLine(line_number_) : NextLine(line_number_);
+      if (exit_code_ == field_exit::kForwards && line_number_ < kNoteLineCount) WrapLine();
+      if (exit_code_ == field_exit::kEscaped) return;
+      line_number_ = exit_code_ == field_exit::kBackwards ? PreviousLine(line_number_) : NextLine(line_number_);
     }
   }
 
@@ -149,7 +144,7 @@ class NoteComposer {
 
 }  // namespace
 
-void ComposeNote(Console& console, FileServices& files, std::int16_t& BoxColor, std::int16_t& KeyColor) {
+void ComposeNote(Console& console, FileServices& files, std::int16_t BoxColor, std::int16_t KeyColor) {
   NoteComposer(console, files, BoxColor, KeyColor).Run();
 }
 
