@@ -1,4 +1,4 @@
-// VIEWNOTE: the note browser. Lists the note files of the current directory
+// The note browser: lists the note files of the current directory
 // with a mark in front of each, shows, prints and marks them, and on leaving
 // deletes the notes marked for deletion.
 #pragma once

@@ -138,7 +138,7 @@ class NoteComposer {
   const std::int16_t key_color_;
   std::array<std::string, kNoteLineCount> lines_;  // the texts of lines 1 to 5 as last edited
   std::string carried_text_;                       // the word a wrap moves to the next line
-  std::int16_t line_number_ = 1;                   // N: the line being edited, 1 to 5
+  std::int16_t line_number_ = 1;                   // the line being edited, 1 to 5
   std::int16_t exit_code_ = 0;                     // how the editor left the last line
 };
 

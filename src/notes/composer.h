@@ -1,4 +1,4 @@
-// Module NOTE: the screen on which the user posts a note. Five lines of 39
+// The composer: the screen on which the user posts a note. Five lines of 39
 // characters with word wrap; ESC saves the note as a new numbered note file.
 #pragma once
 

@@ -26,12 +26,14 @@ std::int16_t DeriveKeyColor(std::int16_t MarqueeColor) {
   return static_cast<std::int16_t>((MarqueeColor / 16) * 16 + 15);
 }
 
+// The text from the scroll position on, then its start. The marquee frame's
+// inside is odd, one cell wider than an even text: such a text shows the
+// character before the scroll position at both ends.
 std::string MarqueeWindow(const std::string& Text, std::int16_t ScrollPos) {
-  const int length = static_cast<int>(Text.size());  // L
+  const int length = static_cast<int>(Text.size());
   const int adjustment = (length % 2 == 1) ? 1 : 2;
   const int tail_count = length - ScrollPos + adjustment;
-  std::string marquee_string =  // D
-      tail_count > length ? Text : Text.substr(static_cast<std::size_t>(length - tail_count));
+  std::string marquee_string = tail_count > length ? Text : Text.substr(static_cast<std::size_t>(length - tail_count));
   marquee_string += Text.substr(0, static_cast<std::size_t>(ScrollPos - 1));
   return marquee_string;
 }
@@ -114,9 +116,9 @@ void JotBox::MainScreen(const std::string& Text, std::int16_t Row) {
 
 void JotBox::DrawMainScreen(const std::string& Text, std::int16_t Row) {
   ShellState& s = state_;
-  const int length = static_cast<int>(Text.size());  // L
+  const int length = static_cast<int>(Text.size());
   if (++s.ScrollPos > length) s.ScrollPos = 1;
-  const int half_length = length / 2;  // H: the marquee frame is centred on column 40
+  const int half_length = length / 2;  // the marquee frame is centred on column 40
   console_.LocateCursor(static_cast<std::int16_t>(Row + 7), static_cast<std::int16_t>(40 - half_length));
 
   auto row = [Row](int offset) { return static_cast<std::int16_t>(Row + offset); };

@@ -274,8 +274,8 @@ class FieldEditor {
   const std::int16_t field_color_;
 
   std::string buffer_;  // the text followed by blanks, always max_length_ characters while editing
-  int length_ = 0;      // L: the text length
-  int position_ = 1;    // P: the cell the cursor stands on
+  int length_ = 0;      // the text length
+  int position_ = 1;    // the cell the cursor stands on
   const bool monochrome_;
   bool insert_mode_ = false;
 };
