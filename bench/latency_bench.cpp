@@ -331,7 +331,14 @@ void PrintTable(const char* title, const Figures& cat, const Figures& nano, cons
   std::printf("\n");
 }
 
+void ExpectProgram(const std::string& path, const char* how_to_get_it) {
+  if (access(path.c_str(), X_OK) != 0) throw std::runtime_error(path + " cannot be run: " + how_to_get_it);
+}
+
 int Run(const Settings& settings) {
+  ExpectProgram(settings.program, "build the jotbox target");
+  ExpectProgram(settings.nano, "scripts/install-deps installs nano");
+  ExpectProgram(settings.cat, "pass --cat PATH");
   signal(SIGPIPE, SIG_IGN);
   const Folder cat_folder("jotbox-latency-cat");
   const Folder nano_folder("jotbox-latency-nano");
