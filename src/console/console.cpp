@@ -12,12 +12,7 @@ namespace jotbox {
 
 namespace {
 
-// The low byte of the video port's address, kept at 0:463, tells the display kind.
-constexpr std::int16_t kVideoPortOffset = 0x463;
-constexpr std::int16_t kMonochromePortByte = 180;  // port 3B4h
-constexpr std::int16_t kColourPortByte = 212;      // port 3D4h
-
-bool KeepsAttributes(std::int16_t attribute) { return LowByte(attribute) == 255; }
+bool KeepsAttributes(std::int16_t attribute) { return LowByte(attribute) == kKeepAttributes; }
 
 std::uint8_t SplashAttribute(std::uint8_t stored, std::int16_t mode) {
   const int a = stored;
@@ -68,9 +63,7 @@ void CellWriter::FillRun(std::uint8_t character, std::uint8_t attribute, int cou
 
 // --- Console -----------------------------------------------------------------------
 
-Console::Console(Host& host) : host_(host), display_kind_(host.GetDisplayKind()) {
-  for (Cell& cell : video_) cell = Cell{32, 7};
-}
+Console::Console(Host& host) : host_(host), display_kind_(host.GetDisplayKind()) {}
 
 Cell Console::CellAt(int row, int column) const {
   const int n = CellNumber(row, column);
@@ -103,8 +96,7 @@ void Console::PrintAt(std::string_view text, std::int16_t row, std::int16_t colu
   }
 }
 
-void Console::PrintAtCursor(std::string_view text, std::int16_t attribute, std::int16_t /*page*/) {
-  // Every page number means the one screen.
+void Console::PrintAtCursor(std::string_view text, std::int16_t attribute) {
   PrintAt(text, cursor_.row, cursor_.column, attribute);
 }
 
@@ -242,19 +234,10 @@ void Console::WaitTicks(std::int16_t count) {
   CollectKeys();
 }
 
-std::int16_t Console::PeekByte(std::int16_t segment, std::int16_t offset) const {
-  if (segment == 0 && offset == kVideoPortOffset) {
-    return display_kind_ == DisplayKind::kMonochrome ? kMonochromePortByte : kColourPortByte;
-  }
-  return 0;
-}
-
-bool Console::IsMonochrome() const { return PeekByte(0, kVideoPortOffset) == kMonochromePortByte; }
-
 // --- Statements ----------------------------------------------------------------------
 
 void Console::ClearScreen() {
-  for (Cell& cell : video_) cell = Cell{32, 7};
+  for (Cell& cell : video_) cell = kBlankCell;
   cursor_.row = 1;
   cursor_.column = 1;
 }
@@ -271,7 +254,7 @@ void Console::SetCursorShape(std::uint8_t first_scan_line, std::uint8_t last_sca
 
 void Console::ScrollUpRows1To24() {
   std::copy(video_.begin() + kColumns, video_.begin() + 24 * kColumns, video_.begin());
-  std::fill(video_.begin() + 23 * kColumns, video_.begin() + 24 * kColumns, Cell{32, 7});
+  std::fill(video_.begin() + 23 * kColumns, video_.begin() + 24 * kColumns, kBlankCell);
 }
 
 void Console::PrintLine(std::string_view text) {
@@ -288,7 +271,7 @@ void Console::PrintLine(std::string_view text) {
   };
   for (char c : text) {
     if (column > kColumns) new_line();
-    StoreCell(CellNumber(row, column), static_cast<std::uint8_t>(c), 7);
+    StoreCell(CellNumber(row, column), static_cast<std::uint8_t>(c), kNormalAttribute);
     ++column;
   }
   new_line();

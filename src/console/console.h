@@ -18,7 +18,7 @@
 namespace jotbox {
 
 // An attribute whose low byte is 255 writes characters only.
-constexpr std::int16_t KeepAttributes = 255;
+constexpr std::int16_t kKeepAttributes = 255;
 
 // The tick: 65536 periods of the 1,193,182 Hz timer, about 54.93 ms.
 constexpr std::int64_t kTimerHz = 1193182;
@@ -53,14 +53,13 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  DisplayKind display_kind() const { return display_kind_; }
   const VideoMemory& video() const { return video_; }
   const CursorState& cursor() const { return cursor_; }
   Cell CellAt(int row, int column) const;
 
   // --- Output primitives -------------------------------------------------
   void PrintAt(std::string_view text, std::int16_t row, std::int16_t column, std::int16_t attribute);
-  void PrintAtCursor(std::string_view text, std::int16_t attribute, std::int16_t page);
+  void PrintAtCursor(std::string_view text, std::int16_t attribute);
   void DrawBox(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right, std::int16_t style,
                std::int16_t attribute);
   void PaintBox(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right, std::int16_t attribute);
@@ -81,9 +80,8 @@ class Console {
   void FlushKeyboard();
   KeyEvent ReadKeyEvent();
   void WaitTicks(std::int16_t count);
-  std::int16_t PeekByte(std::int16_t segment, std::int16_t offset) const;
-  // What PeekByte(0, &H463) tells: the display is monochrome.
-  bool IsMonochrome() const;
+  // The display kind is the host's, fixed for the run.
+  bool IsMonochrome() const { return display_kind_ == DisplayKind::kMonochrome; }
 
   // Sleep until a key waits in the buffer (it is not removed).
   void WaitForKey();
@@ -132,7 +130,7 @@ class Console {
   void ScrollUpRows1To24();
 
   Host& host_;
-  DisplayKind display_kind_;
+  const DisplayKind display_kind_;
   VideoMemory video_{};
   CursorState cursor_{};
   std::deque<KeyEvent> keys_;

@@ -161,7 +161,7 @@ FileServices::Search FileServices::SearchMatchingFiles() {
 }
 
 std::int16_t FileServices::CountMatchingFiles(std::string_view pattern) {
-  FileCallFrame frame(*this);
+  BeginFileCall();
   if (!TakeFileName(pattern)) return 0;
   const Search search = SearchMatchingFiles();
   if (search.outcome == Outcome::kDeviceError) return 0;
@@ -180,7 +180,7 @@ void FileServices::ListMatchingFiles(StringArray& list) {
 }
 
 void FileServices::ListMatchingFiles(StringArray& list, std::vector<FileIdentity>& identities) {
-  FileCallFrame frame(*this);
+  BeginFileCall();
   identities.clear();
   if (!list.contains(0)) return FailWith(DosCode::kBadFileName);
   if (!TakeFileName(list[0])) return;

@@ -18,7 +18,7 @@ constexpr std::uint16_t kLastDeviceHandle = 4;
 
 }  // namespace
 
-// --- The request frame -------------------------------------------------------------
+// --- Requests ----------------------------------------------------------------------
 
 FileServices::FileServices(FileErrorState& errors, FileSystem& file_system)
     : errors_(errors), file_system_(file_system) {}
@@ -27,26 +27,23 @@ FileServices::~FileServices() {
   for (const auto& [handle, fd] : descriptors_) file_system_.Close(fd);
 }
 
-// This system has no handler to swap and no extended error information: a
-// device error is known from the failed request itself, so the frame only
-// resets the state.
-void FileServices::BeginFileCall() {
-  errors_.SetFileError(ErrorNumber::kNone);
-  errors_.ClearCriticalError();
-}
-
-void FileServices::EndFileCall() { errors_.ClearCriticalError(); }
+// Each primitive describes its own outcome only.
+void FileServices::BeginFileCall() { errors_.SetFileError(ErrorNumber::kNone); }
 
 void FileServices::CriticalErrorHandler(CriticalCode critical_code) {
-  errors_.RaiseCriticalError(CriticalErrorNumber(critical_code));
+  errors_.SetFileError(CriticalErrorNumber(critical_code));
 }
 
+// A device error is known from the failed request itself: it gets its number
+// here and ends the primitive, whatever the primitive would do next.
 FileServices::Request FileServices::GuardedDosCall(const std::function<FileSystemResult()>& request) {
   const FileSystemResult result = request();
   if (result.error == 0) return Request{Outcome::kDone, result.value, DosCode::kNoError};
   const ServiceFailure failure = ClassifySystemError(result.error);
-  if (failure.device) CriticalErrorHandler(failure.critical);
-  if (errors_.TakeCriticalError()) return Request{Outcome::kDeviceError, -1, DosCode::kNoError};
+  if (failure.device) {
+    CriticalErrorHandler(failure.critical);
+    return Request{Outcome::kDeviceError, -1, DosCode::kNoError};
+  }
   return Request{Outcome::kFailed, -1, failure.code};
 }
 
@@ -115,7 +112,7 @@ FileSystemResult FileServices::OpenReadableFile(const std::string& name) {
 }
 
 void FileServices::OpenFile(std::string_view name, std::int16_t& handle) {
-  FileCallFrame frame(*this);
+  BeginFileCall();
   handle = -1;
   if (!TakeFileName(name)) return;
   const Request open = GuardedDosCall([&] { return OpenReadableFile(file_name_buffer_); });
@@ -130,7 +127,7 @@ void FileServices::OpenFile(std::string_view name, std::int16_t& handle) {
 }
 
 std::int32_t FileServices::FileSize(std::int16_t handle) {
-  FileCallFrame frame(*this);
+  BeginFileCall();
   const int fd = DescriptorOf(handle);
   const Request here = GuardedDosCall([&] { return file_system_.Seek(fd, 0, SeekFrom::kHere); });
   if (!Succeeded(here)) return -1;
@@ -144,7 +141,7 @@ std::int32_t FileServices::FileSize(std::int16_t handle) {
 }
 
 void FileServices::ReadBlock(std::int16_t handle, std::uint8_t* buffer, std::uint16_t count) {
-  FileCallFrame frame(*this);
+  BeginFileCall();
   if (count == 0) return FailWith(DosCode::kTooShortOrZero);
   const int fd = DescriptorOf(handle);
   // One read as the caller sees it: a system read may deliver part of what is
@@ -160,7 +157,7 @@ void FileServices::ReadBlock(std::int16_t handle, std::uint8_t* buffer, std::uin
 }
 
 void FileServices::CloseFile(std::int16_t handle) {
-  FileCallFrame frame(*this);
+  BeginFileCall();
   if (static_cast<std::uint16_t>(handle) <= kLastDeviceHandle) return FailWith(DosCode::kInvalidHandle);
   const int fd = DescriptorOf(handle);
   // The system frees the descriptor even when its close reports a failure.

@@ -1,8 +1,8 @@
 // The file and directory services: the DOS-style reading and listing of files
 // over the file system seam (console/file_system.h). Every primitive that asks
-// the file system for something runs in one request frame, returns its failure
-// value when it fails and leaves an error number in the FileErrorState; none
-// ever prompts or stops the program.
+// the file system for something starts with the error number at 0, returns
+// its failure value when it fails and leaves an error number in the
+// FileErrorState; none ever prompts or stops the program.
 #pragma once
 
 #include <cstdint>
@@ -57,17 +57,6 @@ class FileServices {
   std::size_t OpenHandleCount() const { return descriptors_.size(); }
 
  private:
-  // Begins a primitive and ends it on every way out, the failure exit included.
-  class FileCallFrame {
-   public:
-    explicit FileCallFrame(FileServices& services) : services_(services) { services_.BeginFileCall(); }
-    ~FileCallFrame() { services_.EndFileCall(); }
-    FileCallFrame(const FileCallFrame&) = delete;
-    FileCallFrame& operator=(const FileCallFrame&) = delete;
-
-   private:
-    FileServices& services_;
-  };
   enum class Outcome { kDone, kFailed, kDeviceError };
   struct Request {
     Outcome outcome = Outcome::kDone;
@@ -81,7 +70,6 @@ class FileServices {
   };
 
   void BeginFileCall();
-  void EndFileCall();
   void CriticalErrorHandler(CriticalCode critical_code);
   Request GuardedDosCall(const std::function<FileSystemResult()>& request);
   void FailWith(DosCode dos_code);

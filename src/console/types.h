@@ -14,13 +14,19 @@ constexpr int kRows = 25;
 constexpr int kColumns = 80;
 constexpr int kCellCount = kRows * kColumns;
 
+// Light grey on black: a cleared screen and a printed line.
+constexpr std::uint8_t kNormalAttribute = 7;
+
 // One character cell: a code page 437 character and a PC text attribute
 // (bits 0-3 foreground, 4-6 background, 7 blink).
 struct Cell {
   std::uint8_t character = 32;
-  std::uint8_t attribute = 7;
+  std::uint8_t attribute = kNormalAttribute;
   friend bool operator==(const Cell&, const Cell&) = default;
 };
+
+// A cell of a cleared screen.
+constexpr Cell kBlankCell{32, kNormalAttribute};
 
 // The 2000 cells in linear order: cell (r, c) is number 80 * (r - 1) + (c - 1).
 using VideoMemory = std::array<Cell, kCellCount>;

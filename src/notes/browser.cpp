@@ -300,8 +300,8 @@ class NoteBrowser {
 
 }  // namespace
 
-void BrowseNotes(Console& console, FileServices& files, PickListState& pick_list, std::int16_t& MarqueeColor,
-                 std::int16_t& BoxColor, std::int16_t& KeyColor) {
+void BrowseNotes(Console& console, FileServices& files, PickListState& pick_list, std::int16_t MarqueeColor,
+                 std::int16_t BoxColor, std::int16_t KeyColor) {
   // The list's items die with the browser: nothing may resume them later.
   struct ForgetItems {
     PickListState& state;

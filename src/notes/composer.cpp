@@ -6,16 +6,11 @@
 #include "console/boxes.h"
 #include "console/program_end.h"
 #include "notes/note_file.h"
-#include "widgets/text_field.h"
+#include "widgets/field_editor.h"
 
 namespace jotbox {
 
 namespace {
-
-// The editor's exit codes.
-constexpr std::int16_t kForwards = 0;
-constexpr std::int16_t kBackwards = 1;
-constexpr std::int16_t kEscape = 2;
 
 // A blank, the date, 19 blanks, the time, a blank: 39 characters.
 std::string DateTimeLine(const DateTime& now) { return " " + now.date + std::string(19, ' ') + now.time + " "; }
@@ -59,9 +54,9 @@ class NoteComposer {
       EditField(console_, Line(line_number_), kNoteLineLength, 0, 0, exit_code_, key_color_);
       // Only a forward exit wraps: the word it carries then lands on the line
       // entered next, the one on whose first cells it is drawn.
-      if (exit_code_ == kForwards && line_number_ < kNoteLineCount) WrapLine();
-      if (exit_code_ == kEscape) return;
-      line_number_ = exit_code_ == kBackwards ? PreviousLine(line_number_) : NextLine(line_number_);
+      if (exit_code_ == field_exit::kForwards && line_number_ < kNoteLineCount) WrapLine();
+      if (exit_code_ == field_exit::kEscaped) return;
+      line_number_ = exit_code_ == field_exit::kBackwards ? PreviousLine(line_number_) : NextLine(line_number_);
     }
   }
 
@@ -143,13 +138,13 @@ class NoteComposer {
   const std::int16_t key_color_;
   std::array<std::string, kNoteLineCount> lines_;  // the texts of lines 1 to 5 as last edited
   std::string carried_text_;                       // the word a wrap moves to the next line
-  std::int16_t line_number_ = 1;                   // N: the line being edited, 1 to 5
+  std::int16_t line_number_ = 1;                   // the line being edited, 1 to 5
   std::int16_t exit_code_ = 0;                     // how the editor left the last line
 };
 
 }  // namespace
 
-void ComposeNote(Console& console, FileServices& files, std::int16_t& BoxColor, std::int16_t& KeyColor) {
+void ComposeNote(Console& console, FileServices& files, std::int16_t BoxColor, std::int16_t KeyColor) {
   NoteComposer(console, files, BoxColor, KeyColor).Run();
 }
 

@@ -1,4 +1,4 @@
-// Module NOTE: the screen on which the user posts a note. Five lines of 39
+// The composer: the screen on which the user posts a note. Five lines of 39
 // characters with word wrap; ESC saves the note as a new numbered note file.
 #pragma once
 
@@ -15,6 +15,6 @@ namespace jotbox {
 // lines in the message. An end from outside while the note holds text keeps
 // it: an interrupt, termination or quit puts its lines in the end's message,
 // a hang-up saves it as a new note.
-void ComposeNote(Console& console, FileServices& files, std::int16_t& BoxColor, std::int16_t& KeyColor);
+void ComposeNote(Console& console, FileServices& files, std::int16_t BoxColor, std::int16_t KeyColor);
 
 }  // namespace jotbox

@@ -6,7 +6,7 @@
 #include "notes/browser.h"
 #include "notes/composer.h"
 #include "widgets/color_chooser.h"
-#include "widgets/text_field.h"
+#include "widgets/field_editor.h"
 
 namespace jotbox {
 
@@ -26,12 +26,14 @@ std::int16_t DeriveKeyColor(std::int16_t MarqueeColor) {
   return static_cast<std::int16_t>((MarqueeColor / 16) * 16 + 15);
 }
 
+// The text from the scroll position on, then its start. The marquee frame's
+// inside is odd, one cell wider than an even text: such a text shows the
+// character before the scroll position at both ends.
 std::string MarqueeWindow(const std::string& Text, std::int16_t ScrollPos) {
-  const int length = static_cast<int>(Text.size());  // L
+  const int length = static_cast<int>(Text.size());
   const int adjustment = (length % 2 == 1) ? 1 : 2;
   const int tail_count = length - ScrollPos + adjustment;
-  std::string marquee_string =  // D
-      tail_count > length ? Text : Text.substr(static_cast<std::size_t>(length - tail_count));
+  std::string marquee_string = tail_count > length ? Text : Text.substr(static_cast<std::size_t>(length - tail_count));
   marquee_string += Text.substr(0, static_cast<std::size_t>(ScrollPos - 1));
   return marquee_string;
 }
@@ -47,11 +49,10 @@ void JotBox::Run() {
 }
 
 void JotBox::StartUp() {
-  const bool monochrome = console_.IsMonochrome();
-  if (monochrome) {
-    state_.MarqueeColor = 7;
-    state_.BoxColor = 7;
-    state_.KeyColor = 12;
+  if (console_.IsMonochrome()) {
+    state_.MarqueeColor = kMonochromeMarqueeColor;
+    state_.BoxColor = kMonochromeBoxColor;
+    state_.KeyColor = kMonochromeKeyColor;
   } else {
     state_.MarqueeColor = kDefaultMarqueeColor;
     state_.BoxColor = kDefaultBoxColor;
@@ -106,7 +107,7 @@ bool JotBox::MainLoop() {
   }
 }
 
-void JotBox::MainScreen(const std::string& Text, const std::int16_t& Row) {
+void JotBox::MainScreen(const std::string& Text, std::int16_t Row) {
   DrawMainScreen(Text, Row);
   state_.KeyColor = DeriveKeyColor(state_.MarqueeColor);
   console_.WaitTicks(3);
@@ -115,9 +116,9 @@ void JotBox::MainScreen(const std::string& Text, const std::int16_t& Row) {
 
 void JotBox::DrawMainScreen(const std::string& Text, std::int16_t Row) {
   ShellState& s = state_;
-  const int length = static_cast<int>(Text.size());  // L
+  const int length = static_cast<int>(Text.size());
   if (++s.ScrollPos > length) s.ScrollPos = 1;
-  const int half_length = length / 2;  // H: the marquee frame is centred on column 40
+  const int half_length = length / 2;  // the marquee frame is centred on column 40
   console_.LocateCursor(static_cast<std::int16_t>(Row + 7), static_cast<std::int16_t>(40 - half_length));
 
   auto row = [Row](int offset) { return static_cast<std::int16_t>(Row + offset); };
@@ -126,7 +127,7 @@ void JotBox::DrawMainScreen(const std::string& Text, std::int16_t Row) {
   console_.DrawBox(row(6), col(39 - half_length), row(8), col(41 + half_length), kSingleLine, s.BoxColor);
   console_.DrawBox(Row, 14, row(4), 66, kSingleLine, s.BoxColor);
 
-  console_.PrintAtCursor(MarqueeWindow(Text, s.ScrollPos), s.MarqueeColor, -1);
+  console_.PrintAtCursor(MarqueeWindow(Text, s.ScrollPos), s.MarqueeColor);
 
   struct MenuText {
     const char* text;
@@ -187,12 +188,11 @@ void JotBox::ColorChangeScreen(std::int16_t& edited_color) {
   console_.ClearScreen();
   console_.LocateCursor(1, 24);
   console_.HideCursor();
-  console_.DrawBox(20, 28, 24, 53, kDoubleLine, 113);
-  console_.PrintAt(" Use Arrow Keys to Move ", 21, 29, 57);
-  console_.PrintAt(" Press Enter When Done  ", 22, 29, 57);
-  console_.PrintAt(" ESC to Abort           ", 23, 29, 57);
-  const std::int16_t frame_attribute = 113;
-  ChooseColor(console_, edited_color, frame_attribute, state_.ChooserMode);
+  console_.DrawBox(20, 28, 24, 53, kDoubleLine, kChooserFrameColor);
+  console_.PrintAt(" Use Arrow Keys to Move ", 21, 29, kChooserHelpColor);
+  console_.PrintAt(" Press Enter When Done  ", 22, 29, kChooserHelpColor);
+  console_.PrintAt(" ESC to Abort           ", 23, 29, kChooserHelpColor);
+  ChooseColor(console_, edited_color, kChooserFrameColor, state_.ChooserMode);
 }
 
 }  // namespace jotbox

@@ -17,6 +17,16 @@ constexpr std::int16_t kDefaultMarqueeColor = 63;
 constexpr std::int16_t kDefaultBoxColor = 30;
 constexpr std::int16_t kDefaultKeyColor = 62;
 
+// The colours of a monochrome display at the start.
+constexpr std::int16_t kMonochromeMarqueeColor = 7;
+constexpr std::int16_t kMonochromeBoxColor = 7;
+constexpr std::int16_t kMonochromeKeyColor = 12;
+
+// The colour-change screen's help box and the chooser's frame: blue on light
+// grey; its help texts light blue on cyan.
+constexpr std::int16_t kChooserFrameColor = 113;
+constexpr std::int16_t kChooserHelpColor = 57;
+
 // What the main screen's last key asks of the main loop.
 enum class ShellCommand : std::uint8_t {
   kCarryOn,     // another step of the main screen
@@ -58,7 +68,7 @@ class JotBox {
   void TitleScreen();
   // The main loop until ESC (returns true) or F4 (returns false).
   bool MainLoop();
-  void MainScreen(const std::string& Text, const std::int16_t& Row);
+  void MainScreen(const std::string& Text, std::int16_t Row);
 
   ShellState& state() { return state_; }
 

@@ -125,7 +125,7 @@ int MovedAttribute(int current, std::int16_t key_code) {
 
 }  // namespace
 
-void ChooseColor(Console& console, std::int16_t& Attr, const std::int16_t& FrameAttr, std::int16_t& Mode) {
+void ChooseColor(Console& console, std::int16_t& Attr, std::int16_t FrameAttr, std::int16_t& Mode) {
   Chart chart(console, console.CursorRow(), console.CursorColumn(), LowByte(FrameAttr));
   int current = LowByte(Attr) & ~kBlinkBit;
 

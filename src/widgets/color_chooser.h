@@ -15,6 +15,6 @@ namespace jotbox {
 // Mode: low byte 255 draws the chart only and returns at once; otherwise the
 // user chooses, and the low byte becomes 0 after ENTER and 2 after ESC.
 // Only low bytes are read and written; high bytes are kept.
-void ChooseColor(Console& console, std::int16_t& Attr, const std::int16_t& FrameAttr, std::int16_t& Mode);
+void ChooseColor(Console& console, std::int16_t& Attr, std::int16_t FrameAttr, std::int16_t& Mode);
 
 }  // namespace jotbox

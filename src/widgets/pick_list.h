@@ -25,7 +25,7 @@ struct PickListState {
   int left_column = 1;                 // screen column of the first slot
   std::uint8_t normal_attr = 7;        // items not highlighted, and blank slots
   std::uint8_t highlight_attr = 112;   // the highlighted item
-  int item_count = 0;                  // N
+  int item_count = 0;                  // N: the number of items
   int cur = 1;                         // the highlighted item, 1 to N
   int top = 1;                         // the item in slot 0, always 1 + a multiple of R
 };

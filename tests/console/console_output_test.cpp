@@ -104,7 +104,7 @@ TEST_F(ConsoleOutputTest, PutCellDropsACellOffTheScreenRatherThanWrappingIt) {
 
 TEST_F(ConsoleOutputTest, PrintAtCursorLeavesTheCursorWhereItWas) {
   console.LocateCursor(7, 40);
-  console.PrintAtCursor("hello", 63, -1);
+  console.PrintAtCursor("hello", 63);
   EXPECT_EQ(RowText(console.video(), 7, 40, 44), "hello");
   EXPECT_EQ(At(7, 44).attribute, 63);
   EXPECT_EQ(console.CursorRow(), 7);
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Styles, DrawBoxStyleTest,
 
 TEST_F(ConsoleOutputTest, DrawBoxKeepAttributesWritesCharactersOnly) {
   console.PaintBox(1, 1, 4, 4, 0x2A);
-  console.DrawBox(1, 1, 4, 4, 1, KeepAttributes);
+  console.DrawBox(1, 1, 4, 4, 1, kKeepAttributes);
   EXPECT_EQ(At(1, 1), (Cell{218, 0x2A}));
   EXPECT_EQ(At(4, 4), (Cell{217, 0x2A}));
 }

@@ -146,14 +146,10 @@ TEST_F(KeyboardTest, WaitForKeyForEndsOnAKeyOrTheTimeout) {
   EXPECT_EQ(host.Now() - start, 1s);
 }
 
-TEST(PeekByteTest, TellsTheDisplayKindAtSegment0Offset463Only) {
+TEST(DisplayKindTest, IsTheHostsDisplayKind) {
   TestHost colour(DisplayKind::kColour);
   TestHost mono(DisplayKind::kMonochrome);
   Console c(colour), m(mono);
-  EXPECT_EQ(c.PeekByte(0, 0x463), 212);
-  EXPECT_EQ(m.PeekByte(0, 0x463), 180);
-  EXPECT_EQ(m.PeekByte(0, 0x46C), 0);
-  EXPECT_EQ(m.PeekByte(0x40, 0x63), 0);
   EXPECT_FALSE(c.IsMonochrome());
   EXPECT_TRUE(m.IsMonochrome());
 }

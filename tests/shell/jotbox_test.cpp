@@ -34,13 +34,13 @@ TEST(KeyColorTest, FollowsTheMarqueeBackgroundWithBrightWhiteOrYellow) {
 }
 
 TEST(MarqueeWindowTest, OddLengthAlwaysFillsTheWholeInside) {
-  const std::string text = ".... ";  // L = 5
+  const std::string text = ".... ";  // length 5
   const char* expected[] = {".... ", "... .", ".. ..", ". ...", " ...."};
   for (int pos = 1; pos <= 5; ++pos) EXPECT_EQ(MarqueeWindow(text, static_cast<std::int16_t>(pos)), expected[pos - 1]);
 }
 
 TEST(MarqueeWindowTest, EvenLengthShowsTheCharacterBeforeTheWindowAtBothEnds) {
-  const std::string even = "abc.... ";             // L = 8, inside 9 cells
+  const std::string even = "abc.... ";             // length 8, inside 9 cells
   EXPECT_EQ(MarqueeWindow(even, 1), "abc.... ");   // 8 characters: the last cell keeps what was there
   EXPECT_EQ(MarqueeWindow(even, 2), "abc.... a");  // the a at both ends
   EXPECT_EQ(MarqueeWindow(even, 3), "bc.... ab");
@@ -93,7 +93,7 @@ TEST_F(ShellTest, MarqueeBoxWidthFollowsTheTextLength) {
 }
 
 TEST_F(ShellTest, EvenLengthFirstStepKeepsTheLastInsideCell) {
-  const std::string text = "abc.... ";                               // L = 8: inside columns 36 to 44
+  const std::string text = "abc.... ";                               // length 8: inside columns 36 to 44
   for (int step = 0; step < 8; ++step) program.MainScreen(text, 4);  // ScrollPos 8
   EXPECT_EQ(RowText(console.video(), 11, 36, 44), ". abc....");
   program.MainScreen(text, 4);  // ScrollPos 1: eight characters

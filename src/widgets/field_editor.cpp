@@ -1,4 +1,4 @@
-#include "widgets/text_field.h"
+#include "widgets/field_editor.h"
 
 #include <cstddef>
 #include <optional>
@@ -19,8 +19,6 @@ constexpr std::string_view kRejectionTune = "L16O3EC";
 
 constexpr char kBlank = ' ';
 
-enum class ExitHow : std::int16_t { kForwards = 0, kBackwards = 1, kEscaped = 2 };
-
 struct CursorShape {
   std::uint8_t first_scan_line;
   std::uint8_t last_scan_line;
@@ -38,10 +36,10 @@ class FieldEditor {
         digits_only_(DigitsOnly),
         upper_case_(UpperCase),
         exit_code_(ExitCode),
-        field_color_(FieldColor) {}
+        field_color_(FieldColor),
+        monochrome_(console.IsMonochrome()) {}
 
   void Run() {
-    DetermineDisplayKind();
     if (!StartEdit(field_text_)) return;
     while (true) {
       if (insert_mode_ && position_ > length_) SetInsertMode(false);
@@ -61,13 +59,11 @@ class FieldEditor {
 
   // --- Entry, clear and restore --------------------------------------------
 
-  void DetermineDisplayKind() { monochrome_ = console_.IsMonochrome(); }
-
   // Starts the edit of a text at the first cell; false when the text is
   // longer than the field, which is then left untouched on screen.
   bool StartEdit(const std::string& text) {
     buffer_ = text;
-    exit_code_ = static_cast<std::int16_t>(ExitHow::kForwards);
+    exit_code_ = field_exit::kForwards;
     insert_mode_ = false;
     position_ = 1;
     length_ = static_cast<int>(buffer_.size());
@@ -89,7 +85,6 @@ class FieldEditor {
 
   void Restore() {
     MoveCursorTo(1);
-    DetermineDisplayKind();
     StartEdit(field_text_);  // fitted at entry, so it fits again
   }
 
@@ -99,15 +94,15 @@ class FieldEditor {
     console_.HideCursor();
   }
 
-  Flow LeaveWith(ExitHow how) {
-    exit_code_ = static_cast<std::int16_t>(how);
+  Flow LeaveWith(std::int16_t how) {
+    exit_code_ = how;
     return Flow::kLeave;
   }
 
   // --- Screen and cursor ------------------------------------------------------
 
   // Writes at the cursor in the field's colour; the cursor stays.
-  void Show(std::string_view text) { console_.PrintAtCursor(text, field_color_, -1); }
+  void Show(std::string_view text) { console_.PrintAtCursor(text, field_color_); }
 
   // Buffer characters first to last (1-based, inclusive).
   std::string_view BufferPart(int first, int last) const {
@@ -150,10 +145,10 @@ class FieldEditor {
   Flow HandleExtendedKey(std::uint8_t scan_code) {
     switch (scan_code) {
       case scan::kShiftTab:
-      case scan::kUp: return LeaveWith(ExitHow::kBackwards);
-      case scan::kDown: return LeaveWith(ExitHow::kForwards);
+      case scan::kUp: return LeaveWith(field_exit::kBackwards);
+      case scan::kDown: return LeaveWith(field_exit::kForwards);
       case scan::kLeft:
-        if (position_ == 1) return LeaveWith(ExitHow::kBackwards);
+        if (position_ == 1) return LeaveWith(field_exit::kBackwards);
         MoveCursorTo(position_ - 1);
         break;
       case scan::kAltC: Clear(); break;
@@ -180,8 +175,8 @@ class FieldEditor {
         }
         return Flow::kStay;
       case key::kTab:
-      case key::kEnter: return LeaveWith(ExitHow::kForwards);
-      case key::kEscape: return LeaveWith(ExitHow::kEscaped);
+      case key::kEnter: return LeaveWith(field_exit::kForwards);
+      case key::kEscape: return LeaveWith(field_exit::kEscaped);
       default: return Flow::kStay;
     }
   }
@@ -218,7 +213,7 @@ class FieldEditor {
   Flow OvertypeTyped(char typed, int typed_position) {
     BufferAt(typed_position) = typed;
     if (typed_position > length_) length_ = typed_position;
-    if (length_ == max_length_ && position_ > length_) return LeaveWith(ExitHow::kForwards);
+    if (length_ == max_length_ && position_ > length_) return LeaveWith(field_exit::kForwards);
     return Flow::kStay;
   }
 
@@ -229,7 +224,7 @@ class FieldEditor {
     buffer_.insert(static_cast<std::size_t>(typed_position - 1), 1, typed);
     buffer_.pop_back();
     Show(BufferPart(position_, length_));
-    if (length_ == max_length_) return LeaveWith(ExitHow::kForwards);
+    if (length_ == max_length_) return LeaveWith(field_exit::kForwards);
     return Flow::kStay;
   }
 
@@ -279,10 +274,10 @@ class FieldEditor {
   const std::int16_t field_color_;
 
   std::string buffer_;  // the text followed by blanks, always max_length_ characters while editing
-  int length_ = 0;      // L: the text length
-  int position_ = 1;    // P: the cell the cursor stands on
+  int length_ = 0;      // the text length
+  int position_ = 1;    // the cell the cursor stands on
+  const bool monochrome_;
   bool insert_mode_ = false;
-  bool monochrome_ = false;
 };
 
 }  // namespace

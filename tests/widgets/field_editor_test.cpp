@@ -1,4 +1,4 @@
-#include "widgets/text_field.h"
+#include "widgets/field_editor.h"
 
 #include <gtest/gtest.h>
 
