@@ -158,6 +158,20 @@ TEST_F(FileStatementsTest, AFailedCreateGivesTheNumberOfItsFailure) {
   EXPECT_FALSE(Exists("note1.jbx"));
 }
 
+// A note counts as saved only once the disk has it: a power cut after the
+// save loses nothing.
+TEST_F(FileStatementsTest, ANoteIsSyncedWholeBeforeItIsSavedAndAFailedSyncIsAFailure) {
+  FailingFileSystem files;
+  EXPECT_EQ(NumberOf(jotbox::CreateFileWithLine(files, "note1.jbx", NoteLine())), 0);
+  EXPECT_EQ(files.synced_sizes, std::vector<std::int64_t>{1042}) << "one sync, after the last byte";
+
+  FailingFileSystem failing;
+  failing.faults.sync = EIO;
+  EXPECT_EQ(NumberOf(jotbox::CreateFileWithLine(failing, "note2.jbx", NoteLine())), 57);
+  EXPECT_EQ(failing.synced_sizes.size(), 1u);
+  EXPECT_FALSE(Exists("note2.jbx")) << "nothing left that looks saved";
+}
+
 TEST_F(FileStatementsTest, AFailedRemovalKeepsTheFile) {
   WriteBytes("note1.jbx", "kept");
   FailingFileSystem failing;
