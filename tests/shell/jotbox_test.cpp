@@ -7,6 +7,7 @@
 #include "support/file_test_support.h"
 
 #include "host/posix_file_system.h"
+#include "support/case_names.h"
 #include "support/test_host.h"
 
 namespace jotbox {
@@ -77,7 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MainScreenCase{"", 4, "main_screen_empty_r4.txt"},
                       MainScreenCase{"", 16, "main_screen_empty_r16.txt"},
                       MainScreenCase{std::string(32, 'M') + std::string(32, 'm'), 4, "main_screen_64_r4.txt"},
-                      MainScreenCase{std::string(32, 'M') + std::string(32, 'm'), 16, "main_screen_64_r16.txt"}));
+                      MainScreenCase{std::string(32, 'M') + std::string(32, 'm'), 16, "main_screen_64_r16.txt"}),
+    [](const auto& info) {
+      const std::string_view golden = info.param.golden;
+      return testing::IdentifierFrom(golden.substr(0, golden.find('.')));
+    });
 
 TEST_F(ShellTest, MarqueeBoxWidthFollowsTheTextLength) {
   program.MainScreen(".... ", 4);
