@@ -7,10 +7,10 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "host/ansi_screen.h"
 #include "host/posix_file_system.h"
 #include "host/terminal_capabilities.h"
 #include "shell/jotbox.h"
+#include "support/ansi_screen.h"
 #include "support/test_host.h"
 
 namespace jotbox {
