@@ -199,9 +199,7 @@ struct MarqueeRun {
 MarqueeRun RunMarquee(const Settings& settings) {
   ScratchDirectory directory;
   PtySession session(SessionOptions(settings.program, directory.path()));
-  ReadFrames(session, 1);
-  session.Type("x");
-  ReadFrames(session, 2);
+  if (!session.ToTitleScreen()) throw std::runtime_error("the program did not show its title screen");
   session.Type(MessageTyped());
   ReadUntilQuiet(session, 300ms);
   MarqueeRun run;
@@ -240,9 +238,7 @@ MarqueeRun RunMarquee(const Settings& settings) {
 double RunWaiting(const Settings& settings) {
   ScratchDirectory directory;
   PtySession session(SessionOptions(settings.program, directory.path()));
-  ReadFrames(session, 1);
-  session.Type("x");
-  ReadFrames(session, 2);
+  if (!session.ToTitleScreen()) throw std::runtime_error("the program did not show its title screen");
   ReadUntilQuiet(session, 200ms);
   const Clock::duration cpu_before = session.CpuTime();
   const Clock::time_point start = Clock::now();
