@@ -1,6 +1,6 @@
 // Byte accounting of frames: two references a step's bytes are set against,
 // and two renderers without diffing to compare with. Where the frames are in
-// what the program wrote is told by reliability/output_frames.h.
+// what the program wrote is told by support/output_frames.h.
 #pragma once
 
 #include <cstddef>

@@ -34,10 +34,10 @@
 #include "host/renderer.h"
 #include "host/terminal_capabilities.h"
 #include "peer_frames.h"
-#include "reliability/output_frames.h"
-#include "reliability/pty_session.h"
 #include "screen_replay.h"
 #include "support/file_test_support.h"
+#include "support/output_frames.h"
+#include "support/pty_session.h"
 
 namespace jotbox::bench {
 
@@ -128,11 +128,10 @@ class ScratchDirectory : public testing::TemporaryDirectory {
   ScratchDirectory() : TemporaryDirectory(Use::kLeaveCurrent) {}
 };
 
+// The tests' terminal settings, for the program or its peer.
 PtyOptions SessionOptions(const std::string& program, const std::string& directory) {
-  PtyOptions options;
+  PtyOptions options = testing::JotBoxOptions(directory);
   options.program = program;
-  options.working_directory = directory;
-  options.environment = {"TERM=xterm-256color", "NO_COLOR=", "LC_ALL=C.UTF-8"};
   return options;
 }
 
@@ -200,14 +199,12 @@ struct MarqueeRun {
 MarqueeRun RunMarquee(const Settings& settings) {
   ScratchDirectory directory;
   PtySession session(SessionOptions(settings.program, directory.path()));
-  ReadFrames(session, 1);
-  session.Write("x");
-  ReadFrames(session, 2);
-  session.Write(MessageTyped());
+  if (!session.ToTitleScreen()) throw std::runtime_error("the program did not show its title screen");
+  session.Type(MessageTyped());
   ReadUntilQuiet(session, 300ms);
   MarqueeRun run;
   run.main_offset = session.output().size();
-  session.Write(MessageFinishing());
+  session.Type(MessageFinishing());
   ReadFrames(session, 1, run.main_offset);
 
   const Clock::duration cpu_before = session.CpuTime();
@@ -230,7 +227,7 @@ MarqueeRun RunMarquee(const Settings& settings) {
       kScreenTimeout);
   if (!repainted) throw std::runtime_error("no repaint after SIGWINCH");
   run.peak_resident_kb = PeakResidentKb(session.pid());
-  session.Write("\x1b");
+  session.Type("\x1b");
   if (!session.WaitForExit(kScreenTimeout)) throw std::runtime_error("ESC did not end the program");
   run.output = session.output();
   run.chunks = session.chunks();
@@ -241,9 +238,7 @@ MarqueeRun RunMarquee(const Settings& settings) {
 double RunWaiting(const Settings& settings) {
   ScratchDirectory directory;
   PtySession session(SessionOptions(settings.program, directory.path()));
-  ReadFrames(session, 1);
-  session.Write("x");
-  ReadFrames(session, 2);
+  if (!session.ToTitleScreen()) throw std::runtime_error("the program did not show its title screen");
   ReadUntilQuiet(session, 200ms);
   const Clock::duration cpu_before = session.CpuTime();
   const Clock::time_point start = Clock::now();

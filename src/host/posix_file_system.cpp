@@ -156,11 +156,13 @@ int PosixFileSystem::CreateWithContent(const std::string& name, std::string_view
       RetryOnInterrupt([&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666); });
   if (fd < 0) return errno;
   int error = WriteAll(fd, content);
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (error == 0) error = SyncToDisk(fd);
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) ::unlink(name.c_str());
   return error;
 }
+
+int PosixFileSystem::SyncToDisk(int descriptor) { return ::fsync(descriptor) == 0 ? 0 : errno; }
 
 int PosixFileSystem::Remove(const std::string& name) { return ::unlink(name.c_str()) == 0 ? 0 : errno; }
 
@@ -187,12 +189,16 @@ int PosixFileSystem::MoveToUnusedName(const std::string& from, const std::string
 
 std::int64_t PosixFileSystem::ProcessNumber() { return ::getpid(); }
 
-std::int32_t PosixFileSystem::FreeMemory() {
+std::optional<std::int64_t> AvailableMemory() {
   const long pages = ::sysconf(_SC_AVPHYS_PAGES);
   const long page_size = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page_size <= 0) return std::numeric_limits<std::int32_t>::max();
-  const std::int64_t bytes = static_cast<std::int64_t>(pages) * page_size;
-  return static_cast<std::int32_t>(std::min<std::int64_t>(bytes, std::numeric_limits<std::int32_t>::max()));
+  if (pages <= 0 || page_size <= 0) return std::nullopt;
+  return static_cast<std::int64_t>(pages) * page_size;
+}
+
+std::int32_t PosixFileSystem::FreeMemory() {
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::min(AvailableMemory().value_or(kLargest), kLargest));
 }
 
 FileSystem& ThisSystemsFiles() {

@@ -1,6 +1,9 @@
 // The file system of this POSIX system.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "console/file_system.h"
 
 namespace jotbox {
@@ -24,7 +27,16 @@ class PosixFileSystem : public FileSystem {
   // The rename by a hard link and the removal of the old name, for a file
   // system whose rename cannot refuse to replace.
   static int RenameByLinking(const std::string& from, const std::string& to);
+
+ protected:
+  // Puts the written file on the disk before it counts as saved: 0 or the
+  // errno. A test's file system watches it here.
+  virtual int SyncToDisk(int descriptor);
 };
+
+// The memory the system has available now, in bytes; nothing when it cannot
+// tell. FreeMemory gives it at most the largest 32-bit value.
+std::optional<std::int64_t> AvailableMemory();
 
 // The one file system the program and the real-file tests share.
 FileSystem& ThisSystemsFiles();

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "support/case_names.h"
 #include "support/test_host.h"
 
 namespace jotbox {
@@ -56,7 +57,8 @@ TEST_P(PrintAtAttributeTest, UsesTheLowByteOrKeepsAttributes) {
 
 INSTANTIATE_TEST_SUITE_P(Attributes, PrintAtAttributeTest,
                          ::testing::Values(AttributeCase{30, 30}, AttributeCase{286, 30}, AttributeCase{-1, 0x4E},
-                                           AttributeCase{255, 0x4E}, AttributeCase{0, 0}, AttributeCase{-2, 254}));
+                                           AttributeCase{255, 0x4E}, AttributeCase{0, 0}, AttributeCase{-2, 254}),
+                         [](const auto& info) { return "Attribute" + testing::NumberName(info.param.attribute); });
 
 TEST_F(ConsoleOutputTest, ControlBytesAreCharactersNotActions) {
   console.LocateCursor(10, 10);
@@ -143,13 +145,12 @@ TEST_P(DrawBoxStyleTest, PicksTheSixCharactersByTheLowByte) {
   EXPECT_EQ(At(3, 4), (Cell{32, 7}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Styles, DrawBoxStyleTest,
-                         ::testing::Values(BoxStyleCase{1, 196, 179, 218, 191, 192, 217},
-                                           BoxStyleCase{2, 205, 186, 201, 187, 200, 188},
-                                           BoxStyleCase{3, 205, 179, 213, 184, 212, 190},
-                                           BoxStyleCase{4, 196, 186, 214, 183, 211, 189},
-                                           BoxStyleCase{219, 219, 219, 219, 219, 219, 219},
-                                           BoxStyleCase{257, 196, 179, 218, 191, 192, 217}));
+INSTANTIATE_TEST_SUITE_P(
+    Styles, DrawBoxStyleTest,
+    ::testing::Values(BoxStyleCase{1, 196, 179, 218, 191, 192, 217}, BoxStyleCase{2, 205, 186, 201, 187, 200, 188},
+                      BoxStyleCase{3, 205, 179, 213, 184, 212, 190}, BoxStyleCase{4, 196, 186, 214, 183, 211, 189},
+                      BoxStyleCase{219, 219, 219, 219, 219, 219, 219}, BoxStyleCase{257, 196, 179, 218, 191, 192, 217}),
+    [](const auto& info) { return "Style" + testing::NumberName(info.param.style); });
 
 TEST_F(ConsoleOutputTest, DrawBoxKeepAttributesWritesCharactersOnly) {
   console.PaintBox(1, 1, 4, 4, 0x2A);
@@ -246,7 +247,8 @@ TEST_P(SplashModeTest, EveryCellGetsTheModesAttribute) {
 INSTANTIATE_TEST_SUITE_P(Modes, SplashModeTest,
                          ::testing::Values(SplashModeCase{0, 23}, SplashModeCase{5, 23}, SplashModeCase{-1, 23},
                                            SplashModeCase{1, 7}, SplashModeCase{2, 112}, SplashModeCase{3, 7},
-                                           SplashModeCase{4, 7}));
+                                           SplashModeCase{4, 7}),
+                         [](const auto& info) { return "Mode" + testing::NumberName(info.param.mode); });
 
 TEST_F(ConsoleOutputTest, SplashScreenMatchesItsGoldenDump) {
   console.DrawSplashScreen(0);

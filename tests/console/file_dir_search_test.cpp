@@ -8,6 +8,7 @@
 
 #include "console/file_services.h"
 #include "host/posix_file_system.h"
+#include "support/case_names.h"
 #include "support/file_test_support.h"
 #include "support/status_identity.h"
 
@@ -46,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"c.jbx", 5, 2000, 10, 9, 11, 5, "c.jbx               5 10-09-00 11:05a"},
                       EntryCase{"d.jbx", 5, 2001, 2, 3, 13, 0, "d.jbx               5 02-03-01 01:00p"},
                       EntryCase{"abcdefgh.jbx", 99999999, 2026, 1, 1, 9, 9, "abcdefgh.jbx 99999999 01-01-26 09:09a"},
-                      EntryCase{"big.dat", 100000000, 2026, 1, 1, 9, 9, "big.dat      ******** 01-01-26 09:09a"}));
+                      EntryCase{"big.dat", 100000000, 2026, 1, 1, 9, 9, "big.dat      ******** 01-01-26 09:09a"}),
+    [](const auto& info) { return testing::IdentifierFrom(info.param.name); });
 
 // --- Matching and order -------------------------------------------------------------------
 
@@ -76,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"n*9.jbx", "note2.jbx", true},  // what follows * is not looked at
                       MatchCase{"?OTE1.*", "note1.jbx", true}, MatchCase{"note1.jbx", "note1.jbx", true},
                       MatchCase{"note1.jbx", "note11.jbx", false}, MatchCase{"*.j?x", "a.jx", false},
-                      MatchCase{"*.j??", "a.j", true}));
+                      MatchCase{"*.j??", "a.j", true}),
+    [](const auto& info) {
+      return testing::IdentifierFrom(info.param.pattern) + "_Against_" + testing::IdentifierFrom(info.param.name);
+    });
 
 TEST(NaturalLessTest, OrdersNumbersByValueAndLettersWithoutCase) {
   EXPECT_TRUE(NaturalLess("note2.jbx", "note10.jbx"));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/scanners.h"
+#include "support/case_names.h"
 
 namespace jotbox {
 namespace {
@@ -16,6 +17,11 @@ constexpr std::uint8_t LF = 10;
 constexpr std::uint8_t Z = 26;  // Ctrl-Z
 
 using Bytes = std::vector<std::uint8_t>;
+
+// A case's name: the buffer and how much of it is scanned.
+std::string RangeName(const Bytes& bytes, std::int32_t n) {
+  return testing::BytesName(bytes) + "_First" + testing::NumberName(n);
+}
 
 struct LastContentCase {
   Bytes bytes;
@@ -34,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Buffers, LastContentByteTest,
                                            LastContentCase{{0, 0, 0, 0}, 4, 0}, LastContentCase{{Z, 0}, 2, -1},
                                            LastContentCase{{A}, 1, 0}, LastContentCase{{A, Z, Z}, 3, 1},
                                            LastContentCase{{A, B, C, 0}, 2, 1},  // only the first n bytes
-                                           LastContentCase{{A, 0, B, 0}, 4, 2}));
+                                           LastContentCase{{A, 0, B, 0}, 4, 2}),
+                         [](const auto& info) { return RangeName(info.param.bytes, info.param.n); });
 
 struct CountLinesCase {
   Bytes bytes;
@@ -57,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CountLinesCase{{A, CR, LF, B}, 3, 2},  // the byte after the range is not zero
                       CountLinesCase{{A, B}, 0, 0}, CountLinesCase{{CR}, 1, 1}, CountLinesCase{{A, CR}, 2, 1},
                       CountLinesCase{{CR, CR, CR}, 3, 3}, CountLinesCase{{A, CR, LF, B, CR, LF}, 6, 2},
-                      CountLinesCase{{CR, LF, CR, LF}, 4, 2}, CountLinesCase{{A, CR, B, LF, 0}, 4, 2}));
+                      CountLinesCase{{CR, LF, CR, LF}, 4, 2}, CountLinesCase{{A, CR, B, LF, 0}, 4, 2}),
+    [](const auto& info) { return RangeName(info.param.bytes, info.param.n); });
 
 TEST(CountLinesLimitTest, ACountPastSixteenBitsStopsAtTheLargestCount) {
   const Bytes carriage_returns(40000, CR);

@@ -11,6 +11,7 @@
 #include "console/errno_mappings.h"
 #include "console/file_services.h"
 #include "host/posix_file_system.h"
+#include "support/case_names.h"
 #include "support/failing_file_system.h"
 #include "support/file_test_support.h"
 
@@ -78,6 +79,7 @@ TEST_F(FileServicesTest, OpenFileNeverCreatesAFile) {
 }
 
 struct OpenFailureCase {
+  const char* title;
   std::string name;
   std::int16_t error_number;
 };
@@ -97,14 +99,19 @@ TEST_P(OpenFileFailureTest, GivesHandleMinusOneAndTheErrorNumber) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, OpenFileFailureTest,
-                         ::testing::Values(OpenFailureCase{"missing.txt", 53}, OpenFailureCase{"sub.jbx", 75},
-                                           OpenFailureCase{"", 64}, OpenFailureCase{std::string(65, 'a'), 64},
-                                           OpenFailureCase{std::string(64, 'a'), 53},  // 64 characters reach the host
-                                           OpenFailureCase{std::string("a.txt\0b", 7), 64},
-                                           OpenFailureCase{"missing/a.txt", 53}, OpenFailureCase{"plain.txt/a.txt", 76},
+                         ::testing::Values(OpenFailureCase{"Missing", "missing.txt", 53},
+                                           OpenFailureCase{"Folder", "sub.jbx", 75}, OpenFailureCase{"Empty", "", 64},
+                                           OpenFailureCase{"Name65Long", std::string(65, 'a'), 64},
+                                           // 64 characters reach the host
+                                           OpenFailureCase{"Name64Long", std::string(64, 'a'), 53},
+                                           OpenFailureCase{"WithNul", std::string("a.txt\0b", 7), 64},
+                                           OpenFailureCase{"InMissingFolder", "missing/a.txt", 53},
+                                           OpenFailureCase{"UnderAFile", "plain.txt/a.txt", 76},
                                            // Only a regular file is opened: a link is never followed, and a
                                            // pipe would never give an end of file.
-                                           OpenFailureCase{"link.jbx", 75}, OpenFailureCase{"pipe.jbx", 75}));
+                                           OpenFailureCase{"Link", "link.jbx", 75},
+                                           OpenFailureCase{"Pipe", "pipe.jbx", 75}),
+                         [](const auto& info) { return std::string(info.param.title); });
 
 TEST_F(FileServicesTest, OpenFileOfAReadOnlyFileIsAccessDeniedEvenForRoot) {
   WriteBytes("ro.txt", "abc");
@@ -262,7 +269,8 @@ INSTANTIATE_TEST_SUITE_P(Errnos, SystemErrorTest,
                                            SystemErrorCase{ELOOP, true, 57}, SystemErrorCase{0, false, 0},
                                            SystemErrorCase{ENOSPC, true, 57}, SystemErrorCase{EEXIST, true, 57},
                                            SystemErrorCase{ETXTBSY, true, 57}, SystemErrorCase{EINVAL, true, 57},
-                                           SystemErrorCase{ETIMEDOUT, true, 57}, SystemErrorCase{EPIPE, true, 57}));
+                                           SystemErrorCase{ETIMEDOUT, true, 57}, SystemErrorCase{EPIPE, true, 57}),
+                         [](const auto& info) { return testing::ErrnoName(info.param.errno_value); });
 
 TEST(DosErrorTablesTest, EveryCodeHasItsNumber) {
   constexpr std::array<std::int16_t, 34> kDosNumbers = {

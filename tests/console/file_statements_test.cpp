@@ -17,6 +17,7 @@
 #include "console/error_messages.h"
 #include "console/file_statements.h"
 #include "host/posix_file_system.h"
+#include "support/case_names.h"
 #include "support/failing_file_system.h"
 #include "support/file_test_support.h"
 #include "support/status_identity.h"
@@ -156,6 +157,20 @@ TEST_F(FileStatementsTest, AFailedCreateGivesTheNumberOfItsFailure) {
     EXPECT_EQ(NumberOf(jotbox::CreateFileWithLine(failing, "note1.jbx", "x")), number) << error;
   }
   EXPECT_FALSE(Exists("note1.jbx"));
+}
+
+// A note counts as saved only once the disk has it: a power cut after the
+// save loses nothing.
+TEST_F(FileStatementsTest, ANoteIsSyncedWholeBeforeItIsSavedAndAFailedSyncIsAFailure) {
+  FailingFileSystem files;
+  EXPECT_EQ(NumberOf(jotbox::CreateFileWithLine(files, "note1.jbx", NoteLine())), 0);
+  EXPECT_EQ(files.synced_sizes, std::vector<std::int64_t>{1042}) << "one sync, after the last byte";
+
+  FailingFileSystem failing;
+  failing.faults.sync = EIO;
+  EXPECT_EQ(NumberOf(jotbox::CreateFileWithLine(failing, "note2.jbx", NoteLine())), 57);
+  EXPECT_EQ(failing.synced_sizes.size(), 1u);
+  EXPECT_FALSE(Exists("note2.jbx")) << "nothing left that looks saved";
 }
 
 TEST_F(FileStatementsTest, AFailedRemovalKeepsTheFile) {
@@ -317,8 +332,8 @@ INSTANTIATE_TEST_SUITE_P(Numbers, ErrorMessageTest,
                                            MessageCase{72, "Disk-media error"},
                                            MessageCase{75, "Path/File access error"}, MessageCase{76, "Path not found"},
                                            MessageCase{0, "Unprintable error"}, MessageCase{100, "Unprintable error"},
-                                           MessageCase{127, "Unprintable error"},
-                                           MessageCase{-1, "Unprintable error"}));
+                                           MessageCase{127, "Unprintable error"}, MessageCase{-1, "Unprintable error"}),
+                         [](const auto& info) { return "Number" + testing::NumberName(info.param.number); });
 
 struct WriteErrorCase {
   int errno_value;
@@ -340,7 +355,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteErrorCase{ELOOP, 76}, WriteErrorCase{ENAMETOOLONG, 64}, WriteErrorCase{EINVAL, 64},
                       WriteErrorCase{EMFILE, 67}, WriteErrorCase{ENFILE, 67}, WriteErrorCase{ENXIO, 68},
                       WriteErrorCase{ENODEV, 68}, WriteErrorCase{ETIMEDOUT, 24}, WriteErrorCase{ENOMEM, 7},
-                      WriteErrorCase{EBADF, 57}, WriteErrorCase{EPIPE, 57}));
+                      WriteErrorCase{EBADF, 57}, WriteErrorCase{EPIPE, 57}),
+    [](const auto& info) { return testing::ErrnoName(info.param.errno_value); });
 
 }  // namespace
 }  // namespace jotbox

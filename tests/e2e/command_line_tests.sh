@@ -2,53 +2,61 @@
 # The real binary's command line: --help, --version and a stray argument
 # answer at once, without a terminal (standard input and output are files,
 # where the full-screen program would refuse to start).
-#   command_line_tests.sh PATH-TO-JOTBOX PROJECT-VERSION
+#   command_line_tests.sh CASE PATH-TO-JOTBOX PROJECT-VERSION
 set -euo pipefail
-jotbox=$1
-version=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/jotbox-cli.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=harness.sh
+. "$(dirname "$0")/harness.sh"
 
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
+case_name=$1
+jotbox=$2
+version=$3
 
-# run ARG...: the exit status in $status, the outputs in $work/out and $work/err.
+# run ARG...: the exit status in $status, the outputs in $E2E_DIR/out and $E2E_DIR/err.
 run() {
   status=0
-  "$jotbox" "$@" </dev/null >"$work/out" 2>"$work/err" || status=$?
+  "$jotbox" "$@" </dev/null >"$E2E_DIR/out" 2>"$E2E_DIR/err" || status=$?
 }
 
-for option in --help -h; do
-  run "$option"
-  [ "$status" -eq 0 ] || fail "$option: exit status $status"
-  [ -s "$work/err" ] && fail "$option wrote to standard error: $(cat "$work/err")"
-  head -n 1 "$work/out" | grep -q '^Usage: jotbox' || fail "$option: no usage line"
-  grep -q $'\e' "$work/out" && fail "$option sent an escape sequence"
-  for word in TERM NO_COLOR ESCDELAY LPDEST PRINTER; do
-    grep -qw "$word" "$work/out" || fail "$option does not mention $word"
-  done
-done
+case $case_name in
+  help)
+    for option in --help -h; do
+      run "$option"
+      e2e_expect_equal 0 "$status" "$option: exit status"
+      [ ! -s "$E2E_DIR/err" ] || e2e_fail "$option wrote to standard error: $(cat "$E2E_DIR/err")"
+      head -n 1 "$E2E_DIR/out" | grep -q '^Usage: jotbox' || e2e_fail "$option: no usage line"
+      if grep -q $'\e' "$E2E_DIR/out"; then e2e_fail "$option sent an escape sequence"; fi
+      for word in TERM NO_COLOR ESCDELAY LPDEST PRINTER; do
+        grep -qw "$word" "$E2E_DIR/out" || e2e_fail "$option does not mention $word"
+      done
+    done
+    ;;
 
-run --version
-[ "$status" -eq 0 ] || fail "--version: exit status $status"
-[ "$(cat "$work/out")" = "jotbox $version" ] || fail "--version printed [$(cat "$work/out")]"
+  version)
+    run --version
+    e2e_expect_equal 0 "$status" "--version: exit status"
+    e2e_expect_equal "jotbox $version" "$(cat "$E2E_DIR/out")" "--version"
+    ;;
 
-for argument in note1.jbx --bogus -x "--help extra"; do
-  # shellcheck disable=SC2086 # "--help extra" is two arguments
-  run $argument
-  [ "$status" -eq 2 ] || fail "$argument: exit status $status, not 2"
-  [ -s "$work/out" ] && fail "$argument wrote to standard output"
-  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$argument: not one line on standard error: $(cat "$work/err")"
-  grep -q -- "--help" "$work/err" || fail "$argument: the message does not point at --help"
-done
+  stray_argument)
+    for argument in note1.jbx --bogus -x "--help extra"; do
+      # shellcheck disable=SC2086 # "--help extra" is two arguments
+      run $argument
+      e2e_expect_equal 2 "$status" "$argument: exit status"
+      [ ! -s "$E2E_DIR/out" ] || e2e_fail "$argument wrote to standard output"
+      e2e_expect_equal 1 "$(wc -l <"$E2E_DIR/err")" "$argument: lines on standard error"
+      grep -q -- "--help" "$E2E_DIR/err" || e2e_fail "$argument: the message does not point at --help"
+    done
+    ;;
 
-# An answer that cannot be written is not a success.
-if [ -w /dev/full ]; then
-  status=0
-  "$jotbox" --help >/dev/full 2>"$work/err" || status=$?
-  [ "$status" -ne 0 ] || fail "--help into a full device reported success"
-  grep -q "cannot write" "$work/err" || fail "--help into a full device said nothing: $(cat "$work/err")"
-fi
-echo PASS
+  # An answer that cannot be written is not a success.
+  full_device)
+    [ -w /dev/full ] || e2e_skip "no /dev/full here"
+    status=0
+    "$jotbox" --help >/dev/full 2>"$E2E_DIR/err" || status=$?
+    [ "$status" -ne 0 ] || e2e_fail "--help into a full device reported success"
+    grep -q "cannot write" "$E2E_DIR/err" || e2e_fail "--help into a full device said nothing: $(cat "$E2E_DIR/err")"
+    ;;
+
+  *) e2e_unknown_case ;;
+esac
+e2e_pass

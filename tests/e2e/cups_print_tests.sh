@@ -5,19 +5,18 @@
 # from the note list through the real lp, once on A4 and once on Letter, and
 # each PDF is checked: one page of that size, every printed line on a line of
 # its own (nothing wrapped), the frames drawn.
-#   cups_print_tests.sh PATH-TO-JOTBOX
+#   cups_print_tests.sh print PATH-TO-JOTBOX
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-jotbox=$1
+# shellcheck source=harness.sh
+. "$(dirname "$0")/harness.sh"
 
-skip() {
-  echo "SKIPPED: $*" >&2
-  exit 77
-}
+case_name=$1
+jotbox=$2
+[ "$case_name" = print ] || e2e_unknown_case
 
 for tool in cupsd lpadmin lpstat lp pdfinfo pdftotext iconv; do
   command -v "$tool" >/dev/null 2>&1 || PATH=$PATH:/usr/sbin command -v "$tool" >/dev/null 2>&1 ||
-    skip "$tool is not installed (scripts/install-deps installs it)"
+    e2e_skip "$tool is not installed (scripts/install-deps installs it)"
 done
 PATH=$PATH:/usr/sbin
 # A PPD that takes PDF as it is: text goes through the texttopdf filter and
@@ -27,12 +26,9 @@ for candidate in /usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd \
   /usr/share/cups/model/Generic-PDF_Printer-PDF.ppd; do
   [ -f "$candidate" ] && { ppd=$candidate; break; }
 done
-[ -n "$ppd" ] || skip "no generic PDF printer PPD (package cups-filters)"
+[ -n "$ppd" ] || e2e_skip "no generic PDF printer PPD (package cups-filters)"
 cups_bin=$(cups-config --serverbin 2>/dev/null || echo /usr/lib/cups)
-[ -x "$cups_bin/filter/texttopdf" ] || skip "no texttopdf filter (package cups-filters)"
-
-# shellcheck source=harness.sh
-. "$here/harness.sh"
+[ -x "$cups_bin/filter/texttopdf" ] || e2e_skip "no texttopdf filter (package cups-filters)"
 
 # The scheduler's folder: its filters run as the user lp, which must reach
 # the spool and the temporary files in it.
@@ -119,7 +115,7 @@ until scheduler_up; do
   if ! kill -0 "$cupsd_pid" 2>/dev/null || [ "$(date +%s)" -gt "$deadline" ]; then
     cat "$CUPS_DIR/log/cupsd.out" >&2
     show_log
-    skip "the CUPS scheduler could not be started here"
+    e2e_skip "the CUPS scheduler could not be started here"
   fi
   sleep 0.1
 done
@@ -237,4 +233,4 @@ for paper in "${papers[@]}"; do
 done
 e2e_keys Escape
 e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
-echo PASS
+e2e_pass

@@ -45,8 +45,6 @@ LP
     [ -f "$E2E_WORK/note1.jbx" ] || e2e_fail "the note went with the failure"
     ;;
 
-  *)
-    echo "no such case: $case_name" >&2
-    exit 2
-    ;;
+  *) e2e_unknown_case ;;
 esac
+e2e_pass

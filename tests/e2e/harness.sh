@@ -3,6 +3,18 @@
 # into it and reads its screen. Everything lives in a fresh temporary
 # directory that goes away, with the tmux server, when the script exits.
 #
+# Every script is written one way. It is run as
+#   SCRIPT CASE PROGRAM [ARG]...
+# (e2e_cases in CMakeLists.txt makes one test of each case), starts with
+# `set -euo pipefail` and `. "$(dirname "$0")/harness.sh"`, takes
+# `case_name=$1` and the program's path from $2, picks the case in a `case`
+# statement whose last arm is `*) e2e_unknown_case ;;` (a script of one case:
+# `[ "$case_name" = NAME ] || e2e_unknown_case`), fails only through e2e_fail
+# and e2e_expect_*, skips through e2e_skip and ends with e2e_pass.
+#
+#   e2e_skip MESSAGE                    the case cannot run here (exit 77)
+#   e2e_unknown_case                    no such case (exit 2)
+#   e2e_pass                            the case passed ("ok: CASE")
 #   e2e_start [-t TERM] [-e NAME=VALUE]... CMD [ARG]...   start CMD in the pane
 #   e2e_start_shell [-t TERM]           an interactive bash with job control
 #   e2e_keys KEY...                     tmux send-keys (F1, Up, C-c, BTab, ...)
@@ -41,11 +53,6 @@
 # generous so that a machine busy with other builds does not fail a test.
 E2E_TIMEOUT=${E2E_TIMEOUT:-15}
 E2E_POLL=0.05
-
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "tmux is not installed: end-to-end test skipped" >&2
-  exit 77
-fi
 
 unset TMUX TMUX_PANE
 export LC_ALL=C.UTF-8
@@ -101,6 +108,7 @@ EOF
 e2e_new_session() {
   local term=$1
   shift
+  command -v tmux >/dev/null 2>&1 || e2e_skip "tmux is not installed (scripts/install-deps installs it)"
   e2e_write_config "$term"
   e2e_tmux -f "$E2E_DIR/tmux.conf" new-session -d -s e2e -x 80 -y 25 -c "$E2E_WORK" "$@" \; \
     set -g window-size manual || e2e_fail "tmux could not start the pane"
@@ -203,6 +211,18 @@ e2e_fail() {
   } >&2
   exit 1
 }
+
+e2e_skip() {
+  echo "SKIPPED: $1" >&2
+  exit 77
+}
+
+e2e_unknown_case() {
+  echo "no such case: $case_name" >&2
+  exit 2
+}
+
+e2e_pass() { echo "ok: $case_name"; }
 
 e2e_expect_equal() {
   [ "$1" = "$2" ] || e2e_fail "$3: wanted [$1], got [$2]"

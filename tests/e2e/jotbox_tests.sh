@@ -150,8 +150,6 @@ LP
     e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
     ;;
 
-  *)
-    echo "no such case: $case_name" >&2
-    exit 2
-    ;;
+  *) e2e_unknown_case ;;
 esac
+e2e_pass

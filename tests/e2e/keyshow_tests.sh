@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # End-to-end tests of the terminal host with the keyshow program in a tmux
-# pane. Usage: keyshow_tests.sh TEST KEYSHOW [ARG...]
-set -uo pipefail
-TEST=$1
-KEYSHOW=$2
-shift 2
+# pane.
+#   keyshow_tests.sh CASE PATH-TO-KEYSHOW
+set -euo pipefail
 # shellcheck source=harness.sh
-source "$(dirname "$0")/harness.sh"
+. "$(dirname "$0")/harness.sh"
+
+case_name=$1
+keyshow=$2
 
 # The codes of the keys so far, as keyshow lists them on rows 5 to 24.
 codes() { e2e_screen | sed -n '5,24p' | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 
 start_keyshow() {
-  e2e_start "$@" "$KEYSHOW"
+  e2e_start "$@" "$keyshow"
   e2e_wait_for "KEYSHOW"
 }
 
@@ -141,7 +142,7 @@ test_signal() {
   local name=$1 status=$2
   start_keyshow
   local pid
-  pid=$(e2e_pane_child -x jotbox_keyshow)
+  pid=$(e2e_pane_child -x jotbox_keyshow || true)
   [ -n "$pid" ] || e2e_fail "keyshow's process not found"
   kill -s "$name" "$pid"
   e2e_expect_equal "$status" "$(e2e_wait_exit)" "exit status after SIG$name"
@@ -199,7 +200,7 @@ test_failure() {
 # is stopped, and fg brings the whole screen back.
 test_suspend() {
   e2e_start_shell
-  e2e_type "$KEYSHOW"
+  e2e_type "$keyshow"
   e2e_keys Enter
   e2e_wait_for "KEYSHOW"
   e2e_keys F3
@@ -297,7 +298,7 @@ group_gone() { ! kill -0 -- "-$1" 2>/dev/null; }
 test_print_interrupt() {
   install_lp
   # tmux sets PATH itself: env puts the stand-in first.
-  e2e_start env "PATH=$E2E_DIR/bin:$PATH" "$KEYSHOW"
+  e2e_start env "PATH=$E2E_DIR/bin:$PATH" "$keyshow"
   e2e_wait_for "KEYSHOW"
   e2e_keys C-l
   wait_for_count 1
@@ -319,14 +320,14 @@ test_print_interrupt() {
 test_print_suspend() {
   install_lp
   e2e_start_shell
-  e2e_type "PATH=$E2E_DIR/bin:\$PATH $KEYSHOW"
+  e2e_type "PATH=$E2E_DIR/bin:\$PATH $keyshow"
   e2e_keys Enter
   e2e_wait_for "KEYSHOW"
   e2e_keys C-l
   wait_for_count 1
   wait_for_file "$E2E_DIR/job"
   local program lp before
-  program=$(e2e_pane_child -x jotbox_keyshow)
+  program=$(e2e_pane_child -x jotbox_keyshow || true)
   [ -n "$program" ] || e2e_fail "keyshow's process not found"
   lp=$(cat "$E2E_DIR/lp.pid")
   # Blocked in poll for the job: only the signal can wake it.
@@ -378,12 +379,12 @@ test_cursor_shape_and_bell() {
 
 test_no_terminal() {
   local status=0
-  setsid -w "$KEYSHOW" </dev/null >"$E2E_DIR/out" 2>"$E2E_DIR/err" || status=$?
+  setsid -w "$keyshow" </dev/null >"$E2E_DIR/out" 2>"$E2E_DIR/err" || status=$?
   e2e_expect_equal 1 "$status" "exit status without a terminal"
   e2e_expect_contains "$(cat "$E2E_DIR/err")" "needs a terminal" "message"
 }
 
-case $TEST in
+case $case_name in
   keys_screen) test_keys screen ;;
   keys_tmux256) test_keys tmux-256color ;;
   typed_characters) test_typed_characters ;;
@@ -409,6 +410,6 @@ case $TEST in
   cursor_shape_tmux256) test_cursor_shape_and_bell tmux-256color ;;
   cursor_shape_screen) test_cursor_shape_and_bell screen ;;
   no_terminal) test_no_terminal ;;
-  *) echo "unknown test: $TEST" >&2; exit 2 ;;
+  *) e2e_unknown_case ;;
 esac
-echo "ok: $TEST"
+e2e_pass

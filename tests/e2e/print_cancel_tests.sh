@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # End to end: a print job that lp never takes is cancelled with ESC.
-#   print_cancel_tests.sh PATH-TO-JOTBOX
+#   print_cancel_tests.sh cancel PATH-TO-JOTBOX
 set -euo pipefail
 # shellcheck source=harness.sh
 . "$(dirname "$0")/harness.sh"
 
-jotbox=$1
+case_name=$1
+jotbox=$2
+[ "$case_name" = cancel ] || e2e_unknown_case
 
 # A stand-in lp deaf to the polite signals that hangs once it has the job.
 e2e_stand_in_lp <<LP
@@ -37,4 +39,4 @@ e2e_wait_for "Post Note"
 [ -f "$E2E_WORK/note1.jbx" ] || e2e_fail "the note is gone"
 e2e_keys Escape
 e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
-echo "ok: print_cancel"
+e2e_pass

@@ -100,10 +100,7 @@ case $case_name in
     term=jotbox-noedit
     start=(-t jotbox-noedit -e "TERMINFO=$E2E_DIR/terminfo")
     ;;
-  *)
-    echo "no such case: $case_name" >&2
-    exit 2
-    ;;
+  *) e2e_unknown_case ;;
 esac
 
 e2e_start "${start[@]}" "$jotbox"
@@ -142,3 +139,4 @@ fi
 
 e2e_keys Escape
 e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
+e2e_pass

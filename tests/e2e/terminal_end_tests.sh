@@ -101,8 +101,6 @@ case $case_name in
     e2e_expect_equal "" "$(e2e_screen | tr -d ' \n')" "the screen after the end"
     e2e_expect_equal "0,0" "$(e2e_pane '#{cursor_x},#{cursor_y}')" "the cursor after the end"
     ;;
-  *)
-    e2e_fail "unknown case $case_name"
-    ;;
+  *) e2e_unknown_case ;;
 esac
-echo "ok: $case_name"
+e2e_pass

@@ -102,6 +102,6 @@ case $case_name in
     e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
     ;;
 
-  *) echo "unknown test: $case_name" >&2; exit 2 ;;
+  *) e2e_unknown_case ;;
 esac
-echo "ok: $case_name"
+e2e_pass

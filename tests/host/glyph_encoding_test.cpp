@@ -7,8 +7,8 @@
 #include <random>
 
 #include "console/cp437.h"
-#include "host/ansi_screen.h"
 #include "host/renderer.h"
+#include "support/ansi_screen.h"
 #include "support/test_host.h"
 
 namespace jotbox {

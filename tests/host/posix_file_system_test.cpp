@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <limits>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "support/file_test_support.h"
@@ -79,7 +82,20 @@ TEST_F(PosixFileSystemTest, CreatingNeverReplacesAndAMoveNeverTakesAUsedName) {
   EXPECT_EQ(files.Remove("c.jbx"), ENOENT);
 }
 
-TEST_F(PosixFileSystemTest, FreeMemoryIsPositive) { EXPECT_GT(files.FreeMemory(), 0); }
+// Set against the kernel's own count, so that a query that fails (and falls
+// back to the largest value) fails here.
+TEST_F(PosixFileSystemTest, FreeMemoryIsWhatTheSystemHasAvailable) {
+  struct sysinfo system {};
+  ASSERT_EQ(::sysinfo(&system), 0);
+  const auto kernel_free = static_cast<std::int64_t>(system.freeram) * system.mem_unit;
+  const std::optional<std::int64_t> available = AvailableMemory();
+  ASSERT_TRUE(available.has_value()) << "the system did not tell";
+  // Other processes come and go between the two readings.
+  constexpr std::int64_t kDrift = 256 << 20;
+  EXPECT_NEAR(static_cast<double>(*available), static_cast<double>(kernel_free), kDrift);
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
+  EXPECT_NEAR(files.FreeMemory(), static_cast<double>(std::min(kernel_free, kLargest)), kDrift);
+}
 
 }  // namespace
 }  // namespace jotbox

@@ -7,10 +7,10 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "host/ansi_screen.h"
 #include "host/posix_file_system.h"
 #include "host/terminal_capabilities.h"
 #include "shell/jotbox.h"
+#include "support/ansi_screen.h"
 #include "support/test_host.h"
 
 namespace jotbox {
@@ -490,18 +490,22 @@ TEST(RendererMoveTest, AFewUnchangedCellsInTheColoursInForceAreRewrittenNotStepp
 struct ColumnMoveCase {
   bool column;  // the entry's moves; forward and CR are listed in all
   bool back;
+  int changed_column;  // on the cursor's row, reached from column 5
   int to_column;
-  const char* move;
+  const char* frame;
 };
 
 TEST(RendererMoveTest, ACursorMoveAlongARowUsesOnlyTheMovesTheEntryLists) {
   const ColumnMoveCase cases[] = {
-      {true, true, 1, "\x1b[G"},
-      {true, true, 5, "\x1b[5G"},
+      {true, true, 70, 1, "\x1b[65Cx\x1b[G"},
+      {true, true, 70, 5, "\x1b[65Cx\x1b[5G"},
       // A vt100 has no column move: CR, or back, whichever is shorter.
-      {false, true, 1, "\r"},
-      {false, true, 5, "\x1b[66D"},
-      {false, false, 5, "\r\x1b[4C"},
+      {false, true, 70, 1, "\x1b[65Cx\r"},
+      {false, true, 70, 5, "\x1b[65Cx\x1b[66D"},
+      {false, false, 70, 5, "\x1b[65Cx\r\x1b[4C"},
+      // Column 80 leaves the cursor where only the terminal knows it: no
+      // relative move from there.
+      {false, true, 80, 5, "\x1b[75Cx\x1b[6;5H"},
   };
   for (const ColumnMoveCase& c : cases) {
     RenderOptions options = PlainOptions();
@@ -515,10 +519,10 @@ TEST(RendererMoveTest, ACursorMoveAlongARowUsesOnlyTheMovesTheEntryLists) {
     cursor.row = 6;
     cursor.column = 5;
     screen.Feed(renderer.Render(video, cursor));
-    CellAt(video, 6, 70).character = 'x';
+    CellAt(video, 6, c.changed_column).character = 'x';
     cursor.column = c.to_column;
     const std::string frame = renderer.Render(video, cursor);
-    EXPECT_EQ(frame, std::string("\x1b[65Cx") + c.move) << c.column << c.back << " to " << c.to_column;
+    EXPECT_EQ(frame, c.frame) << c.column << c.back << " from " << c.changed_column << " to " << c.to_column;
     screen.Feed(frame);
     EXPECT_EQ(screen.cursor_column(), c.to_column);
   }

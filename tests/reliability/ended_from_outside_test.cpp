@@ -8,14 +8,14 @@
 #include <string>
 
 #include "console/program_end.h"
-#include "reliability/jotbox_run.h"
 #include "support/file_test_support.h"
+#include "support/pty_session.h"
 
 namespace jotbox {
 namespace {
 
 using testing::JotBoxOptions;
-using testing::JotBoxRun;
+using testing::PtySession;
 using testing::TemporaryDirectory;
 namespace marks = testing::marks;
 
@@ -23,7 +23,7 @@ constexpr std::chrono::seconds kPatience{10};
 
 int DeathSignal(int wait_status) { return WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0; }
 
-bool ToComposerWithText(JotBoxRun& run, std::string_view text) {
+bool ToComposerWithText(PtySession& run, std::string_view text) {
   if (!run.ToMainScreen("hello")) return false;
   run.Type(" ");
   if (!run.WaitForScreen(marks::kComposer)) return false;
@@ -33,23 +33,23 @@ bool ToComposerWithText(JotBoxRun& run, std::string_view text) {
 
 TEST(EndedFromOutsideTest, AnInterruptInTheComposerPrintsTheNoteAfterTheRestore) {
   TemporaryDirectory directory;
-  JotBoxRun run(JotBoxOptions(directory.path()));
+  PtySession run(JotBoxOptions(directory.path()));
   ASSERT_TRUE(ToComposerWithText(run, "words worth keeping")) << run.screen().ScreenText();
   run.Type(testing::keys::kCtrlC);
   ASSERT_TRUE(run.WaitForExit());
-  EXPECT_EQ(DeathSignal(run.session().wait_status()), SIGINT);
-  EXPECT_EQ(run.session().error_output(),
+  EXPECT_EQ(DeathSignal(run.wait_status()), SIGINT);
+  EXPECT_EQ(run.error_output(),
             "The note was not saved: JOT-BOX was interrupted. Its text:\nwords worth keeping\n\n\n\n\n");
   EXPECT_FALSE(testing::Exists(directory.path() + "/note1.jbx"));
 }
 
 TEST(EndedFromOutsideTest, AHangUpInTheComposerSavesTheNote) {
   TemporaryDirectory directory;
-  JotBoxRun run(JotBoxOptions(directory.path()));
+  PtySession run(JotBoxOptions(directory.path()));
   ASSERT_TRUE(ToComposerWithText(run, "words worth keeping")) << run.screen().ScreenText();
-  run.session().Signal(SIGHUP);
+  run.Signal(SIGHUP);
   ASSERT_TRUE(run.WaitForExit());
-  EXPECT_EQ(DeathSignal(run.session().wait_status()), SIGHUP);
+  EXPECT_EQ(DeathSignal(run.wait_status()), SIGHUP);
   const std::string saved = testing::ReadBytes(directory.path() + "/note1.jbx");
   ASSERT_EQ(saved.size(), 1042u);
   EXPECT_EQ(saved.substr(8 * 80 + 21 - 80, 19), "words worth keeping");
@@ -57,15 +57,15 @@ TEST(EndedFromOutsideTest, AHangUpInTheComposerSavesTheNote) {
 
 TEST(EndedFromOutsideTest, ATerminationEndsTheProgramWhileTheTerminalReadsNothing) {
   TemporaryDirectory directory;
-  JotBoxRun run(JotBoxOptions(directory.path()));
+  PtySession run(JotBoxOptions(directory.path()));
   ASSERT_TRUE(run.ToMainScreen("hello")) << run.screen().ScreenText();
   // The marquee's next step, and the repaint for the new size, find no room
   // and wait for it.
-  run.session().FillOutput();
-  run.session().Resize(30, 100);
-  run.session().Signal(SIGTERM);
-  ASSERT_TRUE(run.session().WaitForExitUnread(kPatience)) << "the program waits for the terminal";
-  EXPECT_EQ(DeathSignal(run.session().wait_status()), SIGTERM);
+  run.FillOutput();
+  run.Resize(30, 100);
+  run.Signal(SIGTERM);
+  ASSERT_TRUE(run.WaitForExitUnread(kPatience)) << "the program waits for the terminal";
+  EXPECT_EQ(DeathSignal(run.wait_status()), SIGTERM);
 }
 
 struct StartFailure {
@@ -88,7 +88,7 @@ TEST_P(StartFailureTest, SaysWhatAndWhyAndLeavesTheTerminalAlone) {
     options.environment.push_back(entry);
   }
   options.descriptor_limit = GetParam().descriptor_limit;
-  testing::PtySession session(options);
+  PtySession session(options);
   ASSERT_TRUE(session.WaitForExit(kPatience));
   EXPECT_EQ(testing::ExitStatusOf(session.wait_status()), kExitNoTerminal);
   EXPECT_EQ(session.error_output(), GetParam().message + "\n");

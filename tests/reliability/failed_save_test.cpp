@@ -16,16 +16,16 @@
 #include <vector>
 
 #include "console/program_end.h"
-#include "reliability/jotbox_run.h"
 #include "support/file_test_support.h"
+#include "support/pty_session.h"
 
 namespace jotbox {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::JotBoxOptions;
-using testing::JotBoxRun;
 using testing::PtyOptions;
+using testing::PtySession;
 using testing::TemporaryDirectory;
 namespace marks = testing::marks;
 
@@ -51,7 +51,7 @@ std::vector<std::string> FilesIn(const std::string& directory) {
 // From the main screen: SPACE, the note's text, ESC to save it.
 SaveAttempt PostNote(const PtyOptions& options) {
   SaveAttempt attempt;
-  JotBoxRun run(options);
+  PtySession run(options);
   if (!run.ToMainScreen("save me")) return attempt;
   run.Type(" ");
   attempt.reached_composer = run.WaitForScreen(marks::kComposer);
@@ -59,9 +59,9 @@ SaveAttempt PostNote(const PtyOptions& options) {
   run.WaitForScreen(kNoteText);
   run.PressEscape();
   attempt.ended = run.WaitForExit();
-  attempt.exit_status = testing::ExitStatusOf(run.session().wait_status());
+  attempt.exit_status = testing::ExitStatusOf(run.wait_status());
   attempt.files = FilesIn(options.working_directory);
-  attempt.error_output = run.session().error_output();
+  attempt.error_output = run.error_output();
   return attempt;
 }
 

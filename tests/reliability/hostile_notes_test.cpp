@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "console/program_end.h"
-#include "reliability/jotbox_run.h"
 #include "support/file_test_support.h"
+#include "support/pty_session.h"
 #include "support/stand_in_lp.h"
 
 namespace jotbox {
@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::JotBoxOptions;
-using testing::JotBoxRun;
+using testing::PtySession;
 using testing::TemporaryDirectory;
 using testing::WriteBytes;
 namespace keys = testing::keys;
@@ -79,7 +79,7 @@ bool FollowsAnEscape(std::string_view output, std::string_view payload) {
 TEST(HostileNotesTest, ControlSequencesInANoteNeverReachTheTerminal) {
   TemporaryDirectory directory;
   WriteBytes("note1.jbx", NoteWithControlSequences());
-  JotBoxRun run(JotBoxOptions(directory.path()));
+  PtySession run(JotBoxOptions(directory.path()));
   ASSERT_TRUE(run.ToMainScreen("view it"));
   run.Type(keys::kF3);
   ASSERT_TRUE(run.WaitForScreen(marks::kNoteList)) << run.screen().ScreenText();
@@ -95,9 +95,9 @@ TEST(HostileNotesTest, ControlSequencesInANoteNeverReachTheTerminal) {
   ASSERT_TRUE(run.WaitForScreen(marks::kMainScreen));
   run.PressEscape();
   ASSERT_TRUE(run.WaitForExit());
-  EXPECT_EQ(testing::ExitStatusOf(run.session().wait_status()), kExitNormal);
+  EXPECT_EQ(testing::ExitStatusOf(run.wait_status()), kExitNormal);
 
-  const std::string& output = run.session().output();
+  const std::string& output = run.output();
   for (const std::string& sequence : run.screen().sequences()) {
     EXPECT_TRUE(IsProgramSequence(sequence)) << "the terminal was sent ESC " << sequence.substr(1);
   }
@@ -156,7 +156,7 @@ TEST_P(OddNameTest, IsListedViewedPrintedAndDeletedAsItself) {
 
   testing::PtyOptions options = JotBoxOptions(directory.path());
   options.environment.push_back("PATH=" + directory.path() + "/bin:/usr/bin:/bin");
-  JotBoxRun run(options);
+  PtySession run(options);
   ASSERT_TRUE(run.ToMainScreen("names"));
   run.Type(keys::kF3);
   ASSERT_TRUE(run.WaitForScreen(odd.name)) << run.screen().ScreenText();
@@ -179,7 +179,7 @@ TEST_P(OddNameTest, IsListedViewedPrintedAndDeletedAsItself) {
   ASSERT_TRUE(run.WaitForScreen(marks::kMainScreen)) << run.screen().ScreenText();
   run.PressEscape();
   ASSERT_TRUE(run.WaitForExit());
-  EXPECT_EQ(testing::ExitStatusOf(run.session().wait_status()), kExitNormal) << run.session().error_output();
+  EXPECT_EQ(testing::ExitStatusOf(run.wait_status()), kExitNormal) << run.error_output();
 
   EXPECT_FALSE(testing::Exists(odd.name)) << "the note was not deleted";
   for (const std::string& decoy : odd.decoys) EXPECT_TRUE(testing::Exists(decoy)) << decoy;

@@ -6,15 +6,15 @@
 #include <string>
 
 #include "console/program_end.h"
-#include "reliability/jotbox_run.h"
 #include "support/file_test_support.h"
+#include "support/pty_session.h"
 
 namespace jotbox {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::JotBoxOptions;
-using testing::JotBoxRun;
+using testing::PtySession;
 using testing::TemporaryDirectory;
 namespace marks = testing::marks;
 
@@ -31,7 +31,7 @@ std::string Storm(unsigned seed) {
 
 TEST(KeyStormTest, ThousandsOfKeysAheadLeaveTheProgramResponsive) {
   TemporaryDirectory directory;
-  JotBoxRun run(JotBoxOptions(directory.path()));
+  PtySession run(JotBoxOptions(directory.path()));
   ASSERT_TRUE(run.ToTitleScreen());
 
   // On the title screen: the field takes 64 of them and the main screen
@@ -44,14 +44,14 @@ TEST(KeyStormTest, ThousandsOfKeysAheadLeaveTheProgramResponsive) {
   // On the main screen: each step reads one and drops the others.
   run.Type(Storm(2));
   run.ReadFor(500ms);
-  const std::size_t before = run.session().output().size();
+  const std::size_t before = run.output().size();
   run.ReadFor(500ms);
-  EXPECT_GT(run.session().output().size(), before) << "the marquee stopped";
+  EXPECT_GT(run.output().size(), before) << "the marquee stopped";
 
   run.PressEscape();
   ASSERT_TRUE(run.WaitForExit()) << run.screen().ScreenText();
-  EXPECT_EQ(testing::ExitStatusOf(run.session().wait_status()), kExitNormal);
-  EXPECT_EQ(testing::ModesText(run.session().CurrentModes()), testing::ModesText(run.session().modes_before()));
+  EXPECT_EQ(testing::ExitStatusOf(run.wait_status()), kExitNormal);
+  EXPECT_EQ(testing::ModesText(run.CurrentModes()), testing::ModesText(run.modes_before()));
   EXPECT_FALSE(run.screen().alternate_screen());
 }
 

@@ -4,6 +4,7 @@
 // sanitizer of the sanitizer build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,8 +60,16 @@ TEST(LoaderFuzzTest, ScannersStayInsideTheirBuffer) {
     const std::int32_t last = LastContentByte(buffer, range);
     EXPECT_LT(last, static_cast<std::int32_t>(text.size()));
     const std::int32_t lines = CountLinesUnbounded(buffer, range);
-    EXPECT_GE(lines, 0);
-    EXPECT_LE(lines, static_cast<std::int32_t>(text.size()));
+    // Only CR ends a line: one line per CR in the range, and one more for
+    // what follows the last CR unless that closes the text.
+    const auto in_range =
+        static_cast<std::ptrdiff_t>(std::clamp<std::int32_t>(range, 0, static_cast<std::int32_t>(text.size())));
+    const auto crs = static_cast<std::int32_t>(std::count(text.begin(), text.begin() + in_range, kCarriageReturn));
+    if (in_range == 0) {
+      EXPECT_EQ(lines, 0);
+    } else {
+      EXPECT_TRUE(lines == std::max(crs, 1) || lines == crs + 1) << lines << " lines for " << crs << " CRs";
+    }
     EXPECT_EQ(CountLines(buffer, range), std::min<std::int32_t>(lines, 32767));
 
     // The lines one after another, as the splitter walks them.

@@ -19,6 +19,7 @@
 #include "host/posix_file_system.h"
 #include "notes/browser.h"
 #include "support/file_test_support.h"
+#include "support/screen_marks.h"
 #include "support/test_host.h"
 #include "widgets/pick_list.h"
 
@@ -30,10 +31,7 @@ using namespace std::chrono_literals;
 using testing::TemporaryDirectory;
 using testing::WriteBytes;
 
-constexpr std::string_view kListMark = "Use Arrow keys to HighLight";
-constexpr std::string_view kViewMark = "Print Note";
-constexpr std::string_view kRefusalMark = "CANNOT BE SHOWN";
-constexpr std::string_view kNoNotesMark = "THERE ARE NO NOTES";
+namespace marks = testing::marks;
 
 // Keeps the text of every distinct screen the browser shows.
 class ScreenLogHost : public testing::TestHost {
@@ -142,8 +140,8 @@ TEST_P(OddNoteFileTest, IsShownOrRefusedAndTheBrowserComesBack) {
   ASSERT_NO_THROW(BrowseNotes(console, files, pick_list, marquee, box, key_colour)) << host.AllScreens();
 
   EXPECT_EQ(files.OpenHandleCount(), 0u);
-  const bool shown = host.Showed(kViewMark);
-  const bool refused = host.Showed(kRefusalMark);
+  const bool shown = host.Showed(marks::kNoteView);
+  const bool refused = host.Showed(marks::kNoteRefused);
   switch (file.outcome) {
     case Outcome::kShown:
       EXPECT_TRUE(shown) << host.AllScreens();
@@ -154,10 +152,10 @@ TEST_P(OddNoteFileTest, IsShownOrRefusedAndTheBrowserComesBack) {
       EXPECT_FALSE(shown) << host.AllScreens();
       EXPECT_TRUE(host.Showed("x.jbx")) << "the message names the note";
       break;
-    case Outcome::kNotListed: EXPECT_TRUE(host.Showed(kNoNotesMark)) << host.AllScreens(); break;
+    case Outcome::kNotListed: EXPECT_TRUE(host.Showed(marks::kNoNotes)) << host.AllScreens(); break;
   }
   if (file.outcome != Outcome::kNotListed) {
-    EXPECT_TRUE(host.Showed(kListMark));
+    EXPECT_TRUE(host.Showed(marks::kNoteList));
     EXPECT_EQ(host.keys_pending(), 0u) << "every key of the script was read: the browser came back to the list";
   }
 }

@@ -10,16 +10,17 @@
 #include <string>
 
 #include "console/program_end.h"
-#include "reliability/jotbox_run.h"
 #include "support/file_test_support.h"
+#include "support/output_frames.h"
+#include "support/pty_session.h"
 
 namespace jotbox {
 namespace {
 
 using testing::JotBoxOptions;
-using testing::JotBoxRun;
 using testing::ModesText;
 using testing::OutputAfterLastFrame;
+using testing::PtySession;
 using testing::TemporaryDirectory;
 using testing::UnprivilegedJotBoxOptions;
 namespace keys = testing::keys;
@@ -37,12 +38,12 @@ struct WayOut {
   int exit_status;  // -1: it dies by the signal
   int death_signal;
   // Runs from the main screen and makes the program end.
-  std::function<void(JotBoxRun&)> leave;
+  std::function<void(PtySession&)> leave;
   // The program cannot save a note here.
   bool read_only_directory = false;
 };
 
-void PostNoteAndSave(JotBoxRun& run) {
+void PostNoteAndSave(PtySession& run) {
   run.Type(" ");
   ASSERT_TRUE(run.WaitForScreen(marks::kComposer)) << run.screen().ScreenText();
   run.Type("lost words");
@@ -50,13 +51,13 @@ void PostNoteAndSave(JotBoxRun& run) {
 }
 
 const WayOut kWaysOut[] = {
-    {"Escape", kExitNormal, 0, [](JotBoxRun& run) { run.PressEscape(); }},
+    {"Escape", kExitNormal, 0, [](PtySession& run) { run.PressEscape(); }},
     // A shell sees an interrupted program as one, and stops a loop around it.
-    {"CtrlC", -1, SIGINT, [](JotBoxRun& run) { run.Type(keys::kCtrlC); }},
-    {"Sigterm", -1, SIGTERM, [](JotBoxRun& run) { run.session().Signal(SIGTERM); }},
-    {"Sighup", -1, SIGHUP, [](JotBoxRun& run) { run.session().Signal(SIGHUP); }},
+    {"CtrlC", -1, SIGINT, [](PtySession& run) { run.Type(keys::kCtrlC); }},
+    {"Sigterm", -1, SIGTERM, [](PtySession& run) { run.Signal(SIGTERM); }},
+    {"Sighup", -1, SIGHUP, [](PtySession& run) { run.Signal(SIGHUP); }},
     // No core file: the status alone.
-    {"Sigquit", kExitQuit, 0, [](JotBoxRun& run) { run.session().Signal(SIGQUIT); }},
+    {"Sigquit", kExitQuit, 0, [](PtySession& run) { run.Signal(SIGQUIT); }},
     {"ErrorStop", kExitErrorStop, 0, PostNoteAndSave, true},
 };
 
@@ -71,20 +72,19 @@ TEST_P(TerminalRestoreTest, LeavesTheTerminalAsItWas) {
   const testing::PtyOptions options =
       way.read_only_directory ? UnprivilegedJotBoxOptions(directory.path()) : JotBoxOptions(directory.path());
   if (way.read_only_directory) ::chmod(directory.path().c_str(), 0555);
-  JotBoxRun run(options);
+  PtySession run(options);
   ASSERT_TRUE(run.ToMainScreen("hello")) << run.screen().ScreenText();
-  EXPECT_NE(ModesText(run.session().CurrentModes()), ModesText(run.session().modes_before()))
-      << "the program runs with raw modes";
+  EXPECT_NE(ModesText(run.CurrentModes()), ModesText(run.modes_before())) << "the program runs with raw modes";
 
   way.leave(run);
   ASSERT_TRUE(run.WaitForExit()) << run.screen().ScreenText();
 
-  const int wait_status = run.session().wait_status();
-  EXPECT_EQ(testing::ExitStatusOf(wait_status), way.exit_status) << run.session().error_output();
+  const int wait_status = run.wait_status();
+  EXPECT_EQ(testing::ExitStatusOf(wait_status), way.exit_status) << run.error_output();
   EXPECT_EQ(WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0, way.death_signal);
-  EXPECT_EQ(ModesText(run.session().CurrentModes()), ModesText(run.session().modes_before()));
-  const std::string& output = run.session().output();
-  const std::string_view farewell = OutputAfterLastFrame(run.session());
+  EXPECT_EQ(ModesText(run.CurrentModes()), ModesText(run.modes_before()));
+  const std::string& output = run.output();
+  const std::string_view farewell = OutputAfterLastFrame(run);
   EXPECT_NE(farewell.find(kCursorVisible), std::string_view::npos) << "no cursor-visible sequence at the end";
   EXPECT_NE(farewell.find(kLeaveAlternateScreen), std::string_view::npos) << "the alternate screen is not left";
   EXPECT_GT(output.rfind(kLeaveAlternateScreen), output.rfind(kEnterAlternateScreen));
@@ -97,11 +97,11 @@ TEST(ErrorStopTest, NamesTheFailureAndKeepsTheNoteOnStandardError) {
   TemporaryDirectory directory;
   const testing::PtyOptions options = UnprivilegedJotBoxOptions(directory.path());
   ::chmod(directory.path().c_str(), 0555);
-  JotBoxRun run(options);
+  PtySession run(options);
   ASSERT_TRUE(run.ToMainScreen("hello")) << run.screen().ScreenText();
   PostNoteAndSave(run);
   ASSERT_TRUE(run.WaitForExit());
-  const std::string& message = run.session().error_output();
+  const std::string& message = run.error_output();
   EXPECT_NE(message.find("note1.jbx"), std::string::npos) << message;
   EXPECT_NE(message.find("lost words"), std::string::npos) << message;
   EXPECT_FALSE(testing::Exists(directory.path() + "/note1.jbx"));

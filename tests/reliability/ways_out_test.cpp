@@ -12,17 +12,18 @@
 #include <string>
 #include <string_view>
 
-#include "reliability/jotbox_run.h"
 #include "support/file_test_support.h"
+#include "support/output_frames.h"
+#include "support/pty_session.h"
 
 namespace jotbox {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::JotBoxOptions;
-using testing::JotBoxRun;
 using testing::ModesText;
 using testing::OutputAfterLastFrame;
+using testing::PtySession;
 using testing::TemporaryDirectory;
 namespace marks = testing::marks;
 
@@ -41,8 +42,6 @@ constexpr Mode kModes[] = {
     {"xterm Alt sends ESC", "\x1b[?1036h", "\x1b[?1036r"},
 };
 
-constexpr std::string_view kColourChooser = "Use Arrow Keys to Move";
-
 // A screen of the program and how to get there from the main screen.
 struct Place {
   const char* name;
@@ -54,7 +53,7 @@ constexpr Place kPlaces[] = {
     // Nothing typed: what becomes of a note being written is another matter.
     {"Composer", " ", marks::kComposer},
     {"Browser", testing::keys::kF3, marks::kNoteList},
-    {"ColourChooser", "\x1bOP", kColourChooser},  // F1
+    {"ColourChooser", "\x1bOP", marks::kColourChooser},  // F1
 };
 
 void PrintTo(const Place& place, std::ostream* out) { *out << place.name; }
@@ -88,7 +87,7 @@ void WriteOneNote(const std::string& directory) {
 }
 
 // The main screen, then the place.
-bool GoTo(JotBoxRun& run, const Place& place) {
+bool GoTo(PtySession& run, const Place& place) {
   if (!run.ToMainScreen("ways out")) return false;
   if (place.keys.empty()) return true;
   run.Type(place.keys);
@@ -116,21 +115,21 @@ TEST_P(WaysOutTest, EndForTheSignalAndResetEveryMode) {
   const WayOut& way = GetParam();
   TemporaryDirectory directory;
   WriteOneNote(directory.path());
-  JotBoxRun run(JotBoxOptions(directory.path()));
+  PtySession run(JotBoxOptions(directory.path()));
   ASSERT_TRUE(GoTo(run, way.place)) << run.screen().ScreenText();
 
   if (way.leaving.typed) {
     run.Type("\x03");
   } else {
-    run.session().Signal(way.leaving.signal_number);
+    run.Signal(way.leaving.signal_number);
   }
   ASSERT_TRUE(run.WaitForExit()) << run.screen().ScreenText();
 
-  EXPECT_TRUE(EndedFor(run.session().wait_status(), way.leaving.signal_number))
-      << "wait status " << run.session().wait_status() << "; " << run.session().error_output();
-  EXPECT_EQ(ModesText(run.session().CurrentModes()), ModesText(run.session().modes_before()));
-  const std::string& output = run.session().output();
-  const std::string_view farewell = OutputAfterLastFrame(run.session());
+  EXPECT_TRUE(EndedFor(run.wait_status(), way.leaving.signal_number))
+      << "wait status " << run.wait_status() << "; " << run.error_output();
+  EXPECT_EQ(ModesText(run.CurrentModes()), ModesText(run.modes_before()));
+  const std::string& output = run.output();
+  const std::string_view farewell = OutputAfterLastFrame(run);
   for (const Mode& mode : kModes) {
     SCOPED_TRACE(mode.name);
     ASSERT_NE(output.find(mode.set), std::string::npos) << "never set: the check would prove nothing";
@@ -149,12 +148,12 @@ INSTANTIATE_TEST_SUITE_P(EveryScreen, WaysOutTest, ::testing::ValuesIn(AllWaysOu
 // ESC from the main screen, the normal end, resets the same modes.
 TEST(NormalEndTest, ResetsEveryMode) {
   TemporaryDirectory directory;
-  JotBoxRun run(JotBoxOptions(directory.path()));
+  PtySession run(JotBoxOptions(directory.path()));
   ASSERT_TRUE(run.ToMainScreen("ways out")) << run.screen().ScreenText();
   run.PressEscape();
   ASSERT_TRUE(run.WaitForExit()) << run.screen().ScreenText();
-  EXPECT_EQ(testing::ExitStatusOf(run.session().wait_status()), 0);
-  const std::string_view farewell = OutputAfterLastFrame(run.session());
+  EXPECT_EQ(testing::ExitStatusOf(run.wait_status()), 0);
+  const std::string_view farewell = OutputAfterLastFrame(run);
   for (const Mode& mode : kModes) {
     EXPECT_NE(farewell.find(mode.reset), std::string_view::npos) << mode.name << ": " << Visible(farewell);
   }
@@ -171,16 +170,15 @@ TEST_P(HangUpTest, EndsWithoutSpinning) {
   const Place& place = GetParam();
   TemporaryDirectory directory;
   WriteOneNote(directory.path());
-  JotBoxRun run(JotBoxOptions(directory.path()));
+  PtySession run(JotBoxOptions(directory.path()));
   ASSERT_TRUE(GoTo(run, place)) << run.screen().ScreenText();
-  const auto cpu_before = run.session().CpuTime();
+  const auto cpu_before = run.CpuTime();
   const auto hung_up = testing::Clock::now();
-  run.session().HangUp();
-  ASSERT_TRUE(run.session().WaitForExit(testing::kScreenTimeout)) << "the program outlived its terminal";
+  run.HangUp();
+  ASSERT_TRUE(run.WaitForExit(testing::kScreenTimeout)) << "the program outlived its terminal";
   const auto wall = testing::Clock::now() - hung_up;
-  const auto cpu = run.session().CpuTime() - cpu_before;
-  EXPECT_TRUE(EndedFor(run.session().wait_status(), SIGHUP))
-      << "wait status " << run.session().wait_status() << "; " << run.session().error_output();
+  const auto cpu = run.CpuTime() - cpu_before;
+  EXPECT_TRUE(EndedFor(run.wait_status(), SIGHUP)) << "wait status " << run.wait_status() << "; " << run.error_output();
   EXPECT_LE(std::chrono::duration<double>(cpu).count(),
             kMostCpuShare * std::chrono::duration<double>(wall).count() + 0.1)
       << "CPU after the hang-up: the program spun";
@@ -193,13 +191,13 @@ INSTANTIATE_TEST_SUITE_P(EveryScreen, HangUpTest, ::testing::ValuesIn(kPlaces),
 // main screen (with its marquee stepping) and the composer's editor.
 TEST(IdleTest, WaitingScreensUseAlmostNoCpu) {
   TemporaryDirectory directory;
-  JotBoxRun run(JotBoxOptions(directory.path()));
+  PtySession run(JotBoxOptions(directory.path()));
   const auto measure = [&run](const char* where) {
-    const auto cpu_before = run.session().CpuTime();
+    const auto cpu_before = run.CpuTime();
     const auto start = testing::Clock::now();
     run.ReadFor(2s);
     const double wall = std::chrono::duration<double>(testing::Clock::now() - start).count();
-    const double cpu = std::chrono::duration<double>(run.session().CpuTime() - cpu_before).count();
+    const double cpu = std::chrono::duration<double>(run.CpuTime() - cpu_before).count();
     EXPECT_LE(cpu, kMostCpuShare * wall) << where << ": " << cpu << " s of CPU in " << wall << " s";
   };
   ASSERT_TRUE(run.ToTitleScreen()) << run.screen().ScreenText();
@@ -211,7 +209,7 @@ TEST(IdleTest, WaitingScreensUseAlmostNoCpu) {
   run.Type(" ");
   ASSERT_TRUE(run.WaitForScreen(marks::kComposer)) << run.screen().ScreenText();
   measure("the composer");
-  ASSERT_FALSE(run.session().exited());
+  ASSERT_FALSE(run.exited());
 }
 
 }  // namespace

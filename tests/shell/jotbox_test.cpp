@@ -7,6 +7,7 @@
 #include "support/file_test_support.h"
 
 #include "host/posix_file_system.h"
+#include "support/case_names.h"
 #include "support/test_host.h"
 
 namespace jotbox {
@@ -77,7 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MainScreenCase{"", 4, "main_screen_empty_r4.txt"},
                       MainScreenCase{"", 16, "main_screen_empty_r16.txt"},
                       MainScreenCase{std::string(32, 'M') + std::string(32, 'm'), 4, "main_screen_64_r4.txt"},
-                      MainScreenCase{std::string(32, 'M') + std::string(32, 'm'), 16, "main_screen_64_r16.txt"}));
+                      MainScreenCase{std::string(32, 'M') + std::string(32, 'm'), 16, "main_screen_64_r16.txt"}),
+    [](const auto& info) {
+      const std::string_view golden = info.param.golden;
+      return testing::IdentifierFrom(golden.substr(0, golden.find('.')));
+    });
 
 TEST_F(ShellTest, MarqueeBoxWidthFollowsTheTextLength) {
   program.MainScreen(".... ", 4);
@@ -213,16 +218,30 @@ TEST_F(ShellTest, StepCountSurvivesF4WhileTheRowGoesBackTo4) {
   EXPECT_EQ(s.StepCount, steps);
 }
 
+// Each colour set to 0 is repaired on its own; a colour that is not 0 stays.
 TEST_F(ShellTest, ColoursSetTo0AreRepairedBeforeTheNextStep) {
-  host.Type(CharacterKey(key::kEnter));
-  host.AddKeyAt(host.Now() + Steps(2), CharacterKey(key::kEscape));
-  program.TitleScreen();
-  s.MarqueeColor = 0;
-  s.BoxColor = 0;
-  program.MainLoop();
-  EXPECT_EQ(s.MarqueeColor, 63);
-  EXPECT_EQ(s.KeyColor, 62);  // derived again from 63 by the next step
-  EXPECT_EQ(s.BoxColor, 30);
+  struct Case {
+    const char* name;
+    std::int16_t marquee, box;                         // set before the loop
+    std::int16_t repaired_marquee, key, repaired_box;  // after it
+  };
+  const Case cases[] = {
+      {"marquee only", 0, 0x4F, 63, 62, 0x4F},  // the key colour derived again from 63 by the next step
+      {"frame only", 0x1F, 0, 0x1F, 30, 30},
+      {"both", 0, 0, 63, 62, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.Type(CharacterKey(key::kEnter));
+    host.AddKeyAt(host.Now() + Steps(2), CharacterKey(key::kEscape));
+    program.TitleScreen();
+    s.MarqueeColor = c.marquee;
+    s.BoxColor = c.box;
+    program.MainLoop();
+    EXPECT_EQ(s.MarqueeColor, c.repaired_marquee);
+    EXPECT_EQ(s.KeyColor, c.key);
+    EXPECT_EQ(s.BoxColor, c.repaired_box);
+  }
 }
 
 TEST_F(ShellTest, F1ChoosesTheMarqueeColourAndTheLabelsFollowOneStepLater) {

@@ -3,8 +3,11 @@
 // through the file system seam. Every request not named passes through.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "host/posix_file_system.h"
 
@@ -17,12 +20,15 @@ struct FileSystemFaults {
   int list = 0;  // the folder cannot be read
   int create = 0;
   int remove = 0;
+  int sync = 0;                             // the write reached the file, the disk refuses it
   std::optional<std::int32_t> free_memory;  // what the system says it has
 };
 
 class FailingFileSystem : public PosixFileSystem {
  public:
   FileSystemFaults faults;
+  // The size of the file at each sync of a created file, in order.
+  std::vector<std::int64_t> synced_sizes;
 
   FileSystemResult Open(const std::string& name) override {
     return faults.open != 0 ? FileSystemResult{-1, faults.open} : PosixFileSystem::Open(name);
@@ -40,6 +46,14 @@ class FailingFileSystem : public PosixFileSystem {
     return faults.remove != 0 ? faults.remove : PosixFileSystem::Remove(name);
   }
   std::int32_t FreeMemory() override { return faults.free_memory.value_or(PosixFileSystem::FreeMemory()); }
+
+ protected:
+  int SyncToDisk(int descriptor) override {
+    struct stat written {};
+    ::fstat(descriptor, &written);
+    synced_sizes.push_back(written.st_size);
+    return faults.sync != 0 ? faults.sync : PosixFileSystem::SyncToDisk(descriptor);
+  }
 };
 
 }  // namespace jotbox::testing

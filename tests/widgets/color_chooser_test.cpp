@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "support/case_names.h"
 #include "support/test_host.h"
 
 namespace jotbox {
@@ -193,7 +194,8 @@ TEST_P(ColorChooserDrawOnlyTest, ReadsNoKeyAndPutsNoMarker) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LowByte255, ColorChooserDrawOnlyTest,
-                         ::testing::Values(std::int16_t{-1}, std::int16_t{255}, std::int16_t{0x12FF}));
+                         ::testing::Values(std::int16_t{-1}, std::int16_t{255}, std::int16_t{0x12FF}),
+                         [](const auto& info) { return "Attribute" + testing::NumberName(info.param); });
 
 TEST(ColorChooserMarkerTest, MovingTheMarkerRestoresTheSampleAndItsShadeCell) {
   using namespace std::chrono_literals;

@@ -77,6 +77,15 @@ std::vector<std::int16_t> KeysOf(std::string_view characters) {
 
 const std::string kFullLine = "The quick brown fox jumps over the dogs";  // 39 characters
 const std::string kFullLineTyped = "Z" + kFullLine.substr(1);
+// kFullLine with its second-to-last character typed over.
+const std::string kFullLineNextToLastTyped = kFullLine.substr(0, 37) + "X" + kFullLine.substr(38);
+
+// The key count times, then the keys after.
+std::vector<std::int16_t> Repeated(std::int16_t key, std::size_t count, std::initializer_list<std::int16_t> after) {
+  std::vector<std::int16_t> keys(count, key);
+  keys.insert(keys.end(), after);
+  return keys;
+}
 
 class EditFieldTest : public ::testing::Test {
  protected:
@@ -150,6 +159,8 @@ const ScriptCase kScriptCases[] = {
     {"AFullComposerLineStartsOnItsFirstCell", kFullLine, 39, {'Z', kEnter}, kFullLineTyped, 0},
     {"A39CharacterTextStartsOnTheFirstCellOfALongerField", kFullLine, 64, {'Z', kEnter}, kFullLineTyped, 0},
     {"AFullFieldOfAnotherLengthIsLeftAtOnce", "0123456789", 10, {'Q'}, "0123456789", 0, 1},
+    {"OvertypingTheSecondToLastCellOfAFullFieldStays", kFullLine, 39, Repeated(kRight, 37, {'X', kEnter}),
+     kFullLineNextToLastTyped, 0},
 
     // Insert mode.
     {"InsertPushesTheRestRight", "abcd", 39, {kLeft, kLeft, kInsert, 'X', kEnter}, "abXcd", 0},

@@ -1,8 +1,11 @@
-// A program in a pseudo-terminal of its own, driven as a user at a terminal
+// The program in a pseudo-terminal of its own, driven as a user at a terminal
 // would drive it: keys go into the master side, everything the program writes
-// comes back with the time it arrived, and the terminal's modes can be read on
-// the slave side before and after the run. Standard error goes to a pipe of its
-// own, so messages printed after the terminal is restored are kept apart.
+// comes back with the time it arrived and is kept on a lenient screen, and the
+// terminal's modes can be read on the slave side before and after the run.
+// Standard error goes to a pipe of its own, so messages printed after the
+// terminal is restored are kept apart. The ways a user takes through the
+// program (past the splash, a message typed, on to the main screen) are here
+// too; any other program can be run the same way.
 #pragma once
 
 #include <sys/resource.h>
@@ -17,9 +20,23 @@
 #include <string_view>
 #include <vector>
 
+#include "support/ansi_screen.h"
+#include "support/screen_marks.h"
+
 namespace jotbox::testing {
 
 using Clock = std::chrono::steady_clock;
+
+// The keys as xterm sends them with the keypad in application mode.
+namespace keys {
+constexpr std::string_view kEnter = "\r";
+constexpr std::string_view kEscape = "\x1b";
+constexpr std::string_view kCtrlC = "\x03";
+constexpr std::string_view kF3 = "\x1bOR";
+constexpr std::string_view kDown = "\x1bOB";
+}  // namespace keys
+
+inline constexpr std::chrono::seconds kScreenTimeout{10};
 
 struct PtyOptions {
   std::string program;
@@ -34,6 +51,14 @@ struct PtyOptions {
   // A root caller runs the program as the user nobody.
   bool unprivileged = false;
 };
+
+// The options of a run of the program built with the tests in a directory:
+// TERM=xterm-256color, colour allowed, a UTF-8 locale.
+PtyOptions JotBoxOptions(const std::string& directory);
+
+// The same for the user nobody (when the caller is root). The program is run
+// from a copy in the directory, since nobody may not reach the build tree.
+PtyOptions UnprivilegedJotBoxOptions(const std::string& directory);
 
 // Bytes that arrived in one read: output()[offset, offset + size).
 struct OutputChunk {
@@ -59,7 +84,10 @@ class PtySession {
   termios CurrentModes() const;
 
   // Queues bytes for the program's input; they are sent while reading.
-  void Write(std::string_view bytes);
+  void Type(std::string_view bytes);
+  // ESC on its own: the next key comes only after the terminal's escape
+  // timeout, so the two are never read as one sequence.
+  void PressEscape();
   void Signal(int signal_number) const;
   // Closes the master side, as a terminal window that is closed does: the
   // program's terminal hangs up. Nothing more can be written or read.
@@ -71,7 +99,14 @@ class PtySession {
   bool ReadUntil(const std::function<bool(std::string_view)>& done, Clock::duration timeout);
   void ReadFor(Clock::duration duration);
   // Reads until the program has ended; false on timeout.
-  bool WaitForExit(Clock::duration timeout);
+  bool WaitForExit(Clock::duration timeout = kScreenTimeout);
+  // Reads until the screen shows the text; false when it does not come.
+  bool WaitForScreen(std::string_view text, Clock::duration timeout = kScreenTimeout);
+
+  // The title screen, the splash skipped with a key.
+  bool ToTitleScreen();
+  // The main screen with the message running in the marquee.
+  bool ToMainScreen(std::string_view message);
   // Fills the terminal's output with bytes of the test's own until it takes
   // no more: a terminal whose reader has stopped.
   void FillOutput();
@@ -88,6 +123,8 @@ class PtySession {
   Clock::duration CpuTime() const;
 
   const std::string& output() const { return output_; }
+  // What the output has drawn so far.
+  const AnsiScreen& screen() const;
   const std::vector<OutputChunk>& chunks() const { return chunks_; }
   // When the byte at offset arrived.
   Clock::time_point ArrivalOf(std::size_t offset) const;
@@ -119,6 +156,9 @@ class PtySession {
   bool exited_ = false;
   int wait_status_ = 0;
   rusage usage_{};
+  // Fed with the output when it is looked at.
+  mutable AnsiScreen screen_ = AnsiScreen::Lenient();
+  mutable std::size_t fed_ = 0;
 };
 
 // The exit status of a normal end; -1 when the program was killed by a signal.

@@ -1,4 +1,4 @@
-#include "reliability/output_frames.h"
+#include "support/output_frames.h"
 
 #include <algorithm>
 
@@ -62,6 +62,12 @@ std::vector<FrameSpan> FramesIn(std::string_view output, const std::vector<Outpu
 std::vector<FrameSpan> FramesIn(const PtySession& session, std::size_t from) {
   const Clock::time_point now = session.exited() ? Clock::time_point::max() : Clock::now();
   return FramesIn(session.output(), session.chunks(), now, from);
+}
+
+std::string_view OutputAfterLastFrame(const PtySession& session) {
+  const std::string_view output = session.output();
+  const std::vector<FrameSpan> frames = FramesIn(session);
+  return frames.empty() ? output : output.substr(frames.back().begin);
 }
 
 }  // namespace jotbox::testing

@@ -1,6 +1,6 @@
 // Frames found in recorded output by the arrival of its reads and by the
 // synchronized updates, on made-up reads at made-up times.
-#include "reliability/output_frames.h"
+#include "support/output_frames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "reliability/pty_session.h"
+#include "support/pty_session.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -16,9 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "host/retry_on_interrupt.h"
+#include "support/output_frames.h"
 #include "support/pseudo_terminal_pair.h"
 
 extern char** environ;
@@ -26,6 +28,11 @@ extern char** environ;
 namespace jotbox::testing {
 
 namespace {
+
+constexpr std::string_view kClearScreen = "\x1b[2J";
+// Longer than the terminal host's wait for the rest of an escape sequence.
+constexpr std::chrono::milliseconds kAfterEscape{100};
+constexpr std::string_view kSplashSkipKey = "x";
 
 std::runtime_error SystemFailure(const std::string& what) {
   return std::runtime_error(what + ": " + std::strerror(errno));
@@ -116,6 +123,26 @@ Identity Nobody() {
 
 }  // namespace
 
+PtyOptions JotBoxOptions(const std::string& directory) {
+  PtyOptions options;
+  options.program = JOTBOX_PROGRAM;
+  options.working_directory = directory;
+  options.environment = {"TERM=xterm-256color", "NO_COLOR=", "LC_ALL=C.UTF-8"};
+  return options;
+}
+
+PtyOptions UnprivilegedJotBoxOptions(const std::string& directory) {
+  PtyOptions options = JotBoxOptions(directory);
+  const std::filesystem::path copy = std::filesystem::path(directory) / "jotbox";
+  std::filesystem::copy_file(options.program, copy, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                         std::filesystem::perms::others_exec);
+  options.program = copy.string();
+  options.unprivileged = true;
+  return options;
+}
+
 PtySession::PtySession(const PtyOptions& options) {
   try {
     Start(options);
@@ -186,9 +213,20 @@ termios PtySession::CurrentModes() const {
   return modes;
 }
 
-void PtySession::Write(std::string_view bytes) {
+void PtySession::Type(std::string_view bytes) {
   pending_input_.append(bytes);
   FlushInput();
+}
+
+void PtySession::PressEscape() {
+  Type(keys::kEscape);
+  ReadFor(kAfterEscape);
+}
+
+const AnsiScreen& PtySession::screen() const {
+  screen_.Feed(std::string_view(output_).substr(fed_));
+  fed_ = output_.size();
+  return screen_;
 }
 
 void PtySession::Signal(int signal_number) const {
@@ -220,6 +258,31 @@ void PtySession::ReadFor(Clock::duration duration) {
 bool PtySession::WaitForExit(Clock::duration timeout) {
   Pump(Clock::now() + timeout, [this] { return exited_; });
   return exited_;
+}
+
+bool PtySession::WaitForScreen(std::string_view text, Clock::duration timeout) {
+  return ReadUntil([&](std::string_view) { return screen().Shows(text); }, timeout);
+}
+
+bool PtySession::ToTitleScreen() {
+  // The first frame is the splash, drawn over a cleared screen; a key typed
+  // before it has come whole may come too early.
+  const auto splash_drawn = [&](std::string_view out) {
+    const std::vector<FrameSpan> frames = FramesIn(*this);
+    return std::any_of(frames.begin(), frames.end(), [&](const FrameSpan& frame) {
+      return out.substr(frame.begin, frame.size()).find(kClearScreen) != std::string_view::npos;
+    });
+  };
+  if (!ReadUntil(splash_drawn, kScreenTimeout)) return false;
+  Type(kSplashSkipKey);
+  return WaitForScreen(marks::kTitleScreen);
+}
+
+bool PtySession::ToMainScreen(std::string_view message) {
+  if (!ToTitleScreen()) return false;
+  Type(message);
+  Type(keys::kEnter);
+  return WaitForScreen(marks::kMainScreen);
 }
 
 void PtySession::FillOutput() {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "reliability/pty_session.h"
+#include "support/pty_session.h"
 
 namespace jotbox::testing {
 
@@ -40,5 +40,10 @@ std::vector<FrameSpan> FramesIn(std::string_view output, const std::vector<Outpu
 // The frames of the session's output so far; once the program has ended, the
 // last bytes are a frame too.
 std::vector<FrameSpan> FramesIn(const PtySession& session, std::size_t from = 0);
+
+// What the program sent on its way out, once it has ended: the last bytes of
+// its output that came apart from the frame before. They take in that frame
+// as well when it was a one-row step sent just before the end.
+std::string_view OutputAfterLastFrame(const PtySession& session);
 
 }  // namespace jotbox::testing
