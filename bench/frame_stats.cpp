@@ -8,8 +8,14 @@ namespace {
 
 // The shortest absolute cursor move: CUP without the parameters that are 1.
 std::string CursorPosition(int row, int column) {
-  if (column == 1) return row == 1 ? "\x1b[H" : "\x1b[" + std::to_string(row) + "H";
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  if (row == 1 && column == 1) return "\x1b[H";
+  // Appended, not "literal" + string: GCC 12's Release build misreads that
+  // as an overlapping copy.
+  std::string move = "\x1b[";
+  move.append(std::to_string(row));
+  if (column != 1) move.append(";").append(std::to_string(column));
+  move.append("H");
+  return move;
 }
 
 std::string GlyphOf(const Cell& cell, const RenderOptions& options) {
@@ -26,11 +32,11 @@ std::string FullSgr(const CellLook& look) {
   if (look.blink) out += ";5";
   if (look.reverse) out += ";7";
   if (look.foreground >= 8) {
-    out += ";" + std::to_string(90 + look.foreground - 8);
+    out.append(";").append(std::to_string(90 + look.foreground - 8));
   } else if (look.foreground >= 0) {
-    out += ";" + std::to_string(30 + look.foreground);
+    out.append(";").append(std::to_string(30 + look.foreground));
   }
-  if (look.background >= 0) out += ";" + std::to_string(40 + look.background);
+  if (look.background >= 0) out.append(";").append(std::to_string(40 + look.background));
   return out + "m";
 }
 
