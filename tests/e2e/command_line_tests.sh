@@ -33,7 +33,12 @@ done
 
 run --version
 [ "$status" -eq 0 ] || fail "--version: exit status $status"
-[ "$(cat "$work/out")" = "jotbox $version" ] || fail "--version printed [$(cat "$work/out")]"
+[ "$(head -n 1 "$work/out")" = "jotbox $version" ] || fail "--version printed [$(cat "$work/out")]"
+# The copyright it states is the licence file's.
+licence=$(dirname "$0")/../../LICENSE
+copyright=$(grep -m 1 '^Copyright (c) ' "$licence" | sed 's/^Copyright (c) //')
+[ -n "$copyright" ] || fail "no copyright line in $licence"
+grep -qxF "Copyright (C) $copyright" "$work/out" || fail "--version does not state [Copyright (C) $copyright]: $(cat "$work/out")"
 
 for argument in note1.jbx --bogus -x "--help extra"; do
   # shellcheck disable=SC2086 # "--help extra" is two arguments
