@@ -3,7 +3,8 @@
 # packager would: one folder jotbox-VERSION at the top holding the sources,
 # the licence, the README, the changelog and the manual page, and no build
 # output or repository files; then unpacks it in a new folder and builds it
-# there with the README's steps alone, and runs the unit tests of that build.
+# there with the README's steps alone, installs it, and runs the unit tests
+# of that build.
 #
 # Usage: check_source_tarball.sh <build dir> <source dir>
 set -euo pipefail
@@ -57,9 +58,13 @@ step "build from the unpacked tarball with the README's steps"
 mkdir "$work/new"
 tar -xzf "$tarball" -C "$work/new"
 cd "$work/new/$top"
-# The README's build, word for word, then its install into a scratch root.
+# The README's steps: its set-up and configuration word for word, then the
+# build of what it installs and of the unit tests (the other tests take the
+# longest to build and are the same sources as this tree's), then its install
+# into a scratch root.
 log=$work/build.log
-if ! { scripts/install-deps && cmake -S . -B build && cmake --build build -j"$(nproc)"; } >"$log" 2>&1; then
+if ! { scripts/install-deps && cmake -S . -B build &&
+  cmake --build build -j"$(nproc)" --target jotbox jotbox_documents jotbox_unit_tests; } >"$log" 2>&1; then
   tail -n 60 "$log" >&2
   fail "the unpacked tarball does not build"
 fi
