@@ -17,7 +17,10 @@ endforeach()
 file(GLOB JOTBOX_TRANSLIT_FILES ${JOTBOX_TRANSLIT_DIR}/translit_*)
 
 add_executable(jotbox_make_transliteration_table tools/make_transliteration_table.cpp src/console/cp437.cpp)
-target_include_directories(jotbox_make_transliteration_table PRIVATE src)
+# A build tool: the language and the warnings, never the sanitizers.
+target_compile_features(jotbox_make_transliteration_table PRIVATE cxx_std_20)
+target_compile_options(jotbox_make_transliteration_table PRIVATE -Wall -Wextra $<$<BOOL:${JOTBOX_WERROR}>:-Werror>)
+target_include_directories(jotbox_make_transliteration_table PRIVATE ${PROJECT_BINARY_DIR}/include/core)
 
 set(JOTBOX_TRANSLITERATION_TABLE ${PROJECT_BINARY_DIR}/generated/console/transliteration_table.inc)
 add_custom_command(

@@ -43,7 +43,15 @@ Options:
   -h, --help     show this help and exit
       --version  show the version and exit
 
-See jotbox(1) for the whole manual.
+The full manual: man jotbox
+)";
+
+// After the name and version, as GNU programs put it.
+constexpr std::string_view kVersionNotice = R"(
+Copyright (C) 2026 the JOT-BOX authors
+License MIT: the MIT License <https://spdx.org/licenses/MIT.html>
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
 )";
 
 // An argument as it may be shown on a terminal: control bytes, and every
@@ -75,7 +83,7 @@ std::optional<CommandLineAnswer> AnswerCommandLine(std::span<const std::string_v
   if (first == "--help" || first == "-h") return CommandLineAnswer{kExitNormal, std::string(kUsage), ""};
   if (first == "--version") {
     CommandLineAnswer answer{kExitNormal, "jotbox ", ""};
-    answer.out.append(kVersion).append("\n");
+    answer.out.append(kVersion).append(kVersionNotice);
     return answer;
   }
   return UsageError("unexpected argument", first);

@@ -34,7 +34,13 @@ case $case_name in
   version)
     run --version
     e2e_expect_equal 0 "$status" "--version: exit status"
-    e2e_expect_equal "jotbox $version" "$(cat "$E2E_DIR/out")" "--version"
+    e2e_expect_equal "jotbox $version" "$(head -n 1 "$E2E_DIR/out")" "--version"
+    # The copyright it states is the licence file's.
+    licence=$(dirname "$0")/../../LICENSE
+    copyright=$(grep -m 1 '^Copyright (c) ' "$licence" | sed 's/^Copyright (c) //')
+    [ -n "$copyright" ] || e2e_fail "no copyright line in $licence"
+    grep -qxF "Copyright (C) $copyright" "$E2E_DIR/out" ||
+      e2e_fail "--version does not state [Copyright (C) $copyright]: $(cat "$E2E_DIR/out")"
     ;;
 
   stray_argument)

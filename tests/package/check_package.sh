@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree and checks what a user gets:
-# the control fields (computed Depends among them), that the unpacked binary
+# that lintian finds no error and no warning in it, the control fields
+# (computed Depends among them), the copyright file and the changelog made
+# from CHANGELOG.md, the desktop entry and its icon, that the unpacked binary
 # starts in an 80x25 terminal and shows its splash screen, that it carries
 # the hardening of a distribution's binaries, and that the manual page renders
 # without warnings.
@@ -43,6 +45,16 @@ shopt -u nullglob
 deb=${debs[0]}
 echo "package: $(basename "$deb")"
 
+# --- lintian ------------------------------------------------------------
+# Informational tags may stay; an error or a warning fails.
+step "lintian"
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps installs it)"
+if ! lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1; then
+  cat "$work/lintian.log" >&2
+  fail "lintian reports errors or warnings"
+fi
+grep -v 'running with root privileges' "$work/lintian.log" || true
+
 # --- Control fields -----------------------------------------------------
 step "control fields"
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -78,6 +90,27 @@ for candidate in "$root"/usr/share/man/man1/jotbox.1.gz "$root"/usr/share/man/ma
 done
 [[ -n $manpage ]] || fail "no manual page usr/share/man/man1/jotbox.1[.gz] in the package"
 
+# --- Documents ----------------------------------------------------------
+step "copyright and changelog"
+doc=$root/usr/share/doc/jotbox
+head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in the machine-readable format"
+grep -q '^Comment: SPDX-License-Identifier: MIT$' "$doc/copyright" || fail "the copyright file names no SPDX licence"
+# The newest entry is this version's, from CHANGELOG.md.
+entry=$(gzip -dc "$doc/changelog.gz" | head -n 1)
+[[ $entry == "jotbox ($project_version) "* ]] || fail "the changelog starts with '$entry', not version $project_version"
+grep -q "^## \[$project_version\] - " "$(dirname "$0")/../../CHANGELOG.md" || fail "CHANGELOG.md has no entry for $project_version"
+
+step "desktop entry"
+desktop=$root/usr/share/applications/jotbox.desktop
+[[ -f $desktop ]] || fail "no usr/share/applications/jotbox.desktop in the package"
+command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is not installed (scripts/install-deps installs it)"
+desktop-file-validate "$desktop" || fail "desktop-file-validate finds faults in the desktop entry"
+desktop_key() { sed -n "s/^$1=//p" "$desktop"; }
+[[ $(desktop_key Terminal) == true ]] || fail "the desktop entry does not start the program in a terminal"
+[[ -x $root/usr/bin/$(desktop_key Exec) ]] || fail "the desktop entry's Exec is not the packaged binary"
+[[ -f $root/usr/share/icons/hicolor/scalable/apps/$(desktop_key Icon).svg ]] || fail "the desktop entry's icon is not in the package"
+
 # --- Hardening ----------------------------------------------------------
 step "hardening"
 dynamic=$(readelf -d "$binary")
@@ -110,12 +143,10 @@ if [[ -s $work/groff.err ]]; then
   cat "$work/groff.err" >&2
   fail "groff warns about the manual page"
 fi
-if command -v mandoc >/dev/null; then
-  page_source >"$work/jotbox.1"
-  mandoc -T lint -W warning "$work/jotbox.1" || fail "mandoc -T lint warns about the manual page"
-else
-  echo "SKIPPED: mandoc is not installed (scripts/install-deps installs it): no mandoc lint" >&2
-fi
+# Style messages may stay; a warning or worse fails.
+command -v mandoc >/dev/null || fail "mandoc is not installed (scripts/install-deps installs it)"
+page_source >"$work/jotbox.1"
+mandoc -T lint -W warning "$work/jotbox.1" || fail "mandoc -T lint warns about the manual page"
 MANWIDTH=80 MANPAGER=cat PAGER=cat man -l "$manpage" >"$work/man.txt" 2>"$work/man.err" || {
   cat "$work/man.err" >&2
   fail "man -l failed"

@@ -39,19 +39,36 @@ TEST(CommandLineTest, HelpShowsTheUsageOnStandardOutput) {
                              "PRINTER", "Exit status", "130"}) {
       EXPECT_NE(outcome.out.find(part), std::string::npos) << option << " lacks " << part;
     }
+    // As GNU's do, the usage ends by naming the full manual.
+    EXPECT_TRUE(outcome.out.ends_with("\nThe full manual: man jotbox\n")) << option;
   }
 }
 
-TEST(CommandLineTest, TheUsageFitsAnEightyColumnTerminal) {
-  std::istringstream usage(Handle({"--help"}).out);
-  for (std::string line; std::getline(usage, line);) EXPECT_LE(line.size(), 79u) << line;
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
 }
 
-TEST(CommandLineTest, VersionIsTheProjectVersion) {
+TEST(CommandLineTest, TheAnswersFitAnEightyColumnTerminal) {
+  for (std::string_view option : {"--help", "--version"}) {
+    for (const std::string& line : Lines(Handle({option}).out)) EXPECT_LE(line.size(), 79u) << option << ": " << line;
+  }
+}
+
+// GNU's form: the name and version, the copyright with its year, the licence
+// and the warranty there is not.
+TEST(CommandLineTest, VersionNamesTheCopyrightAndTheLicence) {
   const Outcome outcome = Handle({"--version"});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out, "jotbox " + std::string(kVersion) + "\n");
   EXPECT_EQ(outcome.err, "");
+  const std::vector<std::string> lines = Lines(outcome.out);
+  ASSERT_EQ(lines.size(), 5u) << outcome.out;
+  EXPECT_EQ(lines[0], "jotbox " + std::string(kVersion));
+  EXPECT_EQ(lines[1], "Copyright (C) 2026 the JOT-BOX authors");
+  EXPECT_TRUE(lines[2].starts_with("License MIT: ")) << lines[2];
+  EXPECT_EQ(lines[4], "There is NO WARRANTY, to the extent permitted by law.");
 }
 
 TEST(CommandLineTest, AnyOtherArgumentIsAUsageErrorOfOneLine) {
@@ -91,7 +108,7 @@ TEST(CommandLineTest, MainsArgumentsLeaveOutTheProgramName) {
   const std::optional<CommandLineAnswer> answer = AnswerCommandLine(2, argv);
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(answer->exit_status, 0);
-  EXPECT_EQ(answer->out, "jotbox " + std::string(kVersion) + "\n");
+  EXPECT_TRUE(answer->out.starts_with("jotbox " + std::string(kVersion) + "\n")) << answer->out;
   const char* alone[] = {"jotbox", nullptr};
   EXPECT_FALSE(AnswerCommandLine(1, alone).has_value());
 }
