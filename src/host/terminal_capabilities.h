@@ -49,7 +49,7 @@ inline constexpr StringCapability kStringCapabilities[] = {
 class Capability {
  public:
   // Implicit: a capability is written as its name, terminal["civis"].
-  consteval Capability(const char* name) : index_(IndexOf(name)) {}  // NOLINT(google-explicit-constructor)
+  consteval Capability(const char* name) : index_(IndexOf(name)) {}
   constexpr std::size_t index() const { return index_; }
 
  private:
@@ -72,6 +72,8 @@ struct CursorMoves {
   bool return_to_first_column = true;  // cr: CR, to the first column
 };
 
+// What the terminal can do and how the program talks to it: the one
+// description that the terminal host and the renderer both go by.
 struct TerminalCapabilities {
   // The strings of kStringCapabilities, padding dropped; empty where the
   // entry has none (or the fallback).
