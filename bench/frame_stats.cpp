@@ -18,9 +18,10 @@ std::string CursorPosition(int row, int column) {
   return move;
 }
 
-std::string GlyphOf(const Cell& cell, const RenderOptions& options) {
+// The glyph of a cell over UTF-8; in colour no attribute hides it.
+std::string GlyphOf(const Cell& cell) {
   std::string bytes;
-  AppendUtf8(bytes, LookOf(cell.attribute, options).hidden ? U' ' : Cp437ToUnicode(cell.character));
+  AppendUtf8(bytes, Cp437ToUnicode(cell.character));
   return bytes;
 }
 
@@ -43,10 +44,9 @@ std::string FullSgr(const CellLook& look) {
 }  // namespace
 
 std::size_t ChangedCellBytes(const VideoMemory& before, const VideoMemory& after) {
-  const RenderOptions options;
   std::size_t bytes = 0;
   for (std::size_t n = 0; n < after.size(); ++n) {
-    if (before[n] != after[n]) bytes += GlyphOf(after[n], options).size();
+    if (before[n] != after[n]) bytes += GlyphOf(after[n]).size();
   }
   return bytes;
 }
@@ -60,9 +60,8 @@ std::size_t SpanReferenceBytes(const VideoMemory& before, const VideoMemory& aft
     last = n;
   }
   if (first < 0) return 0;
-  const RenderOptions options;
   std::size_t bytes = CursorPosition(first / kColumns + 1, first % kColumns + 1).size();
-  for (int n = first; n <= last; ++n) bytes += GlyphOf(after[static_cast<std::size_t>(n)], options).size();
+  for (int n = first; n <= last; ++n) bytes += GlyphOf(after[static_cast<std::size_t>(n)]).size();
   return bytes;
 }
 
@@ -76,14 +75,14 @@ bool ChangesOneRow(const VideoMemory& before, const VideoMemory& after) {
   return true;
 }
 
-std::string EveryCellFrame(const VideoMemory& video, const RenderOptions& options) {
+std::string EveryCellFrame(const VideoMemory& video, const TerminalCapabilities& terminal) {
   std::string out;
   for (int row = 1; row <= kRows; ++row) {
     out += CursorPosition(row, 1);
     for (int column = 1; column <= kColumns; ++column) {
       const Cell& cell = video[static_cast<std::size_t>(CellNumber(row, column))];
-      out += FullSgr(LookOf(cell.attribute, options));
-      out += GlyphOf(cell, options);
+      out += FullSgr(LookOf(cell.attribute, DisplayKind::kColour, terminal.colour_count));
+      out += GlyphOf(cell);
     }
   }
   return out;

@@ -27,6 +27,6 @@ std::size_t SpanReferenceBytes(const VideoMemory& before, const VideoMemory& aft
 bool ChangesOneRow(const VideoMemory& before, const VideoMemory& after);
 
 // The worst case: every row placed, every cell sent with all its colours.
-std::string EveryCellFrame(const VideoMemory& video, const RenderOptions& options);
+std::string EveryCellFrame(const VideoMemory& video, const TerminalCapabilities& terminal);
 
 }  // namespace jotbox::bench

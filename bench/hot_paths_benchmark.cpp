@@ -20,6 +20,7 @@
 #include "host/terminal_capabilities.h"
 #include "loader/fast_file.h"
 #include "shell/jotbox.h"
+#include "support/ansi_terminal.h"
 #include "support/file_test_support.h"
 #include "support/test_host.h"
 
@@ -48,7 +49,7 @@ CursorState HiddenCursor() {
 
 // The terminal's contents unknown each time: every cell is sent.
 void BM_RendererFullRepaint(benchmark::State& state) {
-  Renderer renderer{RenderOptions{}};
+  Renderer renderer{testing::AnsiTerminal()};
   const VideoMemory video = VariedScreen(1);
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -63,7 +64,7 @@ BENCHMARK(BM_RendererFullRepaint);
 
 // Two screens that differ in every cell, each drawn over the other.
 void BM_RendererEveryCellChanged(benchmark::State& state) {
-  Renderer renderer{RenderOptions{}};
+  Renderer renderer{testing::AnsiTerminal()};
   const VideoMemory screens[2] = {VariedScreen(1), VariedScreen(2)};
   std::size_t turn = 0;
   for (auto _ : state) {
@@ -89,7 +90,7 @@ BENCHMARK(BM_MarqueeStep);
 // program in all. Argument 1: with the editing operations of xterm-256color's
 // entry (the text moved by deleting and inserting characters); 0: without.
 void BM_MarqueeStepRendered(benchmark::State& state) {
-  RenderOptions options;
+  TerminalCapabilities terminal = testing::AnsiTerminal();
   if (state.range(0) != 0) {
     std::string problem;
     const std::optional<TerminalCapabilities> xterm = LoadTerminalCapabilities("xterm-256color", -1, problem);
@@ -97,12 +98,12 @@ void BM_MarqueeStepRendered(benchmark::State& state) {
       state.SkipWithError(problem.c_str());
       return;
     }
-    options.editing = xterm->editing;
+    testing::CopyEditingOperations(*xterm, terminal);
   }
   testing::TestHost host;
   Console console(host);
   JotBox program(console, ThisSystemsFiles());
-  Renderer renderer{options};
+  Renderer renderer{terminal};
   const std::string text = std::string(kMessage) + ".... ";
   const std::int16_t row = 4;
   std::size_t bytes = 0;

@@ -82,7 +82,7 @@ constexpr double kResidentGoalMb = 8;
 // what it sends before its first frame (alternate screen, keypad and meta
 // modes, as the terminal host's set-up sends them).
 struct Xterm {
-  RenderOptions render;
+  TerminalCapabilities terminal;
   std::string set_up;
 };
 
@@ -91,9 +91,8 @@ const Xterm& XtermTerminal() {
     std::string problem;
     const std::optional<TerminalCapabilities> capabilities = LoadTerminalCapabilities("xterm-256color", -1, problem);
     if (!capabilities) throw std::runtime_error("xterm-256color: " + problem);
-    return Xterm{RenderOptionsFor(*capabilities, DisplayKind::kColour), capabilities->alternate_screen_on +
-                                                                            capabilities->keypad_transmit_on +
-                                                                            capabilities->meta_sends_escape_on};
+    const std::string set_up = (*capabilities)["smcup"] + (*capabilities)["smkx"] + capabilities->meta_sends_escape_on;
+    return Xterm{*capabilities, set_up};
   }();
   return xterm;
 }
@@ -292,14 +291,14 @@ std::vector<Result> InParallel(int count, const std::function<Result()>& measure
 
 // --- The curses peer -------------------------------------------------------------------
 
-PeerFrame PeerFrameOf(const Screen& screen, const RenderOptions& options) {
+PeerFrame PeerFrameOf(const Screen& screen, const TerminalCapabilities& terminal) {
   PeerFrame frame;
   frame.cursor_row = screen.cursor.row;
   frame.cursor_column = screen.cursor.column;
   frame.cursor_visible = screen.cursor.visible ? 1 : 0;
   for (std::size_t n = 0; n < screen.video.size(); ++n) {
     const Cell& cell = screen.video[n];
-    const CellLook look = LookOf(cell.attribute, options);
+    const CellLook look = LookOf(cell.attribute, DisplayKind::kColour, terminal.colour_count);
     PeerCell& out = frame.cells[n];
     out.codepoint = look.hidden ? U' ' : Cp437ToUnicode(cell.character);
     out.foreground = look.foreground;
@@ -310,12 +309,12 @@ PeerFrame PeerFrameOf(const Screen& screen, const RenderOptions& options) {
   return frame;
 }
 
-void WriteFrames(const std::string& path, const std::vector<Screen>& screens, const RenderOptions& options) {
+void WriteFrames(const std::string& path, const std::vector<Screen>& screens, const TerminalCapabilities& terminal) {
   std::ofstream out(path, std::ios::binary);
   const PeerFramesHeader header{kPeerFramesMagic, static_cast<std::uint32_t>(screens.size())};
   out.write(reinterpret_cast<const char*>(&header), sizeof header);
   for (const Screen& screen : screens) {
-    const PeerFrame frame = PeerFrameOf(screen, options);
+    const PeerFrame frame = PeerFrameOf(screen, terminal);
     out.write(reinterpret_cast<const char*>(&frame), sizeof frame);
   }
   if (!out.flush()) throw std::runtime_error(path + ": cannot write the frames");
@@ -326,11 +325,11 @@ void WriteFrames(const std::string& path, const std::vector<Screen>& screens, co
 // like the program's. The peer tells where each refresh ended; what the
 // terminal received must add up to what the peer says it wrote.
 std::vector<std::size_t> RunPeer(const Settings& settings, const std::vector<Screen>& screens,
-                                 const RenderOptions& options) {
+                                 const TerminalCapabilities& terminal) {
   ScratchDirectory directory;
   const std::string frames_path = directory.path() + "/frames";
   const std::string report_path = directory.path() + "/report";
-  WriteFrames(frames_path, screens, options);
+  WriteFrames(frames_path, screens, terminal);
   PtyOptions pty = SessionOptions(settings.peer, directory.path());
   pty.arguments = {frames_path, report_path};
   PtySession session(pty);
@@ -411,8 +410,8 @@ struct StepFigures {
 };
 
 // The bytes the renderer gives for every screen of the replay, main screens only.
-std::vector<std::string> ReplayedMainFrames(const ReplayedSession& replay, const RenderOptions& options) {
-  Renderer renderer(options);
+std::vector<std::string> ReplayedMainFrames(const ReplayedSession& replay, const TerminalCapabilities& terminal) {
+  Renderer renderer(terminal, DisplayKind::kColour);
   for (const Screen& screen : replay.before_main) renderer.Render(screen.video, screen.cursor);
   std::vector<std::string> frames;
   for (const Screen& screen : replay.main) frames.push_back(renderer.Render(screen.video, screen.cursor));
@@ -483,12 +482,12 @@ StepFigures ComputeStepFigures(const Settings& settings, const MarqueeRun& run) 
   // The screens of the steps, to know what changed in each.
   const ReplayedSession replay = ReplaySession(MessageTyped(), MessageFinishing(), main.size());
   if (replay.main.size() != main.size()) throw std::runtime_error("the replay ended early");
-  const RenderOptions& options = XtermTerminal().render;
-  CheckReplay(ReplayedMainFrames(replay, options), main);
-  const std::vector<std::size_t> peer = RunPeer(settings, replay.main, options);
+  const TerminalCapabilities& terminal = XtermTerminal().terminal;
+  CheckReplay(ReplayedMainFrames(replay, terminal), main);
+  const std::vector<std::size_t> peer = RunPeer(settings, replay.main, terminal);
   figures.peer_first_frame = peer.front();
 
-  Renderer repainter(options);
+  Renderer repainter(terminal, DisplayKind::kColour);
   for (std::size_t k = 1; k < main.size(); ++k) {
     const Screen& before = replay.main[k - 1];
     const Screen& after = replay.main[k];
@@ -499,7 +498,7 @@ StepFigures ComputeStepFigures(const Settings& settings, const MarqueeRun& run) 
         .span_reference = SpanReferenceBytes(before.video, after.video),
         .peer = peer[k],
         .repaint = repainter.Render(after.video, after.cursor).size(),
-        .every_cell = EveryCellFrame(after.video, options).size(),
+        .every_cell = EveryCellFrame(after.video, terminal).size(),
         .one_row = ChangesOneRow(before.video, after.video),
     });
   }

@@ -38,7 +38,7 @@ const char* RawString(const char* name) {
   return value;
 }
 
-std::string StringCapability(const char* name) {
+std::string ReadString(const char* name) {
   const char* value = RawString(name);
   return value == nullptr ? std::string() : StripPadding(value);
 }
@@ -56,67 +56,16 @@ bool TakesOnlyNumbers(std::string_view capability) {
   return true;
 }
 
-// A capability with its numbers filled in; empty when it cannot be formatted.
-std::string WithNumbers(const char* capability, int first, int second = 0) {
-  if (!TakesOnlyNumbers(capability)) return {};
-  const char* formatted = tiparm(capability, first, second);
-  return formatted == nullptr ? std::string() : StripPadding(formatted);
-}
-
-std::string WithNumber(const char* capability, int number) { return WithNumbers(capability, number); }
-
-// For each count from 1 to most, the shorter of the one-step capability sent
-// that many times and the counted one; [0] is left empty.
-std::vector<std::string> Counted(const char* one_name, const char* counted_name, int most) {
-  const char* one = RawString(one_name);
-  const char* counted = RawString(counted_name);
-  if (one == nullptr && counted == nullptr) return {};
-  std::vector<std::string> strings(static_cast<std::size_t>(most) + 1);
-  const std::string single = one == nullptr ? std::string() : StripPadding(one);
-  for (int count = 1; count <= most; ++count) {
-    std::string repeated;
-    for (int i = 0; i < count && !single.empty(); ++i) repeated += single;
-    const std::string numbered = counted == nullptr ? std::string() : WithNumber(counted, count);
-    std::string& best = strings[static_cast<std::size_t>(count)];
-    best = repeated.empty() || (!numbered.empty() && numbered.size() < repeated.size()) ? numbered : repeated;
-  }
-  return strings;
-}
-
-EditingOperations TerminalEditingOperations() {
-  EditingOperations editing;
-  editing.delete_characters = Counted("dch1", "dch", kColumns);
-  editing.insert_characters = Counted("ich1", "ich", kColumns);
-  editing.delete_lines = Counted("dl1", "dl", kRows);
-  editing.insert_lines = Counted("il1", "il", kRows);
-  editing.scroll_up = Counted("ind", "indn", kRows);
-  editing.scroll_down = Counted("ri", "rin", kRows);
-  if (const char* region = RawString("csr")) {
-    editing.scroll_regions.resize((kRows + 1) * (kRows + 1));
-    for (int top = 1; top <= kRows; ++top) {
-      for (int bottom = top; bottom <= kRows; ++bottom) {
-        editing.scroll_regions[static_cast<std::size_t>(top * (kRows + 1) + bottom)] =
-            WithNumbers(region, top - 1, bottom - 1);
-      }
-    }
-  }
-  editing.background_erase = tigetflag("bce") > 0;
-  return editing;
-}
-
-// True when the entry has the capability and it gives, for a count of 5,
-// the ANSI sequence the renderer sends.
-bool FormatsAs(const char* name, std::string_view five) {
-  const char* capability = RawString(name);
-  return capability != nullptr && WithNumber(capability, 5) == five;
-}
+// True when the entry's capability gives, for a count of 5, the ANSI
+// sequence the renderer sends.
+bool FormatsAs(const char* name, std::string_view five) { return Formatted(ReadString(name), 5) == five; }
 
 CursorMoves TerminalCursorMoves() {
   CursorMoves moves;
   moves.column = FormatsAs("hpa", "\x1b[6G");  // hpa counts columns from 0
   moves.forward = FormatsAs("cuf", "\x1b[5C");
   moves.back = FormatsAs("cub", "\x1b[5D");
-  moves.return_to_first_column = StringCapability("cr") == "\r";
+  moves.return_to_first_column = ReadString("cr") == "\r";
   return moves;
 }
 
@@ -143,7 +92,7 @@ constexpr KeyCapability kKeyCapabilities[] = {
 std::vector<KeyString> TerminalKeyStrings() {
   std::vector<KeyString> keys;
   for (const KeyCapability& key : kKeyCapabilities) {
-    std::string bytes = StringCapability(key.name);
+    std::string bytes = ReadString(key.name);
     if (!bytes.empty()) keys.push_back(KeyString{std::move(bytes), ExtendedKey(key.scan_code)});
   }
   return keys;
@@ -151,25 +100,15 @@ std::vector<KeyString> TerminalKeyStrings() {
 
 TerminalCapabilities ReadLoadedEntry() {
   TerminalCapabilities capabilities;
+  for (std::size_t i = 0; i < capabilities.strings.size(); ++i) {
+    std::string value = ReadString(kStringCapabilities[i].name);
+    capabilities.strings[i] = value.empty() ? kStringCapabilities[i].fallback : std::move(value);
+  }
   const int colours = tigetnum("colors");
   capabilities.colour_count = colours > 0 ? colours : 0;
-  capabilities.alternate_screen_on = StringCapability("smcup");
-  capabilities.alternate_screen_off = StringCapability("rmcup");
-  capabilities.keypad_transmit_on = StringCapability("smkx");
-  capabilities.keypad_transmit_off = StringCapability("rmkx");
-  capabilities.cursor_hide = StringCapability("civis");
-  capabilities.cursor_show = StringCapability("cnorm");
-  if (std::string ring = StringCapability("bel"); !ring.empty()) capabilities.bell_bytes = std::move(ring);
-  if (std::string blank = StringCapability("clear"); !blank.empty()) capabilities.blank_screen = std::move(blank);
-  CursorShapes shapes = ReadCursorShapes(RawString("Ss"), RawString("Se"));
-  capabilities.cursor_underline = std::move(shapes.underline);
-  capabilities.cursor_block = std::move(shapes.block);
-  capabilities.cursor_default = std::move(shapes.reset);
-  capabilities.key_strings = TerminalKeyStrings();
-  capabilities.line_drawing = LineDrawingSet{StringCapability("acsc"), StringCapability("smacs"),
-                                             StringCapability("rmacs"), StringCapability("enacs")};
+  capabilities.background_erase = tigetflag("bce") > 0;
   capabilities.cursor_moves = TerminalCursorMoves();
-  capabilities.editing = TerminalEditingOperations();
+  capabilities.key_strings = TerminalKeyStrings();
   return capabilities;
 }
 
@@ -182,10 +121,7 @@ std::string TypeName(const char* type) {
 // True when the entry moves the cursor as an ANSI terminal does (CSI row ;
 // column H, 7-bit or 8-bit CSI): the form every move the renderer sends has.
 bool MovesCursorTheAnsiWay(const char* move_form) {
-  if (!TakesOnlyNumbers(move_form)) return false;
-  const char* formatted = tiparm(move_form, 4, 9);
-  if (formatted == nullptr) return false;
-  const std::string move = StripPadding(formatted);
+  const std::string move = Formatted(move_form, 4, 9);
   return move == "\x1b[5;10H" || move ==
                                      "\x9b"
                                      "5;10H";
@@ -203,6 +139,31 @@ bool OutOfDescriptors(int fd) {
 }
 
 }  // namespace
+
+std::string Formatted(const std::string& capability, int first, int second) {
+  if (capability.empty() || !TakesOnlyNumbers(capability)) return {};
+  const char* formatted = tiparm(capability.c_str(), first, second);
+  return formatted == nullptr ? std::string() : StripPadding(formatted);
+}
+
+std::string CountedOperation(const TerminalCapabilities& terminal, Capability one_step, Capability counted, int count) {
+  const std::string& single = terminal[one_step];
+  std::string repeated;
+  for (int i = 0; i < count && !single.empty(); ++i) repeated += single;
+  std::string numbered = Formatted(terminal[counted], count);
+  return repeated.empty() || (!numbered.empty() && numbered.size() < repeated.size()) ? numbered : repeated;
+}
+
+std::string CursorShapeString(const TerminalCapabilities& terminal, CursorShape shape) {
+  std::string set = Formatted(terminal["Ss"], static_cast<int>(shape));
+  if (set.empty() && shape == CursorShape::kDefault) return Formatted(terminal["Se"], 0);
+  return set;
+}
+
+std::optional<LineDrawingSet> LineDrawingOf(const TerminalCapabilities& terminal) {
+  if (terminal.utf8) return std::nullopt;
+  return LineDrawingSet{terminal["acsc"], terminal["smacs"], terminal["rmacs"], terminal["enacs"]};
+}
 
 std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* type, int fd, std::string& problem) {
   if (type == nullptr && TypeName(nullptr) == "(none)") {
@@ -237,40 +198,10 @@ std::optional<TerminalCapabilities> LoadTerminalCapabilities(const char* type, i
   return capabilities;
 }
 
-CursorShapes ReadCursorShapes(const char* set_shape, const char* reset_shape) {
-  CursorShapes shapes;
-  if (set_shape != nullptr) {
-    // DECSCUSR: 3 a blinking underline, 1 a blinking block, 0 the terminal's default.
-    shapes.underline = WithNumber(set_shape, 3);
-    shapes.block = WithNumber(set_shape, 1);
-    shapes.reset = WithNumber(set_shape, 0);
-  }
-  // The terminal's own default (0) is what was there before; Se of some
-  // entries names a fixed shape instead, so it serves only without Ss.
-  if (shapes.reset.empty() && reset_shape != nullptr) shapes.reset = WithNumber(reset_shape, 0);
-  return shapes;
-}
-
 DisplayKind ChooseDisplayKind(const TerminalCapabilities& capabilities, const char* no_color) {
   if (capabilities.colour_count < 8) return DisplayKind::kMonochrome;
   if (no_color != nullptr && *no_color != '\0') return DisplayKind::kMonochrome;
   return DisplayKind::kColour;
-}
-
-RenderOptions RenderOptionsFor(const TerminalCapabilities& capabilities, DisplayKind kind) {
-  RenderOptions options;
-  options.monochrome = kind == DisplayKind::kMonochrome;
-  options.bright_colours = capabilities.colour_count >= 16;
-  options.synchronized_update = true;
-  options.hide_cursor = capabilities.cursor_hide;
-  options.show_cursor = capabilities.cursor_show;
-  options.underline_cursor = capabilities.cursor_underline;
-  options.block_cursor = capabilities.cursor_block;
-  options.default_cursor = capabilities.cursor_default;
-  if (!capabilities.utf8) options.line_drawing = capabilities.line_drawing;
-  options.moves = capabilities.cursor_moves;
-  options.editing = capabilities.editing;
-  return options;
 }
 
 }  // namespace jotbox

@@ -82,7 +82,7 @@ TerminalHost::TerminalHost(Tty& tty, SignalPipe& signals, TerminalCapabilities c
       signals_(signals),
       capabilities_(std::move(capabilities)),
       kind_(kind),
-      renderer_(RenderOptionsFor(capabilities_, kind)),
+      renderer_(capabilities_, kind),
       decoder_(capabilities_.key_strings, capabilities_.input) {}
 
 TerminalHost::~TerminalHost() { Restore(); }
@@ -91,7 +91,7 @@ void TerminalHost::SetUp() {
   WaitForForeground();
   tty_.EnterRawMode();
   set_up_ = true;
-  Send(capabilities_.alternate_screen_on + capabilities_.keypad_transmit_on + capabilities_.meta_sends_escape_on);
+  Send(capabilities_["smcup"] + capabilities_["smkx"] + capabilities_.meta_sends_escape_on);
   renderer_.Invalidate();
   UpdateSize();
 }
@@ -102,14 +102,14 @@ void TerminalHost::Restore() {
   // Without an alternate screen the program's screen would stay under the
   // shell's prompt: the last frame is a blank screen, the cursor at its top
   // left, in the terminal's own colours.
-  const std::string last_frame = capabilities_.alternate_screen_on.empty() ? capabilities_.blank_screen : "";
+  const std::string last_frame = capabilities_["smcup"].empty() ? capabilities_["clear"] : "";
   // A program ended in the background still puts the terminal back, rather
   // than be stopped for touching it.
   const SignalIgnored background_output(SIGTTOU);
   // A terminal that is gone or takes nothing cannot be restored; there is
   // nothing to report.
-  tty_.Write(renderer_.ResetSequence() + last_frame + capabilities_.meta_sends_escape_off +
-                 capabilities_.keypad_transmit_off + capabilities_.alternate_screen_off,
+  tty_.Write(renderer_.ResetSequence() + last_frame + capabilities_.meta_sends_escape_off + capabilities_["rmkx"] +
+                 capabilities_["rmcup"],
              WriteWait{.wake_fd = -1,
                        .interrupted = {},
                        .deadline = std::chrono::steady_clock::now() + kRestorePatience});
@@ -212,7 +212,7 @@ bool TerminalHost::HandOverKeys(const PrintKeyHandler& typed) {
 
 void TerminalHost::Sound(std::span<const Tone> tune) {
   // The tones themselves cannot be played on a terminal: one bell per tune.
-  if (!tune.empty()) Send(capabilities_.bell_bytes);
+  if (!tune.empty()) Send(capabilities_["bel"]);
 }
 
 bool TerminalHost::DeferSignals() {

@@ -9,6 +9,7 @@
 #include "console/cp437.h"
 #include "host/renderer.h"
 #include "support/ansi_screen.h"
+#include "support/ansi_terminal.h"
 #include "support/test_host.h"
 
 namespace jotbox {
@@ -21,11 +22,11 @@ LineDrawingSet XtermLineDrawing() {
   return {"``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B", ""};
 }
 
-RenderOptions SevenBitOptions() {
-  RenderOptions options;
-  options.synchronized_update = false;
-  options.line_drawing = XtermLineDrawing();
-  return options;
+TerminalCapabilities SevenBitTerminal() {
+  TerminalCapabilities terminal = testing::AnsiTerminal();
+  terminal.synchronized_update = false;
+  testing::UseSevenBits(terminal, XtermLineDrawing());
+  return terminal;
 }
 
 CursorState HiddenCursor() {
@@ -64,7 +65,7 @@ VideoMemory Boxed() {
 }
 
 TEST(SevenBitRenderingTest, FramesShowAsLinesOfTheLineDrawingSet) {
-  Renderer renderer(SevenBitOptions());
+  Renderer renderer(SevenBitTerminal());
   AnsiScreen screen;
   const std::string bytes = renderer.Render(Boxed(), HiddenCursor());
   ExpectSevenBits(bytes);
@@ -76,7 +77,7 @@ TEST(SevenBitRenderingTest, FramesShowAsLinesOfTheLineDrawingSet) {
 }
 
 TEST(SevenBitRenderingTest, AFrameCutInsideTheLineDrawingSetIsShiftedOutByTheReset) {
-  Renderer renderer(SevenBitOptions());
+  Renderer renderer(SevenBitTerminal());
   AnsiScreen screen;
   const std::string bytes = renderer.Render(Boxed(), HiddenCursor());
   const std::size_t inside = bytes.find("\x1b(0") + 4;
@@ -88,17 +89,17 @@ TEST(SevenBitRenderingTest, AFrameCutInsideTheLineDrawingSetIsShiftedOutByTheRes
 }
 
 TEST(SevenBitRenderingTest, TheSolidBlockWhereTheSetHasIt) {
-  RenderOptions options = SevenBitOptions();
-  options.line_drawing->pairs += "00";
-  Renderer renderer(options);
+  TerminalCapabilities terminal = SevenBitTerminal();
+  terminal["acsc"] += "00";
+  Renderer renderer(terminal);
   const std::string bytes = renderer.Render(Boxed(), HiddenCursor());
   EXPECT_NE(bytes.find("\x1b(00"), std::string::npos) << ::testing::PrintToString(bytes);
 }
 
 TEST(SevenBitRenderingTest, WithoutALineDrawingSetEverythingIsAscii) {
-  RenderOptions options = SevenBitOptions();
-  options.line_drawing = LineDrawingSet{};
-  Renderer renderer(options);
+  TerminalCapabilities terminal = SevenBitTerminal();
+  testing::UseSevenBits(terminal, LineDrawingSet{});
+  Renderer renderer(terminal);
   AnsiScreen screen;
   const std::string bytes = renderer.Render(Boxed(), HiddenCursor());
   ExpectSevenBits(bytes);
@@ -108,7 +109,7 @@ TEST(SevenBitRenderingTest, WithoutALineDrawingSetEverythingIsAscii) {
 }
 
 TEST(SevenBitRenderingTest, RandomFramesSendSevenBitsAndShowEveryCell) {
-  Renderer renderer(SevenBitOptions());
+  Renderer renderer(SevenBitTerminal());
   AnsiScreen screen;
   std::mt19937 random(5);
   VideoMemory video;

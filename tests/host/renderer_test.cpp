@@ -11,32 +11,29 @@
 #include "host/terminal_capabilities.h"
 #include "shell/jotbox.h"
 #include "support/ansi_screen.h"
+#include "support/ansi_terminal.h"
 #include "support/test_host.h"
 
 namespace jotbox {
 namespace {
 
 using testing::AnsiScreen;
+using testing::AnsiTerminal;
 using testing::CellAt;
 using testing::KeyFromCode;
 
 // Exact bytes are easier to state without the synchronized-update frame.
-RenderOptions PlainOptions() {
-  RenderOptions options;
-  options.synchronized_update = false;
-  return options;
+TerminalCapabilities PlainTerminal() {
+  TerminalCapabilities terminal = AnsiTerminal();
+  terminal.synchronized_update = false;
+  return terminal;
 }
 
-RenderOptions EightColourOptions() {
-  RenderOptions options = PlainOptions();
-  options.bright_colours = false;
-  return options;
-}
-
-RenderOptions MonochromeOptions() {
-  RenderOptions options = PlainOptions();
-  options.monochrome = true;
-  return options;
+// Without colours 8 to 15.
+TerminalCapabilities EightColourTerminal() {
+  TerminalCapabilities terminal = PlainTerminal();
+  terminal.colour_count = 8;
+  return terminal;
 }
 
 VideoMemory Filled(std::uint8_t character, std::uint8_t attribute) {
@@ -66,16 +63,17 @@ VideoMemory Varied(unsigned seed) {
 // in seven bits what the emulated terminal makes of the code's bytes alone.
 using GlyphTable = std::array<char32_t, 256>;
 
-GlyphTable ShownGlyphs(const RenderOptions& options) {
+GlyphTable ShownGlyphs(const TerminalCapabilities& terminal) {
+  const std::optional<LineDrawingSet> line_drawing = LineDrawingOf(terminal);
   GlyphTable glyphs{};
-  if (!options.line_drawing) {
+  if (!line_drawing) {
     for (int code = 0; code < 256; ++code)
       glyphs[static_cast<std::size_t>(code)] = Cp437ToUnicode(static_cast<std::uint8_t>(code));
     return glyphs;
   }
   AnsiScreen screen(1, 2);
   for (int code = 0; code < 256; ++code) {
-    const GlyphEncoder encoder(options.line_drawing);
+    const GlyphEncoder encoder(line_drawing);
     GlyphShift shift;
     std::string bytes = "\x1b[H";
     encoder.Append(bytes, shift, static_cast<std::uint8_t>(code));
@@ -86,12 +84,12 @@ GlyphTable ShownGlyphs(const RenderOptions& options) {
   return glyphs;
 }
 
-void ExpectShows(const AnsiScreen& screen, const VideoMemory& video, const RenderOptions& options,
-                 const GlyphTable& glyphs) {
+void ExpectShows(const AnsiScreen& screen, const VideoMemory& video, const TerminalCapabilities& terminal,
+                 DisplayKind kind, const GlyphTable& glyphs) {
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       const Cell cell = CellAt(video, row, column);
-      CellLook look = LookOf(cell.attribute, options);
+      CellLook look = LookOf(cell.attribute, kind, terminal.colour_count);
       const char32_t glyph = look.hidden ? U' ' : glyphs[cell.character];
       look.hidden = false;
       ASSERT_EQ(screen.At(row, column).glyph, glyph) << "at " << row << "," << column;
@@ -100,8 +98,9 @@ void ExpectShows(const AnsiScreen& screen, const VideoMemory& video, const Rende
   }
 }
 
-void ExpectShows(const AnsiScreen& screen, const VideoMemory& video, const RenderOptions& options) {
-  ExpectShows(screen, video, options, ShownGlyphs(options));
+void ExpectShows(const AnsiScreen& screen, const VideoMemory& video, const TerminalCapabilities& terminal,
+                 DisplayKind kind = DisplayKind::kColour) {
+  ExpectShows(screen, video, terminal, kind, ShownGlyphs(terminal));
 }
 
 void ExpectSevenBits(const std::string& bytes) {
@@ -121,17 +120,24 @@ LineDrawingSet ShiftedLineDrawing() {
 }
 
 TEST(RendererTest, FirstFramePaintsEveryCell) {
-  for (const RenderOptions& options : {PlainOptions(), EightColourOptions(), MonochromeOptions()}) {
-    Renderer renderer(options);
+  struct Case {
+    TerminalCapabilities terminal;
+    DisplayKind kind;
+  };
+  const Case cases[] = {{PlainTerminal(), DisplayKind::kColour},
+                        {EightColourTerminal(), DisplayKind::kColour},
+                        {PlainTerminal(), DisplayKind::kMonochrome}};
+  for (const Case& c : cases) {
+    Renderer renderer(c.terminal, c.kind);
     AnsiScreen screen;
     const VideoMemory video = Varied(1);
     screen.Feed(renderer.Render(video, HiddenCursor()));
-    ExpectShows(screen, video, options);
+    ExpectShows(screen, video, c.terminal, c.kind);
   }
 }
 
 TEST(RendererTest, ASecondIdenticalFrameSendsNothing) {
-  Renderer renderer(RenderOptions{});
+  Renderer renderer(AnsiTerminal());
   const VideoMemory video = Varied(2);
   const CursorState cursor;
   EXPECT_FALSE(renderer.Render(video, cursor).empty());
@@ -140,7 +146,7 @@ TEST(RendererTest, ASecondIdenticalFrameSendsNothing) {
 }
 
 TEST(RendererTest, FramesOfRandomChangesKeepTheTerminalRight) {
-  Renderer renderer(PlainOptions());
+  Renderer renderer(PlainTerminal());
   AnsiScreen screen;
   std::mt19937 random(3);
   VideoMemory video = Varied(3);
@@ -156,7 +162,7 @@ TEST(RendererTest, FramesOfRandomChangesKeepTheTerminalRight) {
     cursor.column = static_cast<std::int16_t>(1 + random() % kColumns);
     cursor.visible = random() % 4 != 0;
     screen.Feed(renderer.Render(video, cursor));
-    ExpectShows(screen, video, PlainOptions());
+    ExpectShows(screen, video, PlainTerminal());
     EXPECT_EQ(screen.cursor_visible(), cursor.visible);
     if (cursor.visible) {
       EXPECT_EQ(screen.cursor_row(), cursor.row);
@@ -168,7 +174,8 @@ TEST(RendererTest, FramesOfRandomChangesKeepTheTerminalRight) {
 // A renderer that has painted a screen of 'A' in attribute 7, cursor hidden.
 class ChangeTest : public ::testing::Test {
  protected:
-  explicit ChangeTest(RenderOptions options = PlainOptions()) : renderer(std::move(options)) {
+  explicit ChangeTest(TerminalCapabilities terminal = PlainTerminal(), DisplayKind kind = DisplayKind::kColour)
+      : renderer(std::move(terminal), kind) {
     renderer.Render(video, HiddenCursor());
   }
   std::string RenderChanged() { return renderer.Render(video, HiddenCursor()); }
@@ -216,7 +223,7 @@ TEST_F(ChangeTest, ControlCodesAreGlyphs) {
   AnsiScreen screen;
   renderer.Invalidate();
   screen.Feed(renderer.Render(video, HiddenCursor()));  // fails on any stray control byte
-  ExpectShows(screen, video, PlainOptions());
+  ExpectShows(screen, video, PlainTerminal());
   EXPECT_EQ(screen.At(3, 28).glyph, U'←');
   EXPECT_EQ(screen.At(3, 1).glyph, U' ');
   EXPECT_EQ(screen.At(3, 40).glyph, U'⌂');
@@ -269,7 +276,7 @@ TEST_F(ChangeTest, PartialChangesBackFromAFullerAttribute) {
 
 class EightColourChangeTest : public ChangeTest {
  protected:
-  EightColourChangeTest() : ChangeTest(EightColourOptions()) {}
+  EightColourChangeTest() : ChangeTest(EightColourTerminal()) {}
 };
 
 TEST_F(EightColourChangeTest, BrightForegroundsAreBold) {
@@ -284,7 +291,7 @@ TEST_F(EightColourChangeTest, BrightForegroundsAreBold) {
 
 class MonochromeChangeTest : public ChangeTest {
  protected:
-  MonochromeChangeTest() : ChangeTest(MonochromeOptions()) {}
+  MonochromeChangeTest() : ChangeTest(PlainTerminal(), DisplayKind::kMonochrome) {}
 };
 
 TEST_F(MonochromeChangeTest, AttributesAsAMonochromeAdapterShowsThem) {
@@ -317,17 +324,18 @@ TEST(LookOfTest, PcColoursAsTerminalColours) {
       {0x0C, {9, 0}}, {0x0D, {13, 0}}, {0x0E, {11, 0}}, {0x0F, {15, 0}}, {0x10, {0, 4}},  {0x20, {0, 2}},
       {0x30, {0, 6}}, {0x40, {0, 1}},  {0x50, {0, 5}},  {0x60, {0, 3}},  {0x70, {0, 7}},
   };
-  for (const ColourCase& c : cases) EXPECT_EQ(LookOf(c.attribute, PlainOptions()), c.look) << int{c.attribute};
+  for (const ColourCase& c : cases)
+    EXPECT_EQ(LookOf(c.attribute, DisplayKind::kColour, 256), c.look) << int{c.attribute};
   CellLook blinking{7, 1};
   blinking.blink = true;
-  EXPECT_EQ(LookOf(0xC7, PlainOptions()), blinking);
+  EXPECT_EQ(LookOf(0xC7, DisplayKind::kColour, 256), blinking);
 }
 
 TEST(LookOfTest, BrightAsBoldWithEightColours) {
   CellLook bright_yellow{3, 1};
   bright_yellow.bold = true;
-  EXPECT_EQ(LookOf(0x4E, EightColourOptions()), bright_yellow);
-  EXPECT_EQ(LookOf(0x46, EightColourOptions()), (CellLook{3, 1}));
+  EXPECT_EQ(LookOf(0x4E, DisplayKind::kColour, 8), bright_yellow);
+  EXPECT_EQ(LookOf(0x46, DisplayKind::kColour, 8), (CellLook{3, 1}));
 }
 
 TEST(LookOfTest, MonochromeTable) {
@@ -355,11 +363,12 @@ TEST(LookOfTest, MonochromeTable) {
       {0x1E, look(true, false, false, false, false)},  // other colours: normal (bright)
       {0x42, look(false, false, false, false, false)},
   };
-  for (const ColourCase& c : cases) EXPECT_EQ(LookOf(c.attribute, MonochromeOptions()), c.look) << int{c.attribute};
+  for (const ColourCase& c : cases)
+    EXPECT_EQ(LookOf(c.attribute, DisplayKind::kMonochrome, 256), c.look) << int{c.attribute};
 }
 
 TEST(RendererCursorTest, ShapeFollowsTheScanLinesAndIsSentOnlyWhenItChanges) {
-  Renderer renderer(PlainOptions());
+  Renderer renderer(PlainTerminal());
   AnsiScreen screen;
   const VideoMemory video = Filled(' ', 0x07);
   CursorState cursor;  // lines 6 to 7: overtype
@@ -375,11 +384,9 @@ TEST(RendererCursorTest, ShapeFollowsTheScanLinesAndIsSentOnlyWhenItChanges) {
 }
 
 TEST(RendererCursorTest, NoShapesWithoutTheCapability) {
-  RenderOptions options = PlainOptions();
-  options.underline_cursor.clear();
-  options.block_cursor.clear();
-  options.default_cursor.clear();
-  Renderer renderer(options);
+  TerminalCapabilities terminal = PlainTerminal();
+  terminal["Ss"].clear();
+  Renderer renderer(terminal);
   CursorState cursor;
   cursor.first_scan_line = 0;
   const std::string frame = renderer.Render(Filled(' ', 7), cursor);
@@ -388,7 +395,7 @@ TEST(RendererCursorTest, NoShapesWithoutTheCapability) {
 }
 
 TEST(RendererCursorTest, VisibilityAndPositionFollowTheConsole) {
-  Renderer renderer(PlainOptions());
+  Renderer renderer(PlainTerminal());
   AnsiScreen screen;
   const VideoMemory video = Filled(' ', 0x07);
   CursorState cursor;
@@ -407,7 +414,7 @@ TEST(RendererCursorTest, VisibilityAndPositionFollowTheConsole) {
 }
 
 TEST(RendererSizeTest, ATooSmallTerminalShowsOneCentredNotice) {
-  Renderer renderer(PlainOptions());
+  Renderer renderer(PlainTerminal());
   const VideoMemory video = Varied(4);
   renderer.Render(video, CursorState{});
   renderer.SetTerminalSize(20, 70);
@@ -425,12 +432,12 @@ TEST(RendererSizeTest, ATooSmallTerminalShowsOneCentredNotice) {
   renderer.SetTerminalSize(25, 80);
   AnsiScreen screen;
   screen.Feed(renderer.RenderAgain());
-  ExpectShows(screen, video, PlainOptions());
+  ExpectShows(screen, video, PlainTerminal());
   EXPECT_TRUE(screen.cursor_visible());
 }
 
 TEST(RendererSizeTest, ANarrowTerminalGetsTheNoticeCut) {
-  Renderer renderer(PlainOptions());
+  Renderer renderer(PlainTerminal());
   renderer.SetTerminalSize(5, 20);
   AnsiScreen tiny(5, 20);
   tiny.Feed(renderer.Render(Filled(' ', 7), CursorState{}));
@@ -438,7 +445,7 @@ TEST(RendererSizeTest, ANarrowTerminalGetsTheNoticeCut) {
 }
 
 TEST(RendererSizeTest, AnyResizeRepaintsEverything) {
-  Renderer renderer(PlainOptions());
+  Renderer renderer(PlainTerminal());
   const VideoMemory video = Varied(5);
   renderer.Render(video, HiddenCursor());
   renderer.SetTerminalSize(30, 100);
@@ -447,7 +454,7 @@ TEST(RendererSizeTest, AnyResizeRepaintsEverything) {
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       const Cell cell = CellAt(video, row, column);
-      const CellLook look = LookOf(cell.attribute, PlainOptions());
+      const CellLook look = LookOf(cell.attribute, DisplayKind::kColour, 256);
       EXPECT_EQ(large.At(row, column).glyph, Cp437ToUnicode(cell.character));
       EXPECT_EQ(large.At(row, column).look, look);
     }
@@ -456,7 +463,7 @@ TEST(RendererSizeTest, AnyResizeRepaintsEverything) {
 }
 
 TEST(RendererSyncTest, FramesAreWrappedInSynchronizedUpdates) {
-  Renderer renderer(RenderOptions{});
+  Renderer renderer(AnsiTerminal());
   VideoMemory video = Filled('A', 0x07);
   const std::string first = renderer.Render(video, HiddenCursor());
   EXPECT_TRUE(first.starts_with("\x1b[?2026h"));
@@ -471,7 +478,7 @@ TEST(RendererSyncTest, FramesAreWrappedInSynchronizedUpdates) {
 }
 
 TEST(RendererMoveTest, AFewUnchangedCellsInTheColoursInForceAreRewrittenNotSteppedOver) {
-  Renderer renderer(PlainOptions());
+  Renderer renderer(PlainTerminal());
   VideoMemory video = Filled('A', 0x07);
   renderer.Render(video, HiddenCursor());
   CellAt(video, 4, 10).character = 'x';
@@ -508,12 +515,12 @@ TEST(RendererMoveTest, ACursorMoveAlongARowUsesOnlyTheMovesTheEntryLists) {
       {false, true, 80, 5, "\x1b[75Cx\x1b[6;5H"},
   };
   for (const ColumnMoveCase& c : cases) {
-    RenderOptions options = PlainOptions();
-    options.moves.column = c.column;
-    options.moves.back = c.back;
-    Renderer renderer(options);
+    TerminalCapabilities terminal = PlainTerminal();
+    terminal.cursor_moves.column = c.column;
+    terminal.cursor_moves.back = c.back;
+    Renderer renderer(terminal);
     AnsiScreen screen;
-    screen.ListMoves(options.moves);
+    screen.ListMoves(terminal.cursor_moves);
     VideoMemory video = Filled(' ', 0x07);
     CursorState cursor;
     cursor.row = 6;
@@ -529,53 +536,39 @@ TEST(RendererMoveTest, ACursorMoveAlongARowUsesOnlyTheMovesTheEntryLists) {
 }
 
 TEST(RendererSyncTest, InvalidateRepaintsAndResendsTheModes) {
-  Renderer renderer(PlainOptions());
+  Renderer renderer(PlainTerminal());
   const VideoMemory video = Varied(6);
   const CursorState cursor;
   renderer.Render(video, cursor);
   renderer.Invalidate();
   AnsiScreen screen;
   screen.Feed(renderer.RenderAgain());
-  ExpectShows(screen, video, PlainOptions());
+  ExpectShows(screen, video, PlainTerminal());
   EXPECT_EQ(screen.cursor_shape(), 3);
   EXPECT_TRUE(screen.cursor_visible());
 }
 
 // --- Editing operations ---------------------------------------------------------------
 
-std::vector<std::string> CountedSequences(const std::string& one, char final, int most) {
-  std::vector<std::string> strings(static_cast<std::size_t>(most) + 1);
-  for (int n = 1; n <= most; ++n)
-    strings[static_cast<std::size_t>(n)] = n == 1 && !one.empty() ? one : "\x1b[" + std::to_string(n) + final;
-  return strings;
-}
-
-// The operations as xterm has them (no ich1); only the scroll region, index
-// and reverse index with lines_and_characters false, as a vt100 has.
-RenderOptions EditingOptions(bool background_erase, bool lines_and_characters = true) {
-  RenderOptions options = PlainOptions();
-  EditingOperations& editing = options.editing;
+// The operations as xterm's entry has them (no ich1); only the scroll
+// region, index and reverse index with lines_and_characters false, as a
+// vt100's has.
+TerminalCapabilities EditingTerminal(bool background_erase, bool lines_and_characters = true) {
+  TerminalCapabilities terminal = PlainTerminal();
   if (lines_and_characters) {
-    editing.delete_characters = CountedSequences("\x1b[P", 'P', kColumns);
-    editing.insert_characters = CountedSequences("", '@', kColumns);
-    editing.delete_lines = CountedSequences("\x1b[M", 'M', kRows);
-    editing.insert_lines = CountedSequences("\x1b[L", 'L', kRows);
+    terminal["dch1"] = "\x1b[P";
+    terminal["dch"] = "\x1b[%p1%dP";
+    terminal["ich"] = "\x1b[%p1%d@";
+    terminal["dl1"] = "\x1b[M";
+    terminal["dl"] = "\x1b[%p1%dM";
+    terminal["il1"] = "\x1b[L";
+    terminal["il"] = "\x1b[%p1%dL";
   }
-  editing.scroll_up.resize(kRows + 1);
-  editing.scroll_down.resize(kRows + 1);
-  for (int n = 1; n <= kRows; ++n) {
-    for (int i = 0; i < n; ++i) editing.scroll_up[static_cast<std::size_t>(n)] += "\n";
-    for (int i = 0; i < n; ++i) editing.scroll_down[static_cast<std::size_t>(n)] += "\x1bM";
-  }
-  editing.scroll_regions.resize((kRows + 1) * (kRows + 1));
-  for (int top = 1; top <= kRows; ++top) {
-    for (int bottom = top; bottom <= kRows; ++bottom) {
-      editing.scroll_regions[static_cast<std::size_t>(top * (kRows + 1) + bottom)] =
-          "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r";
-    }
-  }
-  editing.background_erase = background_erase;
-  return options;
+  terminal["ind"] = "\n";
+  terminal["ri"] = "\x1bM";
+  terminal["csr"] = "\x1b[%i%p1%d;%p2%dr";
+  terminal.background_erase = background_erase;
+  return terminal;
 }
 
 // A marquee row: borders at 5 and 75, text between, on a blank screen.
@@ -608,8 +601,8 @@ TEST(RendererEditTest, ShiftedTextIsADeleteAndAnInsertOfACharacterAroundIt) {
       {true, 1, 0, nullptr, 32},
   };
   for (const SegmentCase& c : cases) {
-    const RenderOptions options = EditingOptions(c.background_erase);
-    Renderer renderer(options);
+    const TerminalCapabilities terminal = EditingTerminal(c.background_erase);
+    Renderer renderer(terminal);
     AnsiScreen screen(kRows, kColumns, c.background_erase);
     screen.Feed(renderer.Render(MarqueeScreen(10, c.from_offset), HiddenCursor()));
     const VideoMemory step = MarqueeScreen(10, c.to_offset);
@@ -620,13 +613,12 @@ TEST(RendererEditTest, ShiftedTextIsADeleteAndAnInsertOfACharacterAroundIt) {
       EXPECT_LE(frame.size(), c.most_bytes) << ::testing::PrintToString(frame);
     }
     screen.Feed(frame);
-    ExpectShows(screen, step, options);
+    ExpectShows(screen, step, terminal);
   }
 }
 
 TEST(RendererEditTest, AFrameCutInsideAScrollRegionLeavesTheWholeScreenScrollingAfterTheReset) {
-  const RenderOptions options = EditingOptions(true, false);
-  Renderer renderer(options);
+  Renderer renderer(EditingTerminal(true, false));
   AnsiScreen screen(kRows, kColumns, true);
   screen.Feed(renderer.Render(MarqueeScreen(2, 0), HiddenCursor()));
   const std::string frame = renderer.Render(MarqueeScreen(6, 0), HiddenCursor());
@@ -640,7 +632,7 @@ TEST(RendererEditTest, AFrameCutInsideAScrollRegionLeavesTheWholeScreenScrolling
 
 struct BlockCase {
   const char* name;
-  RenderOptions options;
+  TerminalCapabilities terminal;
   int from_row;
   int to_row;
   std::size_t most_bytes;
@@ -648,16 +640,16 @@ struct BlockCase {
 
 TEST(RendererEditTest, ABlockOfRowsMovedIsInsertedOrDeletedLinesOrAScrolledRegion) {
   const BlockCase cases[] = {
-      {"down, bce", EditingOptions(true), 2, 6, 80},
-      {"up, bce", EditingOptions(true), 14, 2, 80},
-      {"down, no bce", EditingOptions(false), 2, 6, 1000},
-      {"down, region only", EditingOptions(true, false), 2, 6, 120},  // the marquee drawn again: no ich, dch
-      {"up, region only", EditingOptions(true, false), 14, 2, 120},
+      {"down, bce", EditingTerminal(true), 2, 6, 80},
+      {"up, bce", EditingTerminal(true), 14, 2, 80},
+      {"down, no bce", EditingTerminal(false), 2, 6, 1000},
+      {"down, region only", EditingTerminal(true, false), 2, 6, 120},  // the marquee drawn again: no ich, dch
+      {"up, region only", EditingTerminal(true, false), 14, 2, 120},
   };
   for (const BlockCase& c : cases) {
-    Renderer renderer(c.options);
-    Renderer plain(PlainOptions());
-    AnsiScreen screen(kRows, kColumns, c.options.editing.background_erase);
+    Renderer renderer(c.terminal);
+    Renderer plain(PlainTerminal());
+    AnsiScreen screen(kRows, kColumns, c.terminal.background_erase);
     const VideoMemory before = MarqueeScreen(c.from_row, 0);
     screen.Feed(renderer.Render(before, HiddenCursor()));
     plain.Render(before, HiddenCursor());
@@ -666,7 +658,7 @@ TEST(RendererEditTest, ABlockOfRowsMovedIsInsertedOrDeletedLinesOrAScrolledRegio
     EXPECT_LE(frame.size(), c.most_bytes) << c.name << "\n" << ::testing::PrintToString(frame);
     EXPECT_LE(frame.size(), plain.Render(after, HiddenCursor()).size()) << c.name;
     screen.Feed(frame);
-    ExpectShows(screen, after, c.options);
+    ExpectShows(screen, after, c.terminal);
   }
 }
 
@@ -674,12 +666,14 @@ TEST(RendererEditTest, NoFrameIsLongerThanDrawnCellByCell) {
   std::mt19937 random(7);
   for (int trial = 0; trial < 200; ++trial) {
     const bool background_erase = trial % 2 == 0;
-    RenderOptions options = EditingOptions(background_erase, trial % 3 != 0);
+    TerminalCapabilities terminal = EditingTerminal(background_erase, trial % 3 != 0);
     // Seven bits too: the candidates then differ in the shift state as well.
-    RenderOptions plain_options = PlainOptions();
-    if (trial % 5 == 1) options.line_drawing = plain_options.line_drawing = XtermLineDrawing();
-    if (trial % 5 == 2) options.line_drawing = plain_options.line_drawing = ShiftedLineDrawing();
-    if (trial % 4 == 3) options.moves.column = plain_options.moves.column = false;  // as a vt100
+    TerminalCapabilities plain_terminal = PlainTerminal();
+    for (TerminalCapabilities* each : {&terminal, &plain_terminal}) {
+      if (trial % 5 == 1) testing::UseSevenBits(*each, XtermLineDrawing());
+      if (trial % 5 == 2) testing::UseSevenBits(*each, ShiftedLineDrawing());
+      if (trial % 4 == 3) each->cursor_moves.column = false;  // as a vt100
+    }
     VideoMemory before = Varied(static_cast<unsigned>(trial));
     for (int i = 0; i < 600; ++i)
       before[random() % kCellCount] = Cell{' ', static_cast<std::uint8_t>(random() % 3 == 0 ? 0x07 : 0x70)};
@@ -705,18 +699,18 @@ TEST(RendererEditTest, NoFrameIsLongerThanDrawnCellByCell) {
     for (int i = static_cast<int>(random() % 4); i > 0; --i)
       after[random() % kCellCount].character = static_cast<std::uint8_t>(random());
 
-    Renderer editing(options);
-    Renderer plain(plain_options);
+    Renderer editing(terminal);
+    Renderer plain(plain_terminal);
     AnsiScreen screen(kRows, kColumns, background_erase);
-    screen.ListMoves(options.moves);
+    screen.ListMoves(terminal.cursor_moves);
     screen.Feed(editing.Render(before, HiddenCursor()));
     plain.Render(before, HiddenCursor());
     const std::string frame = editing.Render(after, HiddenCursor());
     ASSERT_LE(frame.size(), plain.Render(after, HiddenCursor()).size()) << "trial " << trial;
-    if (options.line_drawing) ExpectSevenBits(frame);
+    if (!terminal.utf8) ExpectSevenBits(frame);
     screen.Feed(frame);
     EXPECT_FALSE(screen.line_drawing()) << "trial " << trial << " ends in the line-drawing set";
-    ExpectShows(screen, after, options);
+    ExpectShows(screen, after, terminal);
     if (::testing::Test::HasFailure()) return;
   }
 }
@@ -733,31 +727,33 @@ struct EnoughFrames {};
 // frame leaves the terminal out of the line-drawing set.
 class RenderingHost : public testing::TestHost {
  public:
-  RenderingHost(DisplayKind kind, const RenderOptions& options, bool terminal_erases_in_background, int frames)
+  RenderingHost(DisplayKind kind, const TerminalCapabilities& terminal, bool terminal_erases_in_background, int frames)
       : TestHost(kind),
-        options_(options),
-        glyphs_(ShownGlyphs(options)),
-        renderer_(options),
+        kind_(kind),
+        terminal_(terminal),
+        glyphs_(ShownGlyphs(terminal)),
+        renderer_(terminal, kind),
         screen_(kRows, kColumns, terminal_erases_in_background),
         frames_left_(frames) {
-    screen_.ListMoves(options.moves);
+    screen_.ListMoves(terminal.cursor_moves);
   }
 
   void Present(const VideoMemory& video, const CursorState& cursor) override {
     TestHost::Present(video, cursor);
     const std::string frame = renderer_.Render(video, cursor);
     bytes_ += frame.size();
-    if (options_.line_drawing) ExpectSevenBits(frame);
+    if (!terminal_.utf8) ExpectSevenBits(frame);
     screen_.Feed(frame);
     EXPECT_FALSE(screen_.line_drawing()) << "the frame ends in the line-drawing set";
-    ExpectShows(screen_, video, options_, glyphs_);
+    ExpectShows(screen_, video, terminal_, kind_, glyphs_);
     if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure()) throw EnoughFrames{};
     if (keys_pending() == 0 && --frames_left_ <= 0) throw EnoughFrames{};
   }
   std::size_t bytes() const { return bytes_; }
 
  private:
-  RenderOptions options_;
+  DisplayKind kind_;
+  TerminalCapabilities terminal_;
   GlyphTable glyphs_;
   Renderer renderer_;
   AnsiScreen screen_;
@@ -784,17 +780,17 @@ std::size_t RunScriptedSession(const SessionCase& c, const std::string& message)
   }
   if (c.seven_bit) capabilities->utf8 = false;
   const DisplayKind kind = ChooseDisplayKind(*capabilities, nullptr);
-  RenderOptions options = RenderOptionsFor(*capabilities, kind);
-  bool erases_in_background = options.editing.background_erase;
+  TerminalCapabilities& terminal = *capabilities;
+  bool erases_in_background = terminal.background_erase;
   using Editing = SessionCase::Editing;
-  if (c.editing == Editing::kNone) options.editing = EditingOperations{};
-  if (c.editing == Editing::kBackgroundErase) options.editing.background_erase = erases_in_background = true;
-  if (c.editing == Editing::kNoBackgroundErase) options.editing.background_erase = erases_in_background = false;
+  if (c.editing == Editing::kNone) testing::RemoveEditingOperations(terminal);
+  if (c.editing == Editing::kBackgroundErase) terminal.background_erase = erases_in_background = true;
+  if (c.editing == Editing::kNoBackgroundErase) terminal.background_erase = erases_in_background = false;
   if (c.editing == Editing::kErasesAnyway) {
-    options.editing.background_erase = false;  // the entry says no, the terminal does it
+    terminal.background_erase = false;  // the entry says no, the terminal does it
     erases_in_background = true;
   }
-  RenderingHost host(kind, options, erases_in_background, 40);
+  RenderingHost host(kind, terminal, erases_in_background, 40);
   using namespace std::chrono_literals;
   const MonoTime start = host.Now();
   host.AddKeyAt(start + 500ms, CharacterKey('x'));

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include "host/renderer.h"
+
 namespace jotbox {
 namespace {
 
@@ -24,13 +26,14 @@ bool HasKey(const TerminalCapabilities& capabilities, const std::string& bytes, 
 TEST(TerminalCapabilitiesTest, XtermHasColoursShapesAndItsKeys) {
   const TerminalCapabilities xterm = Load("xterm-256color");
   EXPECT_EQ(xterm.colour_count, 256);
-  EXPECT_EQ(xterm.cursor_underline, "\x1b[3 q");
-  EXPECT_EQ(xterm.cursor_block, "\x1b[1 q");
-  EXPECT_EQ(xterm.cursor_default, "\x1b[0 q");  // the terminal's own default, not Se's fixed shape
-  EXPECT_TRUE(xterm.alternate_screen_on.starts_with("\x1b[?1049h")) << xterm.alternate_screen_on;
-  EXPECT_TRUE(xterm.alternate_screen_off.starts_with("\x1b[?1049l")) << xterm.alternate_screen_off;
-  EXPECT_EQ(xterm.cursor_hide, "\x1b[?25l");
-  EXPECT_EQ(xterm.bell_bytes, "\a");
+  EXPECT_EQ(CursorShapeString(xterm, CursorShape::kUnderline), "\x1b[3 q");
+  EXPECT_EQ(CursorShapeString(xterm, CursorShape::kBlock), "\x1b[1 q");
+  // The terminal's own default, not Se's fixed shape.
+  EXPECT_EQ(CursorShapeString(xterm, CursorShape::kDefault), "\x1b[0 q");
+  EXPECT_TRUE(xterm["smcup"].starts_with("\x1b[?1049h")) << xterm["smcup"];
+  EXPECT_TRUE(xterm["rmcup"].starts_with("\x1b[?1049l")) << xterm["rmcup"];
+  EXPECT_EQ(xterm["civis"], "\x1b[?25l");
+  EXPECT_EQ(xterm["bel"], "\a");
   EXPECT_TRUE(HasKey(xterm, "\x1bOP", scan::kF1));
   EXPECT_TRUE(HasKey(xterm, "\x1bOA", scan::kUp));
   EXPECT_TRUE(HasKey(xterm, "\x1b[1;5D", scan::kCtrlLeft));  // kLFT5, an extended name
@@ -41,7 +44,7 @@ TEST(TerminalCapabilitiesTest, XtermHasColoursShapesAndItsKeys) {
 TEST(TerminalCapabilitiesTest, ScreenLacksCtrlLeftButTheDecoderKnowsIt) {
   const TerminalCapabilities screen = Load("screen");
   EXPECT_EQ(screen.colour_count, 8);
-  EXPECT_TRUE(screen.cursor_block.empty());
+  EXPECT_TRUE(CursorShapeString(screen, CursorShape::kBlock).empty());
   EXPECT_FALSE(HasKey(screen, "\x1b[1;5D", scan::kCtrlLeft));
   KeyDecoder decoder(screen.key_strings);
   const std::vector<KeyEvent> events = decoder.Feed("\x1b[1;5D\x1bOA", MonoTime{});
@@ -49,10 +52,15 @@ TEST(TerminalCapabilitiesTest, ScreenLacksCtrlLeftButTheDecoderKnowsIt) {
 }
 
 TEST(TerminalCapabilitiesTest, CursorShapesFromSetAndReset) {
+  struct Shapes {
+    std::string underline;
+    std::string block;
+    std::string reset;
+  };
   struct Case {
     const char* set_shape;
     const char* reset_shape;
-    CursorShapes shapes;
+    Shapes shapes;
   };
   const Case cases[] = {
       // With Ss the reset is the terminal's own default (0), not Se's fixed shape.
@@ -68,19 +76,48 @@ TEST(TerminalCapabilitiesTest, CursorShapesFromSetAndReset) {
       {"100%% %p1%d", nullptr, {"100% 3", "100% 1", "100% 0"}},
   };
   for (const Case& c : cases) {
-    const CursorShapes shapes = ReadCursorShapes(c.set_shape, c.reset_shape);
+    TerminalCapabilities terminal;
+    terminal["Ss"] = c.set_shape ? c.set_shape : "";
+    terminal["Se"] = c.reset_shape ? c.reset_shape : "";
     const std::string what = ::testing::PrintToString(c.set_shape ? c.set_shape : "-") + " " +
                              ::testing::PrintToString(c.reset_shape ? c.reset_shape : "-");
-    EXPECT_EQ(shapes.underline, c.shapes.underline) << what;
-    EXPECT_EQ(shapes.block, c.shapes.block) << what;
-    EXPECT_EQ(shapes.reset, c.shapes.reset) << what;
+    EXPECT_EQ(CursorShapeString(terminal, CursorShape::kUnderline), c.shapes.underline) << what;
+    EXPECT_EQ(CursorShapeString(terminal, CursorShape::kBlock), c.shapes.block) << what;
+    EXPECT_EQ(CursorShapeString(terminal, CursorShape::kDefault), c.shapes.reset) << what;
+  }
+}
+
+TEST(TerminalCapabilitiesTest, ACountedOperationIsTheShorterOfTheOneStepRepeatedAndTheCounted) {
+  struct Case {
+    const char* one_step;
+    const char* counted;
+    int count;
+    const char* operation;
+  };
+  const Case cases[] = {
+      {"\x1b[P", "\x1b[%p1%dP", 1, "\x1b[P"},
+      {"\x1b[P", "\x1b[%p1%dP", 2, "\x1b[2P"},
+      {"", "\x1b[%p1%dP", 1, "\x1b[1P"},
+      {"\n", "", 3, "\n\n\n"},
+      {"\n", "\x1b[%p1%dS", 3, "\n\n\n"},
+      {"\n", "\x1b[%p1%dS", 5, "\x1b[5S"},
+      {"", "\x1b[%p1%dM$<5>", 4, "\x1b[4M"},      // padding dropped
+      {"\x1bM", "\x1b[%p1%sT", 2, "\x1bM\x1bM"},  // a counted one that takes a string is not used
+      {"", "", 1, ""},
+  };
+  for (const Case& c : cases) {
+    TerminalCapabilities terminal;
+    terminal["dch1"] = c.one_step;
+    terminal["dch"] = c.counted;
+    EXPECT_EQ(CountedOperation(terminal, "dch1", "dch", c.count), c.operation)
+        << ::testing::PrintToString(c.one_step) << " " << ::testing::PrintToString(c.counted) << " " << c.count;
   }
 }
 
 TEST(TerminalCapabilitiesTest, TmuxResetsTheCursorToTheTerminalsDefault) {
   const TerminalCapabilities tmux = Load("tmux-256color");
-  EXPECT_EQ(tmux.cursor_block, "\x1b[1 q");
-  EXPECT_EQ(tmux.cursor_default, "\x1b[0 q");
+  EXPECT_EQ(CursorShapeString(tmux, CursorShape::kBlock), "\x1b[1 q");
+  EXPECT_EQ(CursorShapeString(tmux, CursorShape::kDefault), "\x1b[0 q");
 }
 
 TEST(TerminalCapabilitiesTest, OnlyXtermIsAskedToSendEscapeForAlt) {
@@ -133,22 +170,29 @@ TEST(TerminalCapabilitiesTest, TheCursorMovesAreTheOnesTheEntryLists) {
   };
   for (const Case c : {Case{"vt100", false}, Case{"linux", true}, Case{"screen", true}, Case{"xterm-256color", true},
                        Case{"tmux-256color", true}}) {
-    const CursorMoves moves = RenderOptionsFor(Load(c.type), DisplayKind::kColour).moves;
+    const CursorMoves moves = Load(c.type).cursor_moves;
     EXPECT_EQ(moves.column, c.column) << c.type;
     EXPECT_TRUE(moves.forward && moves.back && moves.return_to_first_column) << c.type;
   }
 }
 
-TEST(TerminalCapabilitiesTest, RenderOptionsFollowTheTerminal) {
+TEST(TerminalCapabilitiesTest, TheDrawingFollowsTheTerminal) {
   TerminalCapabilities capabilities = Load("xterm-256color");
-  RenderOptions options = RenderOptionsFor(capabilities, DisplayKind::kColour);
-  EXPECT_TRUE(options.bright_colours);
-  EXPECT_FALSE(options.monochrome);
-  EXPECT_EQ(options.block_cursor, "\x1b[1 q");
+  // Bright white: colour 15 with 256 colours, bold with 8, bold and no
+  // colour in monochrome.
+  EXPECT_EQ(LookOf(0x0F, DisplayKind::kColour, capabilities.colour_count), (CellLook{15, 0}));
   capabilities.colour_count = 8;
-  options = RenderOptionsFor(capabilities, DisplayKind::kMonochrome);
-  EXPECT_FALSE(options.bright_colours);
-  EXPECT_TRUE(options.monochrome);
+  CellLook bold{7, 0};
+  bold.bold = true;
+  EXPECT_EQ(LookOf(0x0F, DisplayKind::kColour, capabilities.colour_count), bold);
+  CellLook monochrome_bold;
+  monochrome_bold.bold = true;
+  EXPECT_EQ(LookOf(0x0F, DisplayKind::kMonochrome, capabilities.colour_count), monochrome_bold);
+  // The line-drawing set only where the locale is not UTF-8.
+  EXPECT_FALSE(LineDrawingOf(capabilities).has_value());
+  capabilities.utf8 = false;
+  ASSERT_TRUE(LineDrawingOf(capabilities).has_value());
+  EXPECT_EQ(LineDrawingOf(capabilities)->on, capabilities["smacs"]);
 }
 
 }  // namespace
