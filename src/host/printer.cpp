@@ -8,7 +8,6 @@
 #include <optional>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -82,25 +81,12 @@ struct Exchange {
   std::string error_text;
 };
 
-using Clock = std::chrono::steady_clock;
-
-// The poll timeout until the earlier of two wake-ups (-1: none).
-int PollTimeout(std::optional<Clock::time_point> limit, std::optional<std::chrono::milliseconds> wake) {
-  std::optional<std::chrono::milliseconds> timeout = wake;
-  if (limit) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*limit - Clock::now());
-    timeout = timeout ? std::min(*timeout, left) : left;
-  }
-  if (!timeout) return -1;
-  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(timeout->count(), 0, 1'000'000));
-}
-
 // A descriptor that becomes readable when the process exits; -1 where the
 // kernel has none. Called through syscall, as not every C library wraps it.
 int OpenProcessDescriptor(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
 // How long an interrupted spooler has to end after SIGTERM before SIGKILL.
-constexpr int kGraceMilliseconds = 1000;
+constexpr MonoTime kGrace = std::chrono::seconds(1);
 
 // One run of the spooler: feeds it the job while collecting its standard
 // error and watching for its exit and for an interruption.
@@ -113,34 +99,25 @@ class SpoolerRun {
     exit_watch_.Reset(OpenProcessDescriptor(pid));
   }
 
-  // Runs until the spooler has ended; returns its wait status (-1 when it
-  // cannot be waited for).
-  int Run(const JobWatch& watch) {
+  // Runs until the spooler has ended, sleeping in the wait; returns its wait
+  // status (-1 when it cannot be waited for).
+  int Run(Wait& wait, const JobWatch& watch) {
     fcntl(input_.get(), F_SETFL, O_NONBLOCK);
     if (job_.empty()) input_.Close();
     exchange_.job_complete = job_.empty();
-    const std::optional<Clock::time_point> limit =
-        watch.time_limit ? std::optional(Clock::now() + *watch.time_limit) : std::nullopt;
-    std::vector<pollfd> fds;
+    WatchOpenEnds(wait);
     while (!status_ && (input_.open() || errors_.open() || exit_watch_.open())) {
-      fds = {{input_.get(), POLLOUT, 0}, {errors_.get(), POLLIN, 0}, {exit_watch_.get(), POLLIN, 0}};
-      if (watch.ends_job) {
-        for (const int fd : watch.fds) fds.push_back({fd, POLLIN, 0});
+      const std::optional<MonoTime> wake = watch.ends_job && watch.next_wake ? watch.next_wake() : std::nullopt;
+      const int ready = wait.SleepUntil(EarliestOf(watch.deadline, wake));
+      if (ready < 0) break;
+      const bool watched_ready = ready > ReadyOwnWatches();
+      if (watch.ends_job && (watched_ready || (ready == 0 && wake)) && watch.ends_job()) {
+        return End(wait, RunEnd::kInterrupted);
       }
-      const std::optional<std::chrono::milliseconds> wake =
-          watch.ends_job && watch.next_wake ? watch.next_wake() : std::nullopt;
-      const int ready = poll(fds.data(), fds.size(), PollTimeout(limit, wake));
-      if (ready < 0) {
-        if (errno == EINTR) continue;
-        break;
-      }
-      const bool watched_ready =
-          std::any_of(fds.begin() + 3, fds.end(), [](const pollfd& fd) { return fd.revents != 0; });
-      if ((watched_ready || (ready == 0 && wake)) && watch.ends_job()) return End(RunEnd::kInterrupted);
-      if (fds[0].revents != 0) WriteJob();
-      if (fds[1].revents != 0) ReadErrors();
-      if (fds[2].revents != 0) Reap(WNOHANG);
-      if (!status_ && limit && Clock::now() >= *limit) return End(RunEnd::kTimedOut);
+      if (Ready(room_)) WriteJob();
+      if (Ready(said_)) ReadErrors();
+      if (Ready(exited_)) Reap(WNOHANG);
+      if (!status_ && watch.deadline && Wait::Now() >= *watch.deadline) return End(wait, RunEnd::kTimedOut);
     }
     if (!status_) Reap(0);
     // What the spooler said before it ended is still in the pipe; what it
@@ -148,7 +125,7 @@ class SpoolerRun {
     if (errors_.open()) {
       fcntl(errors_.get(), F_SETFL, O_NONBLOCK);
       while (errors_.open() && exchange_.error_text.size() < kKeptErrorText) ReadErrors();
-      errors_.Close();
+      CloseErrors();
     }
     return status_.value_or(-1);
   }
@@ -156,16 +133,38 @@ class SpoolerRun {
   const Exchange& exchange() const { return exchange_; }
 
  private:
+  // The job's own watches: room for the job, what the spooler says, its exit.
+  void WatchOpenEnds(Wait& wait) {
+    if (input_.open()) room_.emplace(wait, input_.get(), Wait::Interest::kWritable);
+    if (errors_.open()) said_.emplace(wait, errors_.get(), Wait::Interest::kReadable);
+    if (exit_watch_.open()) exited_.emplace(wait, exit_watch_.get(), Wait::Interest::kReadable);
+  }
+
+  static bool Ready(const std::optional<Wait::Watch>& watch) { return watch && watch->ready(); }
+
+  int ReadyOwnWatches() const { return int{Ready(room_)} + int{Ready(said_)} + int{Ready(exited_)}; }
+
+  // A closed descriptor is watched no more: its number may be given again.
+  void CloseInput() {
+    room_.reset();
+    input_.Close();
+  }
+
+  void CloseErrors() {
+    said_.reset();
+    errors_.Close();
+  }
+
   void WriteJob() {
     const ssize_t n = RetryOnInterrupt([&] { return write(input_.get(), job_.data(), job_.size()); });
     if (n > 0) {
       job_.remove_prefix(static_cast<std::size_t>(n));
       if (job_.empty()) {
         exchange_.job_complete = true;
-        input_.Close();
+        CloseInput();
       }
     } else if (n < 0 && errno != EAGAIN) {
-      input_.Close();  // the spooler stopped reading
+      CloseInput();  // the spooler stopped reading
     }
   }
 
@@ -176,7 +175,7 @@ class SpoolerRun {
       const std::size_t room = kKeptErrorText - std::min(kKeptErrorText, exchange_.error_text.size());
       exchange_.error_text.append(buffer, std::min(room, static_cast<std::size_t>(n)));
     } else {
-      errors_.Close();
+      CloseErrors();
     }
   }
 
@@ -194,13 +193,13 @@ class SpoolerRun {
   // Ends the spooler and all it started (its process group): SIGTERM, with
   // SIGCONT in case someone stopped it, then SIGKILL for whatever is left.
   // The spooler is reaped last: until then its group cannot be reused.
-  int End(RunEnd why) {
+  int End(Wait& wait, RunEnd why) {
     exchange_.end = why;
-    input_.Close();
-    errors_.Close();
+    CloseInput();
+    CloseErrors();
     Signal(SIGTERM);
     Signal(SIGCONT);
-    WaitWithinGrace();
+    WaitWithinGrace(wait);
     Signal(SIGKILL);
     Reap(0);
     return status_.value_or(-1);
@@ -212,11 +211,10 @@ class SpoolerRun {
     if (kill(-pid_, signal_number) != 0) kill(pid_, signal_number);
   }
 
-  // Without a process descriptor the grace is not waited for.
-  void WaitWithinGrace() {
-    if (!exit_watch_.open()) return;
-    pollfd exit_fd{exit_watch_.get(), POLLIN, 0};
-    RetryOnInterrupt([&] { return poll(&exit_fd, 1, kGraceMilliseconds); });
+  // Nothing but the spooler's exit cuts the grace short; without a process
+  // descriptor the grace is not waited for.
+  void WaitWithinGrace(Wait& wait) {
+    if (exited_) wait.SleepOnlyOn(*exited_, Wait::Now() + kGrace);
   }
 
   pid_t pid_;
@@ -226,6 +224,9 @@ class SpoolerRun {
   Descriptor exit_watch_;
   std::optional<int> status_;
   Exchange exchange_;
+  std::optional<Wait::Watch> room_;
+  std::optional<Wait::Watch> said_;
+  std::optional<Wait::Watch> exited_;
 };
 
 // The child starts with default signal handling and nothing blocked, in a
@@ -278,7 +279,12 @@ class SpawnFileActions {
 
 Printer::Printer(std::vector<std::string> command) : command_(std::move(command)) {}
 
-PrintResult Printer::Print(std::span<const std::string> lines, const JobWatch& watch) const {
+PrintResult Printer::Print(std::span<const std::string> lines) const {
+  Wait wait;
+  return Print(lines, wait, JobWatch{});
+}
+
+PrintResult Printer::Print(std::span<const std::string> lines, Wait& wait, const JobWatch& watch) const {
   const std::string& name = command_.at(0);
   const auto failed = [](std::string words) { return PrintResult{PrintOutcome::kFailed, std::move(words)}; };
   // A spooler that exits before reading its input must not end the program
@@ -307,7 +313,7 @@ PrintResult Printer::Print(std::span<const std::string> lines, const JobWatch& w
 
   const std::string job = JobText(lines);
   SpoolerRun run(pid, job_pipe.write_end, error_pipe.read_end, job);
-  const int status = run.Run(watch);
+  const int status = run.Run(wait, watch);
   const Exchange& exchange = run.exchange();
   if (exchange.end == RunEnd::kInterrupted) return {PrintOutcome::kCancelled, {}};
   if (exchange.end == RunEnd::kTimedOut) return {PrintOutcome::kTimedOut, {}};

@@ -2,7 +2,6 @@
 // started with an argument vector, its standard input the job's lines in UTF-8.
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <span>
@@ -11,21 +10,22 @@
 #include <vector>
 
 #include "console/host.h"
+#include "host/wait.h"
 
 namespace jotbox {
 
-// What is watched while the spooler runs, so that the program never waits on
-// it blindly: descriptors (the host's signal pipe, the terminal) and a check
-// that takes what came on them and says whether the job must end.
+// What the program looks at while the spooler runs, so that it never waits
+// on it blindly. The caller watches its own descriptors (the signal pipe, the
+// terminal) in the wait the job sleeps in; the check takes what came on them.
 struct JobWatch {
-  std::vector<int> fds;
-  // Called when a descriptor is readable and when the wake-up time has come.
+  // Called when one of the caller's watches is ready and when the wake-up
+  // time has come: true ends the job.
   std::function<bool()> ends_job;
-  // How long from now until the check must run even with nothing readable (a
-  // lone ESC to be decided); none: only when something is readable.
-  std::function<std::optional<std::chrono::milliseconds>()> next_wake;
-  // How long the spooler may take over the job (monotonic); none: no limit.
-  std::optional<std::chrono::milliseconds> time_limit;
+  // When the check must run even with nothing ready (a lone ESC to be
+  // decided); none: only when something is ready.
+  std::function<std::optional<MonoTime>()> next_wake;
+  // When the spooler must be done with the job (monotonic); none: no limit.
+  std::optional<MonoTime> deadline;
 };
 
 class Printer {
@@ -35,11 +35,13 @@ class Printer {
   // the spooler's default of 10 it wraps on A4.
   explicit Printer(std::vector<std::string> command = {"lp", "-s", "-o", "cpi=12"});
 
-  // Prints the lines (code page 437), each followed by a line end, and waits
-  // until the spooler has ended. When the watch ends the job or the time
-  // limit passes, the spooler and all in its process group are ended, and
-  // Print returns once the spooler is gone.
-  PrintResult Print(std::span<const std::string> lines, const JobWatch& watch = {}) const;
+  // Prints the lines (code page 437), each followed by a line end, and sleeps
+  // in the wait until the spooler has ended. When the watch ends the job or
+  // its deadline passes, the spooler and all in its process group are ended,
+  // and Print returns once the spooler is gone.
+  PrintResult Print(std::span<const std::string> lines, Wait& wait, const JobWatch& watch) const;
+  // The same with nothing else to watch and no limit.
+  PrintResult Print(std::span<const std::string> lines) const;
 
  private:
   std::vector<std::string> command_;

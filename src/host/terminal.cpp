@@ -1,11 +1,8 @@
 #include "host/terminal.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdint>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -107,8 +104,7 @@ std::optional<std::string> Tty::ReadAvailable() {
   }
 }
 
-WriteOutcome Tty::Write(std::string_view bytes, const WriteWait& wait) {
-  using Clock = std::chrono::steady_clock;
+WriteOutcome Tty::Write(std::string_view bytes, Wait& wait, const WriteWait& limits) {
   while (!bytes.empty()) {
     const ssize_t n = RetryOnInterrupt([&] { return write(fd_, bytes.data(), bytes.size()); });
     if (n > 0) {
@@ -116,21 +112,19 @@ WriteOutcome Tty::Write(std::string_view bytes, const WriteWait& wait) {
       continue;
     }
     if (!(n < 0 && errno == EAGAIN)) return WriteOutcome::kGone;
-    int timeout = -1;
-    if (wait.deadline) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wait.deadline - Clock::now());
-      if (left.count() <= 0) return WriteOutcome::kTimedOut;
-      timeout = static_cast<int>(std::min<std::int64_t>(left.count(), 60'000));
-    }
-    pollfd fds[2] = {{fd_, POLLOUT, 0}, {wait.wake_fd, POLLIN, 0}};
-    if (poll(fds, 2, timeout) > 0 && (fds[1].revents & POLLIN) != 0 && wait.interrupted && wait.interrupted()) {
-      return WriteOutcome::kInterrupted;
-    }
+    if (limits.deadline && Wait::Now() >= *limits.deadline) return WriteOutcome::kTimedOut;
+    const Wait::Watch room(wait, fd_, Wait::Interest::kWritable);
+    const int ready = wait.SleepUntil(limits.deadline);
+    const bool woken_by_other = ready > (room.ready() ? 1 : 0);
+    if (woken_by_other && limits.interrupted && limits.interrupted()) return WriteOutcome::kInterrupted;
   }
   return WriteOutcome::kWritten;
 }
 
-bool Tty::Write(std::string_view bytes) { return Write(bytes, WriteWait{}) == WriteOutcome::kWritten; }
+bool Tty::Write(std::string_view bytes) {
+  Wait wait;
+  return Write(bytes, wait, WriteWait{}) == WriteOutcome::kWritten;
+}
 
 // --- SignalPipe ----------------------------------------------------------------
 
@@ -189,11 +183,6 @@ void SignalPipe::StopProcess() {
   sigaction(SIGTSTP, nullptr, &ours);
   RaiseWithDefaultAction(SIGTSTP);  // stops here until SIGCONT
   sigaction(SIGTSTP, &ours, nullptr);
-}
-
-void SignalPipe::WaitForSignal(std::chrono::milliseconds timeout) const {
-  pollfd readable{read_fd_, POLLIN, 0};
-  poll(&readable, 1, static_cast<int>(timeout.count()));
 }
 
 }  // namespace jotbox

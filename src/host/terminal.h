@@ -2,7 +2,6 @@
 // opened as /dev/tty, so standard output and error stay free for messages.
 #pragma once
 
-#include <chrono>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -13,17 +12,19 @@
 
 #include <termios.h>
 
+#include "console/types.h"
+#include "host/wait.h"
+
 namespace jotbox {
 
 // How long a write to the terminal may wait for room, and what cuts the wait
 // short.
 struct WriteWait {
-  // Readable when something may end the wait (the signal pipe); -1 for none.
-  int wake_fd = -1;
-  // Asked each time wake_fd is readable: true ends the write unfinished.
+  // Asked each time another watch of the wait (the signal pipe) wakes it:
+  // true ends the write unfinished.
   std::function<bool()> interrupted;
   // After this the write is given up; none: no limit.
-  std::optional<std::chrono::steady_clock::time_point> deadline;
+  std::optional<MonoTime> deadline;
 };
 
 enum class WriteOutcome { kWritten, kGone, kInterrupted, kTimedOut };
@@ -39,7 +40,7 @@ class Tty {
   static std::unique_ptr<Tty> Open();
   // The terminal on an open descriptor, which it then owns (closed at once
   // when it is no terminal); null when it is none (errno says why). Its
-  // reads and writes never block: waits happen in poll.
+  // reads and writes never block: waits happen in the program's Wait.
   static std::unique_ptr<Tty> Adopt(int fd);
   ~Tty();
   Tty(const Tty&) = delete;
@@ -57,9 +58,10 @@ class Tty {
   std::optional<Size> QuerySize() const;
   // Everything that has arrived; never waits. None when the terminal is gone.
   std::optional<std::string> ReadAvailable();
-  // Writes all bytes, waiting in poll while the terminal takes no more.
-  WriteOutcome Write(std::string_view bytes, const WriteWait& wait);
-  // The same without a limit; false when the terminal is gone.
+  // Writes all bytes, sleeping in the wait while the terminal takes no more.
+  WriteOutcome Write(std::string_view bytes, Wait& wait, const WriteWait& limits);
+  // The same without a limit or anything else to wake for; false when the
+  // terminal is gone.
   bool Write(std::string_view bytes);
 
   // True unless the process is known to be in the background of this, its
@@ -95,8 +97,6 @@ class SignalPipe {
   std::vector<int> Take();
   // Stops the process as the suspend key asks; returns once it is continued.
   void StopProcess();
-  // Sleeps until a signal comes or the timeout passes.
-  void WaitForSignal(std::chrono::milliseconds timeout) const;
 
  private:
   int error_ = 0;

@@ -9,7 +9,6 @@
 #include <exception>
 #include <span>
 
-#include <poll.h>
 #include <termios.h>
 
 #include "console/program_end.h"
@@ -63,11 +62,6 @@ std::optional<EndReason> FirstEndIn(std::span<const int> signals) {
 
 [[noreturn]] void EndForHangUp() { throw EndFromOutside(EndReason::kHangUp); }
 
-timespec ToTimespec(MonoTime duration) {
-  const auto ns = std::max<std::int64_t>(duration.count(), 0);
-  return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-}
-
 // A system error in words; running out of descriptors is named as that.
 std::string ErrorText(int error) {
   if (error == EMFILE || error == ENFILE)
@@ -110,9 +104,7 @@ void TerminalHost::Restore() {
   // nothing to report.
   tty_.Write(renderer_.ResetSequence() + last_frame + capabilities_.meta_sends_escape_off + capabilities_["rmkx"] +
                  capabilities_["rmcup"],
-             WriteWait{.wake_fd = -1,
-                       .interrupted = {},
-                       .deadline = std::chrono::steady_clock::now() + kRestorePatience});
+             wait_, WriteWait{.interrupted = {}, .deadline = Now() + kRestorePatience});
   tty_.RestoreModes();
 }
 
@@ -138,24 +130,19 @@ void TerminalHost::DiscardPendingKeys() {
   arrived_.clear();
 }
 
-MonoTime TerminalHost::Now() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
+MonoTime TerminalHost::Now() { return Wait::Now(); }
 
 void TerminalHost::SleepUntil(std::optional<MonoTime> deadline) {
   HandleSignals();
   ReadInput();
   if (!arrived_.empty()) return;
-  // A held ESC must become the ESC key on time, even in an endless wait.
-  std::optional<MonoTime> wake = deadline;
-  if (const std::optional<MonoTime> escape = decoder_.Deadline()) wake = wake ? std::min(*wake, *escape) : *escape;
-  timespec timeout{};
-  if (wake) timeout = ToTimespec(*wake - Now());
-  pollfd fds[2] = {{tty_.fd(), POLLIN, 0}, {signals_.fd(), POLLIN, 0}};
-  const int ready = ppoll(fds, 2, wake ? &timeout : nullptr, nullptr);
-  if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) EndForHangUp();
+  {
+    const Wait::Watch input(wait_, tty_.fd(), Wait::Interest::kReadable);
+    const Wait::Watch signal(wait_, signals_.fd(), Wait::Interest::kReadable);
+    // A held ESC must become the ESC key on time, even in an endless wait.
+    wait_.SleepUntil(EarliestOf(deadline, decoder_.Deadline()));
+    if (input.hung_up()) EndForHangUp();
+  }
   HandleSignals();
 }
 
@@ -180,7 +167,6 @@ PrintResult TerminalHost::Print(std::span<const std::string> lines, MonoTime dea
   // time, so that one can cancel the job.
   bool hung_up = false;
   JobWatch watch;
-  watch.fds = {signals_.fd(), tty_.fd()};
   watch.ends_job = [&] {
     if (DeferSignals()) return true;
     if (!TakeInput()) {
@@ -189,13 +175,14 @@ PrintResult TerminalHost::Print(std::span<const std::string> lines, MonoTime dea
     }
     return HandOverKeys(typed);
   };
-  watch.next_wake = [this]() -> std::optional<std::chrono::milliseconds> {
-    const std::optional<MonoTime> escape = decoder_.Deadline();
-    if (!escape) return std::nullopt;
-    return std::chrono::ceil<std::chrono::milliseconds>(std::max(*escape - Now(), MonoTime::zero()));
-  };
-  watch.time_limit = std::chrono::ceil<std::chrono::milliseconds>(std::max(deadline - Now(), MonoTime::zero()));
-  PrintResult result = printer_.Print(lines, watch);
+  watch.next_wake = [this] { return decoder_.Deadline(); };
+  watch.deadline = deadline;
+  PrintResult result;
+  {
+    const Wait::Watch signal(wait_, signals_.fd(), Wait::Interest::kReadable);
+    const Wait::Watch input(wait_, tty_.fd(), Wait::Interest::kReadable);
+    result = printer_.Print(lines, wait_, watch);
+  }
   HandleSignals();
   if (hung_up) EndForHangUp();
   return result;
@@ -230,7 +217,8 @@ void TerminalHost::WaitForForeground() {
   // The shell's fg moves it to the foreground, then continues it.
   while (!tty_.InForeground()) {
     if (DeferSignals()) EndForDeferredSignal();
-    signals_.WaitForSignal(kBackgroundRecheck);
+    const Wait::Watch signal(wait_, signals_.fd(), Wait::Interest::kReadable);
+    wait_.SleepUntil(Now() + kBackgroundRecheck);
   }
 }
 
@@ -296,8 +284,8 @@ void TerminalHost::Send(std::string_view bytes) {
   if (bytes.empty()) return;
   // A terminal that takes nothing must not keep an end signal waiting; the
   // other signals wait for the next round.
-  const WriteWait wait{.wake_fd = signals_.fd(), .interrupted = [this] { return DeferSignals(); }, .deadline = {}};
-  switch (tty_.Write(bytes, wait)) {
+  const Wait::Watch signal(wait_, signals_.fd(), Wait::Interest::kReadable);
+  switch (tty_.Write(bytes, wait_, WriteWait{.interrupted = [this] { return DeferSignals(); }, .deadline = {}})) {
     case WriteOutcome::kWritten:
     case WriteOutcome::kTimedOut: return;
     case WriteOutcome::kInterrupted: EndForDeferredSignal(); return;

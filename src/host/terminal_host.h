@@ -1,5 +1,5 @@
 // The host of a real terminal: shows the console on it, feeds its keys, sleeps
-// in poll, rings its bell, prints through lp, and leaves the terminal as it
+// in its one Wait, rings its bell, prints through lp, and leaves the terminal as it
 // found it on every way out.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include "host/renderer.h"
 #include "host/terminal.h"
 #include "host/terminal_capabilities.h"
+#include "host/wait.h"
 
 namespace jotbox {
 
@@ -75,6 +76,8 @@ class TerminalHost : public Host {
 
   Tty& tty_;
   SignalPipe& signals_;
+  // What every part sleeps in: the terminal, the signal pipe, the spooler.
+  Wait wait_;
   TerminalCapabilities capabilities_;
   DisplayKind kind_;
   Renderer renderer_;

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -119,7 +121,8 @@ TEST_F(PrinterTest, LpHasNoTerminalToStopOn) {
   EXPECT_EQ(Read("session"), Read("pid"));
 }
 
-// A pipe standing in for the host's signal pipe: a byte on it is a signal.
+// A pipe standing in for the host's signal pipe, watched in the wait the job
+// sleeps in: a byte on it is a signal.
 class InterruptedPrinterTest : public PrinterTest {
  protected:
   void SetUp() override {
@@ -128,18 +131,23 @@ class InterruptedPrinterTest : public PrinterTest {
     ASSERT_EQ(pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
     read_fd_ = fds[0];
     write_fd_ = fds[1];
+    signal_.emplace(wait_, read_fd_, Wait::Interest::kReadable);
   }
   void TearDown() override {
+    signal_.reset();
     close(read_fd_);
     close(write_fd_);
     PrinterTest::TearDown();
+  }
+
+  PrintResult Print(std::span<const std::string> lines, const JobWatch& watch) {
+    return Printer().Print(lines, wait_, watch);
   }
 
   // A watch of the pipe that takes what came and ends the job when told to;
   // once it has taken a signal it writes `taken` (if named) for the stand-in.
   JobWatch Interruption(bool ends_job, std::string taken = {}) {
     JobWatch watch;
-    watch.fds = {read_fd_};
     watch.ends_job = [this, ends_job, taken] {
       char buffer[16];
       while (read(read_fd_, buffer, sizeof buffer) > 0) ++checks_;
@@ -178,6 +186,8 @@ class InterruptedPrinterTest : public PrinterTest {
   int read_fd_ = -1;
   int write_fd_ = -1;
   int checks_ = 0;
+  Wait wait_;
+  std::optional<Wait::Watch> signal_;
 };
 
 TEST_F(InterruptedPrinterTest, ASignalThatEndsTheProgramEndsTheJob) {
@@ -186,7 +196,7 @@ TEST_F(InterruptedPrinterTest, ASignalThatEndsTheProgramEndsTheJob) {
   std::string result;
   {
     const std::jthread signal = SignalLater();
-    result = Said(Printer().Print(lines, Interruption(true)));
+    result = Said(Print(lines, Interruption(true)));
   }
   EXPECT_EQ(result, "cancelled");
   EXPECT_EQ(checks_, 1);
@@ -200,10 +210,28 @@ TEST_F(InterruptedPrinterTest, ALpDeafToSigtermIsKilled) {
   std::string result;
   {
     const std::jthread signal = SignalLater();
-    result = Said(Printer().Print(lines, Interruption(true)));
+    result = Said(Print(lines, Interruption(true)));
   }
   EXPECT_EQ(result, "cancelled");
   EXPECT_FALSE(fs::exists(Here("finished")));
+  ExpectNoChildLeft();
+}
+
+TEST_F(InterruptedPrinterTest, NothingElseReadyCutsTheGraceAfterSigtermShort) {
+  // The check takes nothing, so the caller's pipe stays readable while lp
+  // takes its time to end on SIGTERM (its error output is closed by then).
+  InstallLp("exec 2>/dev/null\ntrap 'sleep 0.3; touch \"" + Here("ended") + "\"; exit 0' TERM\n" + Started() +
+            "cat > /dev/null; sleep 30");
+  const std::vector<std::string> lines = {"x"};
+  JobWatch watch;
+  watch.ends_job = [] { return true; };
+  std::string result;
+  {
+    const std::jthread signal = SignalLater();
+    result = Said(Print(lines, watch));
+  }
+  EXPECT_EQ(result, "cancelled");
+  EXPECT_TRUE(fs::exists(Here("ended"))) << "lp was killed before its grace was over";
   ExpectNoChildLeft();
 }
 
@@ -214,7 +242,7 @@ TEST_F(InterruptedPrinterTest, OtherSignalsLetTheJobFinish) {
   std::string result;
   {
     const std::jthread signal = SignalLater();
-    result = Said(Printer().Print(lines, Interruption(false, Here("taken"))));
+    result = Said(Print(lines, Interruption(false, Here("taken"))));
   }
   EXPECT_EQ(result, "");
   EXPECT_EQ(checks_, 1);
@@ -226,7 +254,7 @@ TEST_F(InterruptedPrinterTest, ASignalBeforeTheJobStartsEndsItAtOnce) {
   InstallLp("cat > /dev/null; sleep 30; touch '" + Here("finished") + "'");
   ASSERT_EQ(write(write_fd_, "s", 1), 1);
   const std::vector<std::string> lines = {"x"};
-  EXPECT_EQ(Said(Printer().Print(lines, Interruption(true))), "cancelled");
+  EXPECT_EQ(Said(Print(lines, Interruption(true))), "cancelled");
   EXPECT_FALSE(fs::exists(Here("finished")));
   ExpectNoChildLeft();
 }
@@ -281,11 +309,11 @@ TEST_P(StuckPrinterTest, ACancelEndsLpAndItsProcessGroup) {
   InstallStuckLp();
   const std::vector<std::string> lines = {"x"};
   JobWatch watch = Interruption(true);
-  watch.time_limit = std::chrono::seconds(60);
+  watch.deadline = Wait::Now() + std::chrono::seconds(60);
   std::string result;
   {
     const std::jthread cancel = CancelOnceStarted();
-    result = Said(Printer().Print(lines, watch));
+    result = Said(Print(lines, watch));
   }
   EXPECT_EQ(result, "cancelled");
   ExpectTheGroupGone();
@@ -295,8 +323,8 @@ TEST_P(StuckPrinterTest, AJobNotTakenWithinTheLimitTimesOutAndLpIsEnded) {
   InstallStuckLp();
   const std::vector<std::string> lines = {"x"};
   JobWatch watch = Interruption(false);
-  watch.time_limit = std::chrono::milliseconds(300);
-  EXPECT_EQ(Said(Printer().Print(lines, watch)), "timed out");
+  watch.deadline = Wait::Now() + std::chrono::milliseconds(300);
+  EXPECT_EQ(Said(Print(lines, watch)), "timed out");
   ExpectTheGroupGone();
 }
 
@@ -310,8 +338,8 @@ TEST_F(InterruptedPrinterTest, AJobTakenWithinTheLimitIsPrinted) {
   InstallLp("sleep 0.2; cat > '" + Here("job") + "'");
   const std::vector<std::string> lines = {"a"};
   JobWatch watch = Interruption(false);
-  watch.time_limit = std::chrono::seconds(20);
-  EXPECT_EQ(Said(Printer().Print(lines, watch)), "");
+  watch.deadline = Wait::Now() + std::chrono::seconds(20);
+  EXPECT_EQ(Said(Print(lines, watch)), "");
   EXPECT_EQ(Read("job"), "a\n");
 }
 
@@ -321,9 +349,9 @@ TEST_F(InterruptedPrinterTest, TheWatchIsCheckedAtItsWakeUpTimeWithNothingReadab
   const std::vector<std::string> lines = {"x"};
   JobWatch watch = Interruption(false);
   int wakes = 0;
-  watch.next_wake = [] { return std::optional(std::chrono::milliseconds(20)); };
+  watch.next_wake = [] { return std::optional(Wait::Now() + std::chrono::milliseconds(20)); };
   watch.ends_job = [&wakes] { return ++wakes == 3; };
-  EXPECT_EQ(Said(Printer().Print(lines, watch)), "cancelled");
+  EXPECT_EQ(Said(Print(lines, watch)), "cancelled");
   EXPECT_EQ(wakes, 3);
   EXPECT_FALSE(fs::exists(Here("finished")));
   ExpectNoChildLeft();
