@@ -29,7 +29,6 @@ bool IsParameterByte(std::uint8_t b) { return b >= 0x30 && b <= 0x3F; }
 bool IsIntermediateByte(std::uint8_t b) { return b >= 0x20 && b <= 0x2F; }
 bool IsFinalByte(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 bool IsControlByte(std::uint8_t b) { return b < 0x20 || b == 0x7F; }
-bool IsDigitOrSemicolon(std::uint8_t b) { return (b >= '0' && b <= '9') || b == ';'; }
 bool IsSet(const char* variable) { return variable != nullptr && *variable != '\0'; }
 
 // ESC ] (OSC), ESC P (DCS), ESC _ (APC), ESC ^ (PM) and ESC X (SOS) open a
@@ -58,82 +57,194 @@ std::chrono::milliseconds ChooseEscapeWait(const char* escdelay, const char* ssh
   return KeyDecoder::kEscapeTimeout;
 }
 
-std::vector<KeyString> StandardKeyStrings() {
-  const auto ext = [](std::uint8_t scan_code) { return ExtendedKey(scan_code); };
-  return {
-      // Cursor keys in normal and in application mode.
-      {"\x1b[A", ext(scan::kUp)},
-      {"\x1b[B", ext(scan::kDown)},
-      {"\x1b[C", ext(scan::kRight)},
-      {"\x1b[D", ext(scan::kLeft)},
-      {"\x1bOA", ext(scan::kUp)},
-      {"\x1bOB", ext(scan::kDown)},
-      {"\x1bOC", ext(scan::kRight)},
-      {"\x1bOD", ext(scan::kLeft)},
-      // Home and End in their VT220, rxvt, xterm and application forms.
-      {"\x1b[1~", ext(scan::kHome)},
-      {"\x1b[7~", ext(scan::kHome)},
-      {"\x1b[H", ext(scan::kHome)},
-      {"\x1bOH", ext(scan::kHome)},
-      {"\x1b[4~", ext(scan::kEnd)},
-      {"\x1b[8~", ext(scan::kEnd)},
-      {"\x1b[F", ext(scan::kEnd)},
-      {"\x1bOF", ext(scan::kEnd)},
-      // The editing keypad.
-      {"\x1b[2~", ext(scan::kInsert)},
-      {"\x1b[3~", ext(scan::kDelete)},
-      {"\x1b[5~", ext(scan::kPageUp)},
-      {"\x1b[6~", ext(scan::kPageDown)},
-      // F1 to F4: VT100, VT220 and the Linux console.
-      {"\x1bOP", ext(scan::kF1)},
-      {"\x1bOQ", ext(scan::kF2)},
-      {"\x1bOR", ext(scan::kF3)},
-      {"\x1bOS", ext(scan::kF4)},
-      {"\x1b[11~", ext(scan::kF1)},
-      {"\x1b[12~", ext(scan::kF2)},
-      {"\x1b[13~", ext(scan::kF3)},
-      {"\x1b[14~", ext(scan::kF4)},
-      {"\x1b[[A", ext(scan::kF1)},
-      {"\x1b[[B", ext(scan::kF2)},
-      {"\x1b[[C", ext(scan::kF3)},
-      {"\x1b[[D", ext(scan::kF4)},
-      // Control-modified keys as xterm and tmux send them.
-      {"\x1b[1;5D", ext(scan::kCtrlLeft)},
-      {"\x1b[1;5C", ext(scan::kCtrlRight)},
-      {"\x1b[1;5F", ext(scan::kCtrlEnd)},
-      {"\x1b[4;5~", ext(scan::kCtrlEnd)},
-      {"\x1b[Z", ext(scan::kShiftTab)},
-      // Alt combinations arrive as ESC and the letter.
-      {"\x1b"
-       "c",
-       ext(scan::kAltC)},
-      {"\x1b"
-       "C",
-       ext(scan::kAltC)},
-      {"\x1br", ext(scan::kAltR)},
-      {"\x1bR", ext(scan::kAltR)},
-      // The numeric keypad in application mode, which the keypad-transmit
-      // string turns on: the keys still mean their characters.
-      {"\x1bOM", CharacterKey(13)},
-      {"\x1bOX", CharacterKey('=')},
-      {"\x1bOj", CharacterKey('*')},
-      {"\x1bOk", CharacterKey('+')},
-      {"\x1bOl", CharacterKey(',')},
-      {"\x1bOm", CharacterKey('-')},
-      {"\x1bOn", CharacterKey('.')},
-      {"\x1bOo", CharacterKey('/')},
-      {"\x1bOp", CharacterKey('0')},
-      {"\x1bOq", CharacterKey('1')},
-      {"\x1bOr", CharacterKey('2')},
-      {"\x1bOs", CharacterKey('3')},
-      {"\x1bOt", CharacterKey('4')},
-      {"\x1bOu", CharacterKey('5')},
-      {"\x1bOv", CharacterKey('6')},
-      {"\x1bOw", CharacterKey('7')},
-      {"\x1bOx", CharacterKey('8')},
-      {"\x1bOy", CharacterKey('9')},
-  };
+namespace {
+
+// Ctrl in the modifier parameter of a key's sequence (the parameter is one
+// more than the sum of Shift 1, Alt 2, Ctrl 4, ...); Caps Lock and Num Lock
+// say nothing of which key it is.
+constexpr int kShift = 1;
+constexpr int kAlt = 2;
+constexpr int kCtrl = 4;
+constexpr int kLockModifiers = 64 | 128;
+
+// One key and the sequences that name it: the letter that ends its CSI or
+// SS3 form (CSI 1 ; m letter with modifiers), the number of its CSI n ~
+// form, and its number in the keyboard protocol's CSI n u form where it has
+// one of its own (the keypad's keys).
+struct KeyForm {
+  std::uint8_t final_byte;  // 0: none
+  int tilde_number;         // 0: none
+  int protocol_number;      // 0: none
+  std::uint8_t scan_code;
+  std::uint8_t with_ctrl;  // the key Ctrl makes of it; 0: none
+};
+
+// clang-format off
+constexpr KeyForm kKeyForms[] = {
+    // letter  ~    protocol  plain            with Ctrl
+    {'A',      0,   57419,    scan::kUp,       0},
+    {'B',      0,   57420,    scan::kDown,     0},
+    {'C',      0,   57418,    scan::kRight,    scan::kCtrlRight},
+    {'D',      0,   57417,    scan::kLeft,     scan::kCtrlLeft},
+    {'H',      1,   57423,    scan::kHome,     0},
+    {0,        7,   0,        scan::kHome,     0},  // rxvt
+    {'F',      4,   57424,    scan::kEnd,      scan::kCtrlEnd},
+    {0,        8,   0,        scan::kEnd,      scan::kCtrlEnd},  // rxvt
+    {0,        2,   57425,    scan::kInsert,   0},
+    {0,        3,   57426,    scan::kDelete,   0},
+    {0,        5,   57421,    scan::kPageUp,   0},
+    {0,        6,   57422,    scan::kPageDown, 0},
+    {'P',      11,  0,        scan::kF1,       0},
+    {'Q',      12,  0,        scan::kF2,       0},
+    {'R',      13,  0,        scan::kF3,       0},  // the letter in SS3 only: CSI R is a cursor report
+    {'S',      14,  0,        scan::kF4,       0},
+    {'Z',      0,   0,        scan::kShiftTab, 0},
+};
+// clang-format on
+
+const KeyForm* FormByFinal(std::uint8_t final_byte) {
+  for (const KeyForm& form : kKeyForms) {
+    if (form.final_byte == final_byte) return &form;
+  }
+  return nullptr;
 }
+
+const KeyForm* FormByTilde(int number) {
+  for (const KeyForm& form : kKeyForms) {
+    if (form.tilde_number == number) return &form;
+  }
+  return nullptr;
+}
+
+const KeyForm* FormByProtocolNumber(int number) {
+  for (const KeyForm& form : kKeyForms) {
+    if (form.protocol_number == number) return &form;
+  }
+  return nullptr;
+}
+
+// The key a form gives with these modifiers: the plain key, its Ctrl form,
+// or none (Shift-Up, Alt-F1: keys the program has no use for).
+std::optional<KeyEvent> KeyWith(const KeyForm& form, int modifiers) {
+  if (modifiers == 0) return ExtendedKey(form.scan_code);
+  if (modifiers == kCtrl && form.with_ctrl != 0) return ExtendedKey(form.with_ctrl);
+  return std::nullopt;
+}
+
+// Alt and a letter: the two the program knows, either case.
+std::optional<KeyEvent> AltLetter(std::uint32_t letter) {
+  if (letter == 'c' || letter == 'C') return ExtendedKey(scan::kAltC);
+  if (letter == 'r' || letter == 'R') return ExtendedKey(scan::kAltR);
+  return std::nullopt;
+}
+
+// The numeric keypad in application mode, which the keypad-transmit string
+// turns on (SS3 and a letter), and as the keyboard protocol numbers its keys
+// (57399 up): the keys still mean their characters.
+std::optional<KeyEvent> KeypadCharacter(std::uint8_t ss3_final) {
+  if (ss3_final == 'M') return CharacterKey(13);
+  if (ss3_final == 'X') return CharacterKey('=');
+  if (ss3_final >= 'j' && ss3_final <= 'y') return CharacterKey(static_cast<std::uint8_t>(ss3_final - 0x40));
+  return std::nullopt;
+}
+constexpr int kProtocolKeypadFirst = 57399;
+constexpr std::string_view kProtocolKeypadCharacters = "0123456789./*-+\r=,";
+
+// A key of the keyboard protocol's CSI number ; modifiers u form.
+std::optional<KeyEvent> ProtocolKey(int number, int modifiers) {
+  if (const KeyForm* form = FormByProtocolNumber(number)) return KeyWith(*form, modifiers);
+  if (number >= kProtocolKeypadFirst &&
+      number < kProtocolKeypadFirst + static_cast<int>(kProtocolKeypadCharacters.size()) &&
+      (modifiers & ~kShift) == 0) {
+    return CharacterKey(static_cast<std::uint8_t>(kProtocolKeypadCharacters[number - kProtocolKeypadFirst]));
+  }
+  const bool alt = (modifiers & kAlt) != 0;
+  const bool ctrl = (modifiers & kCtrl) != 0;
+  switch (number) {
+    // Enter, Tab and Backspace with modifiers; as the terminals send them
+    // without the protocol, the modifier changes nothing but Shift-Tab.
+    case 13: return alt ? std::nullopt : std::optional(CharacterKey(13));
+    case 9:
+      if (alt) return std::nullopt;
+      return (modifiers & kShift) != 0 ? ExtendedKey(scan::kShiftTab) : CharacterKey(9);
+    case 127: return alt ? std::nullopt : std::optional(CharacterKey(8));
+    case 27: return modifiers == 0 ? std::optional(CharacterKey(27)) : std::nullopt;
+    default: break;
+  }
+  if (number < 0x20 || number > 0x7E) return std::nullopt;
+  if (alt && !ctrl) return AltLetter(static_cast<std::uint32_t>(number));
+  if (ctrl && !alt) {
+    // Ctrl and a letter or one of @ [ \ ] ^ _ is the control byte it
+    // makes; Ctrl-@ and Ctrl-Space are the NUL key.
+    if (number == ' ' || number == '@' || number == '`') return ExtendedKey(kCtrlAtScanCode);
+    if (number >= 0x40) return CharacterKey(static_cast<std::uint8_t>(number & 0x1F));
+    return std::nullopt;
+  }
+  if (!alt && !ctrl) return CharacterKey(static_cast<std::uint8_t>(number));
+  return std::nullopt;
+}
+
+// The numbers of a key's CSI or SS3 sequence: digits and semicolons, a
+// colon's sub-parameters ignored. None when the bytes hold anything else (a
+// private marker such as < or ?).
+std::optional<std::vector<int>> KeyNumbers(std::string_view parameters) {
+  std::vector<int> numbers(1, -1);
+  bool in_sub_parameter = false;
+  for (const char c : parameters) {
+    if (c == ';') {
+      numbers.push_back(-1);
+      in_sub_parameter = false;
+    } else if (c == ':') {
+      in_sub_parameter = true;
+    } else if (c >= '0' && c <= '9') {
+      if (in_sub_parameter) continue;
+      int& number = numbers.back();
+      number = std::min(std::max(number, 0) * 10 + (c - '0'), 1'000'000);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return numbers;
+}
+
+// The modifiers of a modifier parameter (absent: none); none when it is no
+// modifier parameter at all.
+std::optional<int> Modifiers(int parameter) {
+  if (parameter < 0) return 0;
+  if (parameter < 1) return std::nullopt;
+  return (parameter - 1) & ~kLockModifiers;
+}
+
+// The key a complete CSI (introducer '[') or SS3 ('O') sequence stands for.
+std::optional<KeyEvent> KeyOfSequence(std::uint8_t introducer, std::string_view parameters, std::uint8_t final_byte) {
+  const std::optional<std::vector<int>> numbers = KeyNumbers(parameters);
+  if (!numbers) return std::nullopt;
+  const int first = (*numbers)[0];
+  if (introducer == 'O') {
+    // SS3 takes no number but the modifiers of some old forms (ESC O 5 P).
+    if (numbers->size() > 1) return std::nullopt;
+    const std::optional<int> modifiers = Modifiers(first);
+    if (!modifiers) return std::nullopt;
+    if (const std::optional<KeyEvent> keypad = KeypadCharacter(final_byte); keypad && *modifiers == 0) return keypad;
+    // rxvt's Ctrl and an arrow: SS3 and the arrow's letter in lower case.
+    if (final_byte >= 'a' && final_byte <= 'd') return KeyWith(*FormByFinal(final_byte - 0x20), kCtrl);
+    const KeyForm* form = FormByFinal(final_byte);
+    return form ? KeyWith(*form, *modifiers) : std::nullopt;
+  }
+  const std::optional<int> modifiers = Modifiers(numbers->size() > 1 ? (*numbers)[1] : -1);
+  if (!modifiers || numbers->size() > 2) return std::nullopt;
+  if (final_byte == '~' || final_byte == '^') {
+    // rxvt sends Ctrl and such a key with ^ in place of ~.
+    const KeyForm* form = FormByTilde(first);
+    return form ? KeyWith(*form, final_byte == '^' ? kCtrl : *modifiers) : std::nullopt;
+  }
+  if (final_byte == 'u') return first < 0 ? std::nullopt : ProtocolKey(first, *modifiers);
+  if (final_byte == 'R' || (first > 1)) return std::nullopt;
+  const KeyForm* form = FormByFinal(final_byte);
+  return form ? KeyWith(*form, *modifiers) : std::nullopt;
+}
+
+}  // namespace
 
 KeyDecoder::KeyDecoder(const std::vector<KeyString>& terminal_keys, KeyDecoderSettings settings)
     : eight_bit_input_(settings.eight_bit_input), escape_wait_(settings.escape_wait) {
@@ -142,9 +253,6 @@ KeyDecoder::KeyDecoder(const std::vector<KeyString>& terminal_keys, KeyDecoderSe
   };
   for (const KeyString& key : terminal_keys) {
     if (key.bytes.size() >= 2 && key.bytes[0] == kEsc && !known(key.bytes)) keys_.push_back(key);
-  }
-  for (const KeyString& key : StandardKeyStrings()) {
-    if (!known(key.bytes)) keys_.push_back(key);
   }
 }
 
@@ -330,42 +438,51 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes) const {
   if (OpensControlString(second)) {
     return {Outcome::kSkip, 2, {}, second == ']' ? Passing::kOscString : Passing::kString};
   }
-  if (second == '[') return DecodeCsi(bytes);
-
-  std::size_t i = 2;
-  if (second == 'O') {
-    while (i < bytes.size() && (IsDigitOrSemicolon(ByteAt(bytes, i)))) ++i;
-  } else if (second < 0x80 || eight_bit_input_) {
+  if (second == '[' || second == 'O') return DecodeSequence(bytes);
+  if (second < 0x80 || eight_bit_input_) {
+    // Alt and a letter.
+    if (const std::optional<KeyEvent> alt = AltLetter(second)) return {Outcome::kKey, 2, *alt};
     return {Outcome::kSkip, 2};  // an Alt combination the program has no use for
-  } else {
-    const Utf8Step utf8 = DecodeUtf8(bytes.substr(1));
-    if (utf8.used == 0) return {Outcome::kIncomplete};
-    return {Outcome::kSkip, 1 + utf8.used};
   }
-  if (i == bytes.size()) return {Outcome::kIncomplete};
-  // A sequence broken off by a stray byte is dropped up to that byte.
-  return {Outcome::kSkip, IsFinalByte(ByteAt(bytes, i)) ? i + 1 : i};
+  const Utf8Step utf8 = DecodeUtf8(bytes.substr(1));
+  if (utf8.used == 0) return {Outcome::kIncomplete};
+  return {Outcome::kSkip, 1 + utf8.used};
 }
 
-// ESC [ and what follows, which is not a known key string.
-KeyDecoder::Step KeyDecoder::DecodeCsi(std::string_view bytes) const {
-  // The Linux console's F1 to F5: ESC [ [ and one letter.
-  if (bytes.size() > 2 && bytes[2] == '[') {
-    if (bytes.size() < 4) return {Outcome::kIncomplete};
-    return {Outcome::kSkip, 4};
-  }
-  // An X10 mouse report: CSI M, then the button, column and row as bytes.
-  constexpr std::size_t kMouseReportLength = 6;
-  if (bytes.size() > 2 && bytes[2] == 'M') {
-    if (bytes.size() < kMouseReportLength) return {Outcome::kIncomplete};
-    return {Outcome::kSkip, kMouseReportLength};
+// ESC [ or ESC O and what follows, which is not a key string of the
+// terminal's own: read by its parts.
+KeyDecoder::Step KeyDecoder::DecodeSequence(std::string_view bytes) const {
+  const std::uint8_t introducer = ByteAt(bytes, 1);
+  if (introducer == '[' && bytes.size() > 2) {
+    // The Linux console's F1 to F5: ESC [ [ and one letter.
+    if (bytes[2] == '[') {
+      if (bytes.size() < 4) return {Outcome::kIncomplete};
+      const std::uint8_t letter = ByteAt(bytes, 3);
+      if (letter >= 'A' && letter <= 'D') {
+        return {Outcome::kKey, 4, ExtendedKey(static_cast<std::uint8_t>(scan::kF1 + (letter - 'A')))};
+      }
+      return {Outcome::kSkip, 4};
+    }
+    // An X10 mouse report: CSI M, then the button, column and row as bytes.
+    constexpr std::size_t kMouseReportLength = 6;
+    if (bytes[2] == 'M') {
+      if (bytes.size() < kMouseReportLength) return {Outcome::kIncomplete};
+      return {Outcome::kSkip, kMouseReportLength};
+    }
   }
   std::size_t i = 2;
   while (i < bytes.size() && IsParameterByte(ByteAt(bytes, i))) ++i;
+  const std::size_t parameters_end = i;
   while (i < bytes.size() && IsIntermediateByte(ByteAt(bytes, i))) ++i;
   if (i == bytes.size()) return {Outcome::kIncomplete};
+  const std::uint8_t final_byte = ByteAt(bytes, i);
   // A sequence broken off by a stray byte is dropped up to that byte.
-  return {Outcome::kSkip, IsFinalByte(ByteAt(bytes, i)) ? i + 1 : i};
+  if (!IsFinalByte(final_byte)) return {Outcome::kSkip, i};
+  if (i == parameters_end) {
+    const std::optional<KeyEvent> key = KeyOfSequence(introducer, bytes.substr(2, parameters_end - 2), final_byte);
+    if (key) return {Outcome::kKey, i + 1, *key};
+  }
+  return {Outcome::kSkip, i + 1};
 }
 
 // A full match of a known key string, or kIncomplete while the bytes are the

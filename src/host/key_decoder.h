@@ -1,5 +1,6 @@
 // Turns the bytes a terminal sends into key events: the terminal's own key
-// strings, the common xterm forms, UTF-8 (or single-byte) characters as code
+// strings, the CSI and SS3 forms of xterm, rxvt, the Linux console and the
+// progressive keyboard protocol, UTF-8 (or single-byte) characters as code
 // page 437 codes and control bytes as their codes. Replies of the terminal,
 // mouse reports and control strings are consumed and give no key. Pure:
 // bytes and times in, events out.
@@ -22,10 +23,6 @@ struct KeyString {
   std::string bytes;
   KeyEvent event;
 };
-
-// The xterm, VT100 and Linux console forms of the keys the program knows,
-// for terminals whose description lacks some of them.
-std::vector<KeyString> StandardKeyStrings();
 
 // How bytes of 0x80 and above are read where the terminal's character set is
 // not UTF-8: one byte is one character.
@@ -56,9 +53,10 @@ class KeyDecoder {
   static constexpr std::chrono::milliseconds kRemoteEscapeTimeout{100};
   static constexpr std::chrono::milliseconds kLongestEscapeTimeout{500};
 
-  // The terminal's own key strings come first; the standard forms fill in
-  // what they lack. Strings that do not start with ESC are left out, so that
-  // Tab, Backspace and Enter always mean themselves.
+  // The terminal's own key strings come first; every other CSI and SS3
+  // sequence is read by its final byte and its modifier parameter. Strings
+  // that do not start with ESC are left out, so that Tab, Backspace and
+  // Enter always mean themselves.
   explicit KeyDecoder(const std::vector<KeyString>& terminal_keys, KeyDecoderSettings settings = {});
 
   // Adds bytes that arrived at the given time; returns the keys now complete.
@@ -105,7 +103,7 @@ class KeyDecoder {
   Step DecodeFront(std::string_view bytes) const;
   Step DecodeEightBitControl(std::string_view bytes) const;
   Step DecodeEscape(std::string_view bytes) const;
-  Step DecodeCsi(std::string_view bytes) const;
+  Step DecodeSequence(std::string_view bytes) const;
   Step MatchKeyString(std::string_view bytes) const;
   bool IsEightBitControl(std::uint8_t b) const;
 
