@@ -33,7 +33,10 @@ bool IsSet(const char* variable) { return variable != nullptr && *variable != '\
 
 // ESC ] (OSC), ESC P (DCS), ESC _ (APC), ESC ^ (PM) and ESC X (SOS) open a
 // control string that runs to its terminator.
-bool OpensControlString(std::uint8_t second) { return std::strchr("]P_^X", second) != nullptr && second != 0; }
+bool OpensControlString(std::uint8_t second) { return second != 0 && std::strchr("]P_^X", second) != nullptr; }
+// ... and with [ (CSI) and O (SS3), every byte after ESC that begins a
+// sequence that is held until it ends.
+bool OpensSequence(std::uint8_t second) { return second == '[' || second == 'O' || OpensControlString(second); }
 
 // The wait after a split sequence was seen: twice as long, up to the longest
 // unless the user asked for more than that.
@@ -259,6 +262,9 @@ KeyDecoder::KeyDecoder(const std::vector<KeyString>& terminal_keys, KeyDecoderSe
 std::vector<KeyEvent> KeyDecoder::Feed(std::string_view bytes, MonoTime now) {
   std::vector<KeyEvent> out;
   if (bytes.empty()) return out;
+  // A begun sequence whose wait is over is given up before new bytes come:
+  // they do not belong to it.
+  if (HoldsSequence() && now - last_arrival_ >= HoldWait()) out = Expire(now);
   if (escape_decided_at_) {
     // A slow link can deliver ESC and the rest of its key apart: the rest,
     // coming just after the ESC was taken alone, is that key's tail.
@@ -277,7 +283,7 @@ std::vector<KeyEvent> KeyDecoder::Feed(std::string_view bytes, MonoTime now) {
 
 std::vector<KeyEvent> KeyDecoder::Expire(MonoTime now) {
   std::vector<KeyEvent> out;
-  if ((held_.empty() && passing_ == Passing::kNothing) || now - last_arrival_ < escape_wait_) return out;
+  if ((held_.empty() && passing_ == Passing::kNothing) || now - last_arrival_ < HoldWait()) return out;
   if (held_after_decided_escape_) {
     // No key came of it: what followed the ESC was typed as it is.
     held_after_decided_escape_ = false;
@@ -295,15 +301,29 @@ std::vector<KeyEvent> KeyDecoder::Expire(MonoTime now) {
 
 std::optional<MonoTime> KeyDecoder::Deadline() const {
   if (held_.empty() && passing_ == Passing::kNothing) return std::nullopt;
-  return last_arrival_ + escape_wait_;
+  return last_arrival_ + HoldWait();
+}
+
+bool KeyDecoder::HoldsSequence() const {
+  if (passing_ != Passing::kNothing) return true;
+  if (held_after_decided_escape_ || held_.empty()) return false;
+  const std::uint8_t first = ByteAt(held_, 0);
+  if (first == 0x1B) return held_.size() > 1 && OpensSequence(ByteAt(held_, 1));
+  // 0x9B CSI, 0x8F SS3 and the C1 string openers: ESC and the byte less 0x40.
+  return IsEightBitControl(first) && OpensSequence(static_cast<std::uint8_t>(first - 0x40));
+}
+
+std::chrono::milliseconds KeyDecoder::HoldWait() const {
+  return HoldsSequence() ? std::max(kLongestEscapeTimeout, escape_wait_) : escape_wait_;
 }
 
 void KeyDecoder::DropDecided(std::string_view bytes, MonoTime now) {
   // Bytes that were waiting unread may have waited long: they count as
-  // having come with the last read, so a lone ESC among them is already
-  // decided. Only a key still arriving within its pause survives.
+  // having come with the last read, so a lone ESC or a begun sequence among
+  // them is already decided. Only a key still arriving within its pause
+  // survives.
   const bool holding = !held_.empty() || passing_ != Passing::kNothing;
-  const MonoTime arrived = holding ? last_arrival_ : now - escape_wait_;
+  const MonoTime arrived = holding ? last_arrival_ : now - std::max(kLongestEscapeTimeout, escape_wait_);
   if (!bytes.empty()) {
     held_.append(bytes);
     std::vector<KeyEvent> dropped;

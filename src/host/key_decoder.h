@@ -48,7 +48,8 @@ std::chrono::milliseconds ChooseEscapeWait(const char* escdelay, const char* ssh
 class KeyDecoder {
  public:
   // The lone-ESC wait on a local terminal, on a remote one, and the longest
-  // it grows to when sequences arrive split.
+  // it grows to when sequences arrive split; a begun sequence (CSI, SS3 or a
+  // control string) waits the longest for its next byte.
   static constexpr std::chrono::milliseconds kEscapeTimeout{25};
   static constexpr std::chrono::milliseconds kRemoteEscapeTimeout{100};
   static constexpr std::chrono::milliseconds kLongestEscapeTimeout{500};
@@ -62,8 +63,9 @@ class KeyDecoder {
   // Adds bytes that arrived at the given time; returns the keys now complete.
   std::vector<KeyEvent> Feed(std::string_view bytes, MonoTime now);
 
-  // Completes a held sequence once nothing more has come for the wait: a
-  // lone ESC becomes the ESC key, anything else held is dropped.
+  // Completes a held sequence once nothing more has come for its wait (a
+  // lone ESC the ESC key's, a begun sequence the longest): a lone ESC
+  // becomes the ESC key, anything else held is dropped.
   std::vector<KeyEvent> Expire(MonoTime now);
 
   // When a held sequence times out; none when nothing is held.
@@ -95,6 +97,11 @@ class KeyDecoder {
   };
 
   void DecodeHeld(std::vector<KeyEvent>& out);
+  // True while a CSI, SS3 or control string has begun and not ended: it is
+  // held for the longer wait, however it is split.
+  bool HoldsSequence() const;
+  // How long what is held waits for its next byte.
+  std::chrono::milliseconds HoldWait() const;
   // Passes over bytes inside a string or a long CSI; returns how many.
   std::size_t PassOver(std::string_view bytes);
   // A tail of a sequence whose ESC was already taken as the ESC key is

@@ -257,7 +257,7 @@ TEST_F(KeyDecoderTest, EndlessGarbageDoesNotPileUp) {
   for (int i = 0; i < 200; ++i) garbage += "1;";
   EXPECT_TRUE(decoder.Feed(garbage, kStart).empty());
   EXPECT_TRUE(decoder.Feed(garbage.substr(2), kStart + 1ms).empty());
-  EXPECT_TRUE(decoder.Expire(kStart + 1ms + KeyDecoder::kEscapeTimeout).empty());
+  EXPECT_TRUE(decoder.Expire(kStart + 1ms + KeyDecoder::kLongestEscapeTimeout).empty());
   EXPECT_FALSE(decoder.Deadline().has_value());  // nothing held any more
   EXPECT_EQ(Codes(decoder.Feed("b", kStart + 1s)), std::vector<std::int16_t>{'b'});
 }
@@ -313,6 +313,66 @@ TEST_F(KeyDecoderTest, TerminalRepliesSplitAnywhereNeverBecomeKeys) {
       EXPECT_EQ(Codes(events), (std::vector<std::int16_t>{'a', 'b'})) << reply.name << " cut at " << cut;
     }
   }
+}
+
+// A begun sequence cut in two, the second part a pause later that is longer
+// than the lone-ESC wait (the host expires what it holds meanwhile): it is
+// held until its end and gives what it gives whole, at every cut. A cut
+// right after the ESC leaves a lone ESC, which its own short wait decides.
+struct SplitCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::int16_t> codes;
+};
+
+std::vector<SplitCase> SplitCases() {
+  std::string long_reply = "\x1b[";
+  for (int i = 0; i < 40; ++i) long_reply += "1;";
+  long_reply += "11y";
+  return {
+      {"a CSI of 40 parameters", long_reply, {}},
+      {"a colour reply", "\x1b]11;rgb:0000/0000/0000\x1b\\", {}},
+      {"a device attributes reply", "\x1b[?64;1;2;6;22c", {}},
+      {"an SGR mouse release", "\x1b[<0;120;40m", {}},
+      {"an arrow", "\x1b[A", {key::kUp}},
+      {"an SS3 F1", "\x1bOP", {key::kF1}},
+      {"Ctrl-Left", "\x1b[1;5D", {key::kCtrlLeft}},
+      {"a protocol ESC", "\x1b[27u", {key::kEscape}},
+  };
+}
+
+TEST_F(KeyDecoderTest, ABegunSequenceSplitAnywhereIsHeldUntilItsEnd) {
+  constexpr auto kPause = 50ms;
+  static_assert(kPause > KeyDecoder::kEscapeTimeout && kPause < KeyDecoder::kLongestEscapeTimeout);
+  for (const SplitCase& c : SplitCases()) {
+    const std::string input = "a" + c.bytes + "b";
+    std::vector<std::int16_t> expected{'a'};
+    expected.insert(expected.end(), c.codes.begin(), c.codes.end());
+    expected.push_back('b');
+    for (std::size_t cut = 3; cut < input.size(); ++cut) {
+      KeyDecoder fresh{{}};
+      std::vector<KeyEvent> events = fresh.Feed(input.substr(0, cut), kStart);
+      for (const KeyEvent& e : fresh.Expire(kStart + kPause)) events.push_back(e);
+      for (const KeyEvent& e : fresh.Feed(input.substr(cut), kStart + kPause)) events.push_back(e);
+      for (const KeyEvent& e : fresh.Expire(kStart + 2s)) events.push_back(e);
+      EXPECT_EQ(Codes(events), expected) << c.name << " cut at " << cut;
+    }
+  }
+}
+
+TEST_F(KeyDecoderTest, ABegunSequenceIsGivenUpAfterHalfASecondOrAtAByteNotItsOwn) {
+  // Given up once its wait is over: what comes later is typed.
+  EXPECT_TRUE(decoder.Feed("\x1b[1;1", kStart).empty());
+  EXPECT_TRUE(decoder.Expire(kStart + KeyDecoder::kLongestEscapeTimeout - 1ms).empty());
+  ASSERT_TRUE(decoder.Deadline().has_value());
+  EXPECT_EQ(*decoder.Deadline(), kStart + KeyDecoder::kLongestEscapeTimeout);
+  EXPECT_EQ(Codes(decoder.Feed("y", kStart + KeyDecoder::kLongestEscapeTimeout)), std::vector<std::int16_t>{'y'});
+  // A control byte cannot belong to a CSI: the sequence ends there and the
+  // byte is itself.
+  EXPECT_EQ(Decode(decoder, "\x1b[1;1\rz"), (std::vector<std::int16_t>{key::kEnter, 'z'}));
+  // The lone ESC keeps its short wait.
+  EXPECT_TRUE(decoder.Feed("\x1b", kStart + 5s).empty());
+  EXPECT_EQ(*decoder.Deadline(), kStart + 5s + KeyDecoder::kEscapeTimeout);
 }
 
 TEST_F(KeyDecoderTest, AControlStringCutShortEndsThere) {

@@ -87,7 +87,7 @@ TEST_P(KeyDecoderFuzzTest, ArbitraryBytesGiveOnlyKeysOfTheTable) {
         for (const KeyEvent& e : decoder.Expire(now)) events.push_back(e);
       }
     }
-    for (const KeyEvent& e : decoder.Expire(now + decoder.EscapeWait())) events.push_back(e);
+    for (const KeyEvent& e : decoder.Expire(decoder.Deadline().value_or(now))) events.push_back(e);
     EXPECT_FALSE(decoder.Deadline().has_value()) << "bytes still held after the timeout";
     for (const KeyEvent& event : events) {
       if (event.character_code != 0) {
@@ -152,7 +152,7 @@ TEST(KeyDecoderReplyFuzzTest, RepliesAmongTypedTextGiveExactlyTheText) {
       now += std::chrono::milliseconds(random() % 20);
       for (const KeyEvent& e : decoder.Expire(now)) codes.push_back(KeyCodeOf(e));
     }
-    for (const KeyEvent& e : decoder.Expire(now + decoder.EscapeWait())) codes.push_back(KeyCodeOf(e));
+    for (const KeyEvent& e : decoder.Expire(decoder.Deadline().value_or(now))) codes.push_back(KeyCodeOf(e));
     ASSERT_EQ(codes, typed) << ::testing::PrintToString(input);
   }
 }
