@@ -247,6 +247,16 @@ std::optional<KeyEvent> KeyOfSequence(std::uint8_t introducer, std::string_view 
   return form ? KeyWith(*form, *modifiers) : std::nullopt;
 }
 
+// Where a character that arrived as a code point becomes what the keyboard
+// buffer holds: its code page 437 code. The glyphs of codes 1 to 31 would
+// read as control keys (a typed arrow glyph as ESC): like any character
+// without a code, they give nothing.
+void AppendCharacter(char32_t code_point, KeyKind kind, std::vector<KeyEvent>& out) {
+  const std::optional<std::uint8_t> code = UnicodeToCp437(code_point);
+  if (!code || *code < 32) return;
+  out.push_back(KeyEvent{*code, 0, kind});
+}
+
 }  // namespace
 
 KeyDecoder::KeyDecoder(const std::vector<KeyString>& terminal_keys, KeyDecoderSettings settings)
@@ -290,7 +300,7 @@ std::vector<KeyEvent> KeyDecoder::Expire(MonoTime now) {
     held_.erase(0, 1);
     DecodeHeld(out);
   }
-  if (passing_ == Passing::kNothing && held_.size() == 1 && held_[0] == kEsc) {
+  if (passing_ == Passing::kNothing && held_.size() == 1 && held_[0] == kEsc && !in_paste_) {
     out.push_back(CharacterKey(27));
     escape_decided_at_ = now;
   }
@@ -305,7 +315,8 @@ std::optional<MonoTime> KeyDecoder::Deadline() const {
 }
 
 bool KeyDecoder::HoldsSequence() const {
-  if (passing_ != Passing::kNothing) return true;
+  // Inside a paste, an ESC held may be the start of the paste's end.
+  if (passing_ != Passing::kNothing || (in_paste_ && !held_.empty())) return true;
   if (held_after_decided_escape_ || held_.empty()) return false;
   const std::uint8_t first = ByteAt(held_, 0);
   if (first == 0x1B) return held_.size() > 1 && OpensSequence(ByteAt(held_, 1));
@@ -317,21 +328,22 @@ std::chrono::milliseconds KeyDecoder::HoldWait() const {
   return HoldsSequence() ? std::max(kLongestEscapeTimeout, escape_wait_) : escape_wait_;
 }
 
-void KeyDecoder::DropDecided(std::string_view bytes, MonoTime now) {
+std::vector<KeyEvent> KeyDecoder::DropDecided(std::string_view bytes, MonoTime now) {
   // Bytes that were waiting unread may have waited long: they count as
   // having come with the last read, so a lone ESC or a begun sequence among
   // them is already decided. Only a key still arriving within its pause
   // survives.
   const bool holding = !held_.empty() || passing_ != Passing::kNothing;
   const MonoTime arrived = holding ? last_arrival_ : now - std::max(kLongestEscapeTimeout, escape_wait_);
+  std::vector<KeyEvent> dropped;
   if (!bytes.empty()) {
     held_.append(bytes);
-    std::vector<KeyEvent> dropped;
     DecodeHeld(dropped);
   }
   last_arrival_ = arrived;
-  Expire(now);
+  for (const KeyEvent& event : Expire(now)) dropped.push_back(event);
   escape_decided_at_.reset();
+  return dropped;
 }
 
 void KeyDecoder::Reset() {
@@ -339,6 +351,8 @@ void KeyDecoder::Reset() {
   passing_ = Passing::kNothing;
   escape_decided_at_.reset();
   held_after_decided_escape_ = false;
+  in_paste_ = false;
+  paste_after_cr_ = false;
 }
 
 void KeyDecoder::DecodeHeld(std::vector<KeyEvent>& out) {
@@ -351,9 +365,23 @@ void KeyDecoder::DecodeHeld(std::vector<KeyEvent>& out) {
       if (passing_ != Passing::kNothing) break;  // at most an ESC that may start the terminator is left
       continue;
     }
-    const Step step = DecodeFront(rest);
+    if (in_paste_) {
+      // CR, LF and CR LF are each one line break of the paste.
+      const bool line_feed_of_break = rest[0] == '\n' && paste_after_cr_;
+      paste_after_cr_ = rest[0] == '\r';
+      if (line_feed_of_break) {
+        ++at;
+        continue;
+      }
+    }
+    const Step step = in_paste_ ? DecodePasted(rest) : DecodeFront(rest);
     if (step.outcome == Outcome::kIncomplete) break;
     if (step.outcome == Outcome::kKey) out.push_back(step.event);
+    if (step.outcome == Outcome::kCharacter) {
+      AppendCharacter(step.character, in_paste_ ? KeyKind::kPasted : KeyKind::kTyped, out);
+    }
+    if (step.marker == Marker::kPasteStart) in_paste_ = true;
+    if (step.marker == Marker::kPasteEnd) in_paste_ = false;
     passing_ = step.passes;
     at += step.used;
   }
@@ -396,6 +424,8 @@ bool KeyDecoder::TakeLateTail() {
   const Step step = DecodeEscape(held_);
   if (step.outcome == Outcome::kIncomplete) return false;
   held_after_decided_escape_ = false;
+  // A paste that begins just after an ESC is the paste, not the ESC's tail.
+  if (step.marker != Marker::kNone) return true;
   // Function keys the program has no use for end in ~ or, with modifiers,
   // in a capital letter; typed text after an ESC seldom looks like that.
   const std::uint8_t last = ByteAt(held_, step.used - 1);
@@ -428,14 +458,39 @@ KeyDecoder::Step KeyDecoder::DecodeFront(std::string_view bytes) const {
     if (code < 32) return {Outcome::kSkip, 1};  // no code, or a glyph that would act as a control key
     return {Outcome::kKey, 1, CharacterKey(code)};
   }
+  return DecodeUtf8Character(bytes);
+}
+
+KeyDecoder::Step KeyDecoder::DecodePasted(std::string_view bytes) const {
+  const std::uint8_t b = ByteAt(bytes, 0);
+  const bool eight_bit_sequence = IsEightBitControl(b) && (b == 0x9B || b == 0x8F);
+  if (b == 0x1B || eight_bit_sequence) {
+    // Only the paste's end means anything: any other CSI or SS3 sequence
+    // (a cursor key, a colour) is dropped whole, any other ESC alone.
+    if (b == 0x1B && bytes.size() == 1) return {Outcome::kIncomplete};
+    if (b == 0x1B && bytes[1] != '[' && bytes[1] != 'O') return {Outcome::kSkip, 1};
+    const Step step = b == 0x1B ? DecodeSequence(bytes) : DecodeEightBitControl(bytes);
+    if (step.outcome == Outcome::kIncomplete || step.marker == Marker::kPasteEnd) return step;
+    return {Outcome::kSkip, std::max<std::size_t>(step.used, 1)};
+  }
+  if (b == '\r' || b == '\n') return {Outcome::kKey, 1, PastedCharacter(13)};
+  if (b == '\t') return {Outcome::kKey, 1, PastedCharacter(' ')};
+  // Other control bytes, Ctrl-C among them, are never commands in a paste.
+  if (IsControlByte(b)) return {Outcome::kSkip, 1};
+  if (b < 0x80) return {Outcome::kKey, 1, PastedCharacter(b)};
+  if (eight_bit_input_) {
+    const std::uint8_t code = IsEightBitControl(b) ? 0 : eight_bit_input_->codes[b - 0x80];
+    if (code < 32) return {Outcome::kSkip, 1};
+    return {Outcome::kKey, 1, PastedCharacter(code)};
+  }
+  return DecodeUtf8Character(bytes);
+}
+
+KeyDecoder::Step KeyDecoder::DecodeUtf8Character(std::string_view bytes) const {
   const Utf8Step utf8 = DecodeUtf8(bytes);
   if (utf8.used == 0) return {Outcome::kIncomplete};
   if (!utf8.glyph) return {Outcome::kSkip, utf8.used};
-  const std::optional<std::uint8_t> code = UnicodeToCp437(*utf8.glyph);
-  // The glyphs of codes 1 to 31 would read as control keys (a typed arrow
-  // glyph as ESC): like any character without a code, they are dropped.
-  if (!code || *code < 32) return {Outcome::kSkip, utf8.used};
-  return {Outcome::kKey, utf8.used, CharacterKey(*code)};
+  return {Outcome::kCharacter, utf8.used, {}, Passing::kNothing, Marker::kNone, *utf8.glyph};
 }
 
 // A C1 control byte means what ESC and the byte less 0x40 mean.
@@ -498,8 +553,13 @@ KeyDecoder::Step KeyDecoder::DecodeSequence(std::string_view bytes) const {
   const std::uint8_t final_byte = ByteAt(bytes, i);
   // A sequence broken off by a stray byte is dropped up to that byte.
   if (!IsFinalByte(final_byte)) return {Outcome::kSkip, i};
+  const std::string_view parameters = bytes.substr(2, parameters_end - 2);
+  if (introducer == '[' && final_byte == '~' && (parameters == "200" || parameters == "201")) {
+    return {
+        Outcome::kSkip, i + 1, {}, Passing::kNothing, parameters == "200" ? Marker::kPasteStart : Marker::kPasteEnd};
+  }
   if (i == parameters_end) {
-    const std::optional<KeyEvent> key = KeyOfSequence(introducer, bytes.substr(2, parameters_end - 2), final_byte);
+    const std::optional<KeyEvent> key = KeyOfSequence(introducer, parameters, final_byte);
     if (key) return {Outcome::kKey, i + 1, *key};
   }
   return {Outcome::kSkip, i + 1};

@@ -1,7 +1,8 @@
 // Turns the bytes a terminal sends into key events: the terminal's own key
 // strings, the CSI and SS3 forms of xterm, rxvt, the Linux console and the
 // progressive keyboard protocol, UTF-8 (or single-byte) characters as code
-// page 437 codes and control bytes as their codes. Replies of the terminal,
+// page 437 codes and control bytes as their codes; the text of a bracketed
+// paste as pasted characters. Replies of the terminal,
 // mouse reports and control strings are consumed and give no key. Pure:
 // bytes and times in, events out.
 #pragma once
@@ -77,14 +78,19 @@ class KeyDecoder {
   // Takes bytes like Feed but drops every key they complete, and a held
   // sequence that has timed out. An unfinished key stays held: a lone ESC or
   // a sequence split across reads may be the key typed just now, and it
-  // arrives once its bytes are complete or its pause is over.
-  void DropDecided(std::string_view bytes, MonoTime now);
+  // arrives once its bytes are complete or its pause is over. Returns the
+  // keys dropped, so that a signal character among them is still seen.
+  std::vector<KeyEvent> DropDecided(std::string_view bytes, MonoTime now);
 
   // Forgets any held bytes.
   void Reset();
 
  private:
-  enum class Outcome { kKey, kSkip, kIncomplete };
+  // kCharacter: a character by its code point, which becomes the keyboard
+  // buffer's events in one place (AppendCharacter).
+  enum class Outcome { kKey, kCharacter, kSkip, kIncomplete };
+  // A sequence that is no key but changes how the bytes after it are read.
+  enum class Marker { kNone, kPasteStart, kPasteEnd };
   // What is being passed over without holding it: a control string up to its
   // terminator (BEL ends an OSC string too), or the rest of an over-long CSI
   // sequence.
@@ -94,6 +100,8 @@ class KeyDecoder {
     std::size_t used = 0;
     KeyEvent event{};
     Passing passes = Passing::kNothing;  // what the bytes after these start
+    Marker marker = Marker::kNone;
+    char32_t character = 0;  // the code point of kCharacter
   };
 
   void DecodeHeld(std::vector<KeyEvent>& out);
@@ -108,7 +116,10 @@ class KeyDecoder {
   // consumed; anything else held after that ESC is decoded as it is.
   bool TakeLateTail();
   Step DecodeFront(std::string_view bytes) const;
+  // Inside a bracketed paste: text only, and the paste's end.
+  Step DecodePasted(std::string_view bytes) const;
   Step DecodeEightBitControl(std::string_view bytes) const;
+  Step DecodeUtf8Character(std::string_view bytes) const;
   Step DecodeEscape(std::string_view bytes) const;
   Step DecodeSequence(std::string_view bytes) const;
   Step MatchKeyString(std::string_view bytes) const;
@@ -124,6 +135,11 @@ class KeyDecoder {
   std::optional<MonoTime> escape_decided_at_;
   // held_ starts with that ESC again, put back in front of its possible tail.
   bool held_after_decided_escape_ = false;
+  // Between a bracketed paste's start and its end; the end is the paste's
+  // own marker, never a pause.
+  bool in_paste_ = false;
+  // The paste's last byte was CR: an LF after it is the same line break.
+  bool paste_after_cr_ = false;
 };
 
 }  // namespace jotbox

@@ -11,6 +11,14 @@
 #include <vector>
 
 namespace jotbox {
+
+// Failures name the event, not its bytes.
+void PrintTo(const KeyEvent& event, std::ostream* out) {
+  static constexpr const char* kKinds[] = {"typed", "pasted", "click", "double click", "wheel up", "wheel down"};
+  *out << kKinds[static_cast<int>(event.kind)] << " " << KeyCodeOf(event);
+  if (IsMouseEvent(event)) *out << " at " << event.row << "," << event.column;
+}
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -373,6 +381,84 @@ TEST_F(KeyDecoderTest, ABegunSequenceIsGivenUpAfterHalfASecondOrAtAByteNotItsOwn
   // The lone ESC keeps its short wait.
   EXPECT_TRUE(decoder.Feed("\x1b", kStart + 5s).empty());
   EXPECT_EQ(*decoder.Deadline(), kStart + 5s + KeyDecoder::kEscapeTimeout);
+}
+
+// Bracketed paste: what arrives between ESC [ 200 ~ and ESC [ 201 ~.
+constexpr std::string_view kPasteStart = "\x1b[200~";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+
+std::vector<KeyEvent> PastedText(std::string_view codes) {
+  std::vector<KeyEvent> events;
+  for (const char c : codes) events.push_back(PastedCharacter(static_cast<std::uint8_t>(c)));
+  return events;
+}
+
+std::vector<KeyEvent> Events(KeyDecoder& decoder, std::string_view bytes) {
+  std::vector<KeyEvent> events = decoder.Feed(bytes, kStart);
+  for (const KeyEvent& event : decoder.Expire(kStart + 2s)) events.push_back(event);
+  return events;
+}
+
+struct PasteCase {
+  const char* name;
+  std::string text;
+  std::vector<KeyEvent> events;
+};
+
+std::vector<PasteCase> PasteCases() {
+  return {
+      {"plain text", "line01 text", PastedText("line01 text")},
+      {"every kind of line break is one", "a\r\nb\nc\rd\r\n\r\ne", PastedText("a\rb\rc\rd\r\re")},
+      {"a tab is a blank", "a\tb", PastedText("a b")},
+      {"an ESC is dropped alone", "li\x1bne03", PastedText("line03")},
+      {"Ctrl-C and other control bytes are dropped",
+       "abc\x03"
+       "def\x1a\x7f\b\x1c",
+       PastedText("abcdef")},
+      {"cursor and function keys are dropped", "a\x1b[Ab\x1bOPc\x1b[1;5D\x1b[24~d", PastedText("abcd")},
+      {"a colour of a copied log is dropped", "\x1b[31mred\x1b[0m", PastedText("red")},
+      {"UTF-8 as code page 437", "\xc3\xa9\xc2\xbd", {PastedCharacter(130), PastedCharacter(171)}},
+      {"a character without a code is dropped",
+       "a\xe2\x82\xac"
+       "b",
+       PastedText("ab")},
+  };
+}
+
+TEST_F(KeyDecoderTest, APasteIsTextNeverCommands) {
+  for (const PasteCase& c : PasteCases()) {
+    KeyDecoder fresh{{}};
+    std::vector<KeyEvent> expected{CharacterKey('x')};
+    expected.insert(expected.end(), c.events.begin(), c.events.end());
+    expected.push_back(ExtendedKey(scan::kUp));
+    EXPECT_EQ(Events(fresh, "x" + std::string(kPasteStart) + c.text + std::string(kPasteEnd) + "\x1b[A"), expected)
+        << c.name;
+  }
+}
+
+TEST_F(KeyDecoderTest, APasteSplitAnywhereGivesTheSameText) {
+  const std::string input = std::string(kPasteStart) + "ab\r\ncd\x1b[Ae" + std::string(kPasteEnd) + "\r";
+  std::vector<KeyEvent> expected = PastedText("ab\rcde");
+  expected.push_back(CharacterKey(13));
+  // From the cut after the introducer on (a lone ESC has its own wait).
+  for (std::size_t cut = 2; cut < input.size(); ++cut) {
+    KeyDecoder fresh{{}};
+    std::vector<KeyEvent> events = fresh.Feed(input.substr(0, cut), kStart);
+    for (const KeyEvent& e : fresh.Expire(kStart + 50ms)) events.push_back(e);
+    for (const KeyEvent& e : fresh.Feed(input.substr(cut), kStart + 50ms)) events.push_back(e);
+    for (const KeyEvent& e : fresh.Expire(kStart + 2s)) events.push_back(e);
+    EXPECT_EQ(events, expected) << "cut at " << cut;
+  }
+}
+
+TEST_F(KeyDecoderTest, APasteEndsOnlyAtItsEndMarker) {
+  EXPECT_EQ(decoder.Feed(std::string(kPasteStart) + "ab", kStart), PastedText("ab"));
+  // Neither a pause nor a lone ESC ends it: the ESC is dropped.
+  EXPECT_TRUE(decoder.Feed("\x1b", kStart + 1s).empty());
+  EXPECT_TRUE(decoder.Expire(kStart + 3s).empty());
+  EXPECT_EQ(decoder.Feed("c", kStart + 10s), PastedText("c"));
+  EXPECT_EQ(decoder.Feed(std::string(kPasteEnd) + "d\x1b", kStart + 11s), std::vector<KeyEvent>{CharacterKey('d')});
+  EXPECT_EQ(decoder.Expire(kStart + 12s), std::vector<KeyEvent>{CharacterKey(27)});
 }
 
 TEST_F(KeyDecoderTest, AControlStringCutShortEndsThere) {
