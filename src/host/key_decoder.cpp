@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 #include "console/cp437.h"
 
@@ -99,7 +100,7 @@ constexpr KeyForm kKeyForms[] = {
     {0,        6,   57422,    scan::kPageDown, 0},
     {'P',      11,  0,        scan::kF1,       0},
     {'Q',      12,  0,        scan::kF2,       0},
-    {'R',      13,  0,        scan::kF3,       0},  // the letter in SS3 only: CSI R is a cursor report
+    {'R',      13,  0,        scan::kF3,       0},  // CSI 1 ; m R is a cursor report
     {'S',      14,  0,        scan::kF4,       0},
     {'Z',      0,   0,        scan::kShiftTab, 0},
 };
@@ -242,7 +243,9 @@ std::optional<KeyEvent> KeyOfSequence(std::uint8_t introducer, std::string_view 
     return form ? KeyWith(*form, final_byte == '^' ? kCtrl : *modifiers) : std::nullopt;
   }
   if (final_byte == 'u') return first < 0 ? std::nullopt : ProtocolKey(first, *modifiers);
-  if (final_byte == 'R' || (first > 1)) return std::nullopt;
+  // CSI R with numbers is the cursor position report; alone it is F3 as
+  // the keyboard protocol's first terminals send it.
+  if ((final_byte == 'R' && !parameters.empty()) || first > 1) return std::nullopt;
   const KeyForm* form = FormByFinal(final_byte);
   return form ? KeyWith(*form, *modifiers) : std::nullopt;
 }
@@ -372,6 +375,8 @@ std::vector<KeyEvent> KeyDecoder::DropDecided(std::string_view bytes, MonoTime n
   return dropped;
 }
 
+std::vector<TerminalReply> KeyDecoder::TakeReplies() { return std::exchange(replies_, {}); }
+
 void KeyDecoder::Reset() {
   held_.clear();
   passing_ = Passing::kNothing;
@@ -409,6 +414,8 @@ void KeyDecoder::DecodeHeld(std::vector<KeyEvent>& out) {
     }
     if (step.marker == Marker::kPasteStart) in_paste_ = true;
     if (step.marker == Marker::kPasteEnd) in_paste_ = false;
+    if (step.marker == Marker::kKeyboardFlags) replies_.push_back(TerminalReply::kKeyboardFlags);
+    if (step.marker == Marker::kDeviceAttributes) replies_.push_back(TerminalReply::kDeviceAttributes);
     passing_ = step.passes;
     at += step.used;
   }
@@ -599,6 +606,13 @@ KeyDecoder::Step KeyDecoder::DecodeSequence(std::string_view bytes) const {
     const std::optional<KeyEvent> mouse = SgrMouseEvent(parameters.substr(1), final_byte == 'M');
     if (mouse) return {Outcome::kKey, i + 1, *mouse};
     return {Outcome::kSkip, i + 1};
+  }
+  if (introducer == '[' && parameters.starts_with('?') && (final_byte == 'u' || final_byte == 'c')) {
+    return {Outcome::kSkip,
+            i + 1,
+            {},
+            Passing::kNothing,
+            final_byte == 'u' ? Marker::kKeyboardFlags : Marker::kDeviceAttributes};
   }
   if (introducer == '[' && final_byte == '~' && (parameters == "200" || parameters == "201")) {
     return {

@@ -35,6 +35,12 @@ struct EightBitInput {
   std::array<bool, 32> controls{};
 };
 
+// Replies of the terminal that the host asked for and waits on.
+enum class TerminalReply {
+  kKeyboardFlags,     // CSI ? flags u: the keyboard protocol is spoken
+  kDeviceAttributes,  // CSI ? ... c: the primary device attributes
+};
+
 struct KeyDecoderSettings {
   // How long a lone ESC waits for the rest of a sequence at first.
   std::chrono::milliseconds escape_wait{25};
@@ -85,6 +91,9 @@ class KeyDecoder {
   // keys dropped, so that a signal character among them is still seen.
   std::vector<KeyEvent> DropDecided(std::string_view bytes, MonoTime now);
 
+  // The replies that arrived since the last call, in order.
+  std::vector<TerminalReply> TakeReplies();
+
   // Forgets any held bytes.
   void Reset();
 
@@ -93,7 +102,7 @@ class KeyDecoder {
   // buffer's events in one place (AppendCharacter).
   enum class Outcome { kKey, kCharacter, kSkip, kIncomplete };
   // A sequence that is no key but changes how the bytes after it are read.
-  enum class Marker { kNone, kPasteStart, kPasteEnd };
+  enum class Marker { kNone, kPasteStart, kPasteEnd, kKeyboardFlags, kDeviceAttributes };
   // What is being passed over without holding it: a control string up to its
   // terminator (BEL ends an OSC string too), or the rest of an over-long CSI
   // sequence.
@@ -145,6 +154,7 @@ class KeyDecoder {
   bool in_paste_ = false;
   // The paste's last byte was CR: an LF after it is the same line break.
   bool paste_after_cr_ = false;
+  std::vector<TerminalReply> replies_;
   // The last click that was no double click, and when it came.
   std::optional<KeyEvent> last_click_;
   MonoTime last_click_time_{};

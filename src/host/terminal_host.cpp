@@ -8,6 +8,7 @@
 #include <ctime>
 #include <exception>
 #include <span>
+#include <utility>
 
 #include <poll.h>
 #include <termios.h>
@@ -94,8 +95,21 @@ void TerminalHost::SetUp() {
   WaitForForeground();
   tty_.EnterRawMode();
   set_up_ = true;
-  Send(capabilities_.alternate_screen_on + capabilities_.keypad_transmit_on + capabilities_.meta_sends_escape_on +
-       ModesOn(modes_));
+  std::string modes =
+      capabilities_.alternate_screen_on + capabilities_.keypad_transmit_on + capabilities_.meta_sends_escape_on;
+  // The keyboard protocol's modes are a stack in the terminal: pushed once,
+  // however often the set-up is repeated (a continue after a stop that did
+  // not restore).
+  TerminalModes on = modes_;
+  on.keyboard_protocol = modes_.keyboard_protocol && !keyboard_pushed_;
+  keyboard_pushed_ = modes_.keyboard_protocol;
+  modes.append(ModesOn(on));
+  if (keyboard_question_ == KeyboardQuestion::kNotAsked) {
+    // The answers come with the keys; nothing waits for them.
+    modes.append(kKeyboardProtocolQuery);
+    keyboard_question_ = KeyboardQuestion::kAsked;
+  }
+  Send(modes);
   renderer_.Invalidate();
   UpdateSize();
 }
@@ -107,12 +121,14 @@ void TerminalHost::Restore() {
   // shell's prompt: the last frame is a blank screen, the cursor at its top
   // left, in the terminal's own colours.
   const std::string last_frame = capabilities_.alternate_screen_on.empty() ? capabilities_.blank_screen : "";
+  TerminalModes off = modes_;
+  off.keyboard_protocol = std::exchange(keyboard_pushed_, false);
   // A program ended in the background still puts the terminal back, rather
   // than be stopped for touching it.
   const SignalIgnored background_output(SIGTTOU);
   // A terminal that is gone or takes nothing cannot be restored; there is
   // nothing to report.
-  tty_.Write(renderer_.ResetSequence() + last_frame + ModesOff(modes_) + capabilities_.meta_sends_escape_off +
+  tty_.Write(renderer_.ResetSequence() + last_frame + ModesOff(off) + capabilities_.meta_sends_escape_off +
                  capabilities_.keypad_transmit_off + capabilities_.alternate_screen_off,
              WriteWait{.wake_fd = -1,
                        .interrupted = {},
@@ -140,6 +156,7 @@ void TerminalHost::DiscardPendingKeys() {
   if (!bytes) EndForHangUp();
   Arrive(decoder_.DropDecided(*bytes, Now()));
   arrived_.clear();
+  TakeReplies();
   if (!deferred_signals_.empty()) HandleSignals();
 }
 
@@ -298,7 +315,21 @@ bool TerminalHost::TakeInput() {
   const MonoTime now = Now();
   Arrive(decoder_.Feed(*bytes, now));
   Arrive(decoder_.Expire(now));
+  TakeReplies();
   return true;
+}
+
+void TerminalHost::TakeReplies() {
+  for (const TerminalReply reply : decoder_.TakeReplies()) {
+    if (keyboard_question_ != KeyboardQuestion::kAsked) continue;
+    keyboard_question_ = KeyboardQuestion::kAnswered;
+    if (reply != TerminalReply::kKeyboardFlags) continue;
+    modes_.keyboard_protocol = true;
+    if (set_up_ && !keyboard_pushed_) {
+      keyboard_pushed_ = true;
+      Send(KeyboardProtocolPush());
+    }
+  }
 }
 
 void TerminalHost::Arrive(std::span<const KeyEvent> events) {

@@ -79,6 +79,9 @@ class TerminalHost : public Host {
   // its signal instead, and what came after it is dropped, as the
   // terminal's line discipline would have flushed it.
   void Arrive(std::span<const KeyEvent> events);
+  // Turns the keyboard protocol on once the terminal has said it speaks it:
+  // its flags came before its device attributes.
+  void TakeReplies();
   // The signal a typed key stands for (Ctrl-C SIGINT, Ctrl-Z SIGTSTP); 0 for none.
   int SignalTypedAs(const KeyEvent& event) const;
   // Gives the keys that arrived to the handler until one cancels (true).
@@ -97,6 +100,11 @@ class TerminalHost : public Host {
   std::deque<KeyEvent> arrived_;
   std::vector<int> deferred_signals_;
   bool set_up_ = false;
+  // Where the question whether the terminal speaks the keyboard protocol
+  // stands: asked at the first set-up, answered by its replies.
+  enum class KeyboardQuestion { kNotAsked, kAsked, kAnswered } keyboard_question_ = KeyboardQuestion::kNotAsked;
+  // The terminal holds the keyboard mode the program pushed.
+  bool keyboard_pushed_ = false;
 };
 
 }  // namespace jotbox

@@ -22,6 +22,8 @@ std::string ModesOn(const TerminalModes& modes) {
   return on;
 }
 
+std::string KeyboardProtocolPush() { return std::string(kKeyboardProtocolPush); }
+
 std::string ModesOff(const TerminalModes& modes) {
   std::string off;
   if (modes.keyboard_protocol) off.append(kKeyboardProtocolPop);

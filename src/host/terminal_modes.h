@@ -22,6 +22,9 @@ struct TerminalModes {
 std::string ModesOn(const TerminalModes& modes);
 std::string ModesOff(const TerminalModes& modes);
 
+// What turns the keyboard protocol on alone, once the other modes are on.
+std::string KeyboardProtocolPush();
+
 // Asks for the keyboard protocol's flags, then for the primary device
 // attributes, which every terminal answers: a terminal that answers the
 // first before the second speaks the protocol.

@@ -13,8 +13,12 @@
 //           steps of 3 ticks, emptying the buffer after each step that found
 //           no key
 //   Insert  switches between the overtype and the insert cursor shape
+// With KEYSHOW_LOG set, Ctrl-X first writes every key it got to that file,
+// on one line, for terminals whose screen a test cannot read.
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -102,6 +106,12 @@ std::string Shown(const KeyEvent& event) {
   return std::to_string(KeyCodeOf(event));
 }
 
+std::string Joined(const std::vector<std::string>& codes) {
+  std::string line;
+  for (const std::string& code : codes) line.append(line.empty() ? "" : " ").append(code);
+  return line;
+}
+
 // The next key, found the way the main screen finds its keys.
 KeyEvent WatchForKey(Console& console) {
   for (;;) {
@@ -116,6 +126,7 @@ void KeyShow(Host& host) {
   console.ClearScreen();
   DrawHeader(console);
   std::vector<std::string> codes;
+  std::vector<std::string> all_codes;
   bool insert_shape = false;
   int count = 0;
   bool watching = false;
@@ -124,10 +135,14 @@ void KeyShow(Host& host) {
   for (;;) {
     const KeyEvent event = watching ? WatchForKey(console) : console.ReadKeyEvent();
     const int code = KeyCodeOf(event);
-    if (event.character_code == kCtrlX) return;
+    if (event.character_code == kCtrlX) {
+      if (const char* log = std::getenv("KEYSHOW_LOG")) std::ofstream(log) << Joined(all_codes) << "\n";
+      return;
+    }
     if (event.character_code == kCtrlE) console.EndProgram(3, "keyshow: error stop on request");
     if (event.character_code == kCtrlF) throw std::runtime_error("keyshow: failure on request");
     codes.push_back(Shown(event));
+    all_codes.push_back(codes.back());
     DrawCodes(console, codes);
     ShowLastCode(console, code, ++count);
     if (code == key::kInsert) {

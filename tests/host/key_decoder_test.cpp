@@ -100,7 +100,7 @@ const TerminalKeyCase kTerminalKeys[] = {
     {"kitty", "Shift-Tab",   "\x1b[9;2u",    key::kShiftTab}, {"kitty", "Ctrl-Enter", "\x1b[13;5u",  key::kEnter},
     {"kitty", "Ctrl-BS",     "\x1b[127;5u",  key::kBackspace}, {"kitty", "Ctrl-Space", "\x1b[32;5u", -3},
     {"kitty", "F1",          "\x1b[P",       key::kF1},     {"kitty", "F2",          "\x1b[Q",       key::kF2},
-    {"kitty", "F3",          "\x1b[13~",     key::kF3},     {"kitty", "F4",          "\x1b[S",       key::kF4},
+    {"kitty 0.26", "F3", "\x1b[R", key::kF3}, {"kitty", "F3",          "\x1b[13~",     key::kF3},     {"kitty", "F4",          "\x1b[S",       key::kF4},
     {"kitty", "Ctrl-Right",  "\x1b[1;5C",    key::kCtrlRight}, {"kitty", "Ctrl-End",  "\x1b[1;5F",   key::kCtrlEnd},
     {"kitty", "keypad Up",   "\x1b[57419u",  key::kUp},     {"kitty", "keypad End",  "\x1b[57424u",  key::kEnd},
     {"kitty", "keypad 7",    "\x1b[57406u",  '7'},          {"kitty", "keypad Enter", "\x1b[57414u", key::kEnter},
@@ -295,6 +295,7 @@ std::vector<ReplyCase> TerminalReplies() {
       {"X10 mouse report far right", "\x1b[M#\xff\xa0"},
       {"SGR mouse report", "\x1b[<0;120;40M"},
       {"cursor position report", "\x1b[24;80R"},
+      {"cursor position report at the top left", "\x1b[1;1R"},
       {"device attributes", "\x1b[?64;1;2;6;9;15;18;21;22c"},
       {"CSI of 200 parameter bytes", long_csi},
       {"focus in", "\x1b[I"},
@@ -518,6 +519,23 @@ TEST_F(KeyDecoderTest, ASecondPressOnTheSameCellSoonIsADoubleClick) {
               std::vector<KeyEvent>{MouseEvent(press.kind, 3, static_cast<std::int16_t>(press.column))})
         << "press at " << press.at.count() << " ms";
   }
+}
+
+TEST_F(KeyDecoderTest, TheKeyboardProtocolsRepliesAreToldApart) {
+  EXPECT_EQ(Codes(decoder.Feed("a\x1b[?1u\x1b[?62;22c\x1b[?64;1c"
+                               "b",
+                               kStart)),
+            (std::vector<std::int16_t>{'a', 'b'}));
+  EXPECT_EQ(decoder.TakeReplies(),
+            (std::vector<TerminalReply>{TerminalReply::kKeyboardFlags, TerminalReply::kDeviceAttributes,
+                                        TerminalReply::kDeviceAttributes}));
+  EXPECT_TRUE(decoder.TakeReplies().empty());
+  // Split, they are the same replies.
+  decoder.Feed("\x1b[?", kStart);
+  decoder.Feed("0u\x1b", kStart + 50ms);
+  decoder.Feed("[?6c", kStart + 100ms);
+  EXPECT_EQ(decoder.TakeReplies(),
+            (std::vector<TerminalReply>{TerminalReply::kKeyboardFlags, TerminalReply::kDeviceAttributes}));
 }
 
 TEST_F(KeyDecoderTest, AControlStringCutShortEndsThere) {
