@@ -93,17 +93,19 @@ void ShowLastCode(Console& console, int code, int count) {
 
 // A key as its code; a pasted character as p and its code, a mouse event
 // as its kind and its cell.
+// Built by appending: GCC 12's optimiser misreads a literal + string as an
+// overlapping copy.
 std::string Shown(const KeyEvent& event) {
-  const std::string cell = std::to_string(event.row) + "," + std::to_string(event.column);
+  std::string shown;
   switch (event.kind) {
-    case KeyKind::kTyped: break;
-    case KeyKind::kPasted: return "p" + std::to_string(KeyCodeOf(event));
-    case KeyKind::kClick: return "click" + cell;
-    case KeyKind::kDoubleClick: return "double" + cell;
-    case KeyKind::kWheelUp: return "wheelup" + cell;
-    case KeyKind::kWheelDown: return "wheeldown" + cell;
+    case KeyKind::kTyped: return std::to_string(KeyCodeOf(event));
+    case KeyKind::kPasted: return shown.append("p").append(std::to_string(KeyCodeOf(event)));
+    case KeyKind::kClick: shown = "click"; break;
+    case KeyKind::kDoubleClick: shown = "double"; break;
+    case KeyKind::kWheelUp: shown = "wheelup"; break;
+    case KeyKind::kWheelDown: shown = "wheeldown"; break;
   }
-  return std::to_string(KeyCodeOf(event));
+  return shown.append(std::to_string(event.row)).append(",").append(std::to_string(event.column));
 }
 
 std::string Joined(const std::vector<std::string>& codes) {

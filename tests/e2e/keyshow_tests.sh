@@ -203,15 +203,20 @@ test_suspend() {
   e2e_wait_for "KEYSHOW"
   e2e_keys F3
   wait_for_count 1
+  e2e_expect_equal 11 "$(e2e_pane '#{mouse_standard_flag}#{mouse_sgr_flag}')" "mouse reports while running"
+  e2e_log_output
   e2e_keys C-z
   e2e_wait_for "Stopped"
   e2e_expect_equal 0 "$(e2e_pane '#{alternate_on}')" "alternate screen while stopped"
   e2e_expect_equal 1 "$(e2e_pane '#{cursor_flag}')" "cursor visible while stopped"
+  e2e_expect_equal 00 "$(e2e_pane '#{mouse_standard_flag}#{mouse_sgr_flag}')" "mouse reports while stopped"
+  e2e_expect_contains "$(e2e_output | od -An -c | tr -d ' \n')" '033[?2004l' "bracketed paste off on suspend"
   e2e_type "fg"
   e2e_keys Enter
   e2e_wait_for "KEYSHOW"
   e2e_wait_stable
   e2e_expect_equal 1 "$(e2e_pane '#{alternate_on}')" "alternate screen after fg"
+  e2e_expect_equal 11 "$(e2e_pane '#{mouse_standard_flag}#{mouse_sgr_flag}')" "mouse reports after fg"
   e2e_expect_equal "GLYPHS:☺←•♪◙ ⌂░─█é£:END" "$(e2e_row 3)" "screen repainted after fg"
   e2e_keys F4
   wait_for_count 2

@@ -92,16 +92,14 @@ start_xterm() {
   focus_window xterm
 }
 
-has_window() { xdotool search --class "$1" >/dev/null 2>&1; }
-
 # Key presses go to the window that has the focus: there is no window
-# manager to give it.
-focus_window() {
-  wait_until "no $1 window" has_window "$1"
+# manager to give it. A window takes the focus only once it is shown.
+take_focus() {
   local window
-  window=$(xdotool search --class "$1" | tail -n 1)
-  xdotool windowfocus --sync "$window"
+  window=$(xdotool search --onlyvisible --class "$1" 2>/dev/null | tail -n 1)
+  [ -n "$window" ] && xdotool windowfocus --sync "$window" 2>/dev/null
 }
+focus_window() { wait_until "no $1 window took the focus" take_focus "$1"; }
 
 kitty_screen() { kitty @ --to "unix:$DIR/kitty.sock" get-text >"$DIR/screen" 2>/dev/null; }
 kitty_shows() { kitty_screen && grep -qF -- "$1" "$DIR/screen"; }

@@ -433,8 +433,9 @@ TEST_F(KeyDecoderTest, APasteIsTextNeverCommands) {
     std::vector<KeyEvent> expected{CharacterKey('x')};
     expected.insert(expected.end(), c.events.begin(), c.events.end());
     expected.push_back(ExtendedKey(scan::kUp));
-    EXPECT_EQ(Events(fresh, "x" + std::string(kPasteStart) + c.text + std::string(kPasteEnd) + "\x1b[A"), expected)
-        << c.name;
+    std::string input("x");
+    input.append(kPasteStart).append(c.text).append(kPasteEnd).append("\x1b[A");
+    EXPECT_EQ(Events(fresh, input), expected) << c.name;
   }
 }
 
