@@ -63,9 +63,8 @@ std::chrono::milliseconds ChooseEscapeWait(const char* escdelay, const char* ssh
 
 namespace {
 
-// Ctrl in the modifier parameter of a key's sequence (the parameter is one
-// more than the sum of Shift 1, Alt 2, Ctrl 4, ...); Caps Lock and Num Lock
-// say nothing of which key it is.
+// The modifier bits of a key's sequence (its modifier parameter is one more
+// than their sum); Caps Lock and Num Lock say nothing of which key it is.
 constexpr int kShift = 1;
 constexpr int kAlt = 2;
 constexpr int kCtrl = 4;
@@ -407,15 +406,13 @@ void KeyDecoder::DecodeHeld(std::vector<KeyEvent>& out) {
     }
     const Step step = in_paste_ ? DecodePasted(rest) : DecodeFront(rest);
     if (step.outcome == Outcome::kIncomplete) break;
-    if (step.outcome == Outcome::kKey)
+    if (step.outcome == Outcome::kKey) {
       out.push_back(step.event.kind == KeyKind::kClick ? Clicked(step.event) : step.event);
+    }
     if (step.outcome == Outcome::kCharacter) {
       AppendCharacter(step.character, in_paste_ ? KeyKind::kPasted : KeyKind::kTyped, out);
     }
-    if (step.marker == Marker::kPasteStart) in_paste_ = true;
-    if (step.marker == Marker::kPasteEnd) in_paste_ = false;
-    if (step.marker == Marker::kKeyboardFlags) replies_.push_back(TerminalReply::kKeyboardFlags);
-    if (step.marker == Marker::kDeviceAttributes) replies_.push_back(TerminalReply::kDeviceAttributes);
+    Take(step.marker);
     passing_ = step.passes;
     at += step.used;
   }
@@ -424,6 +421,16 @@ void KeyDecoder::DecodeHeld(std::vector<KeyEvent>& out) {
     // Only a CSI or SS3 sequence grows this long unfinished.
     held_.clear();
     passing_ = Passing::kCsi;
+  }
+}
+
+void KeyDecoder::Take(Marker marker) {
+  switch (marker) {
+    case Marker::kNone: break;
+    case Marker::kPasteStart: in_paste_ = true; break;
+    case Marker::kPasteEnd: in_paste_ = false; break;
+    case Marker::kKeyboardFlags: replies_.push_back(TerminalReply::kKeyboardFlags); break;
+    case Marker::kDeviceAttributes: replies_.push_back(TerminalReply::kDeviceAttributes); break;
   }
 }
 

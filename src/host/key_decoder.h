@@ -94,14 +94,15 @@ class KeyDecoder {
   // The replies that arrived since the last call, in order.
   std::vector<TerminalReply> TakeReplies();
 
-  // Forgets any held bytes.
+  // Forgets any held bytes and a paste under way.
   void Reset();
 
  private:
   // kCharacter: a character by its code point, which becomes the keyboard
   // buffer's events in one place (AppendCharacter).
   enum class Outcome { kKey, kCharacter, kSkip, kIncomplete };
-  // A sequence that is no key but changes how the bytes after it are read.
+  // A sequence that is no key but changes how the bytes after it are read,
+  // or a reply the host waits on.
   enum class Marker { kNone, kPasteStart, kPasteEnd, kKeyboardFlags, kDeviceAttributes };
   // What is being passed over without holding it: a control string up to its
   // terminator (BEL ends an OSC string too), or the rest of an over-long CSI
@@ -136,6 +137,8 @@ class KeyDecoder {
   Step DecodeSequence(std::string_view bytes) const;
   Step MatchKeyString(std::string_view bytes) const;
   bool IsEightBitControl(std::uint8_t b) const;
+  // What a marker changes: the paste state, or a reply kept for the host.
+  void Take(Marker marker);
   // A click, or a double click when it repeats the last one soon enough.
   KeyEvent Clicked(KeyEvent click);
 
