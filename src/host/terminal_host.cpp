@@ -8,6 +8,7 @@
 #include <ctime>
 #include <exception>
 #include <span>
+#include <utility>
 
 #include <termios.h>
 
@@ -71,11 +72,14 @@ std::string ErrorText(int error) {
 
 }  // namespace
 
-TerminalHost::TerminalHost(Tty& tty, SignalPipe& signals, TerminalCapabilities capabilities, DisplayKind kind)
+TerminalHost::TerminalHost(Tty& tty, SignalPipe& signals, TerminalCapabilities capabilities, DisplayKind kind,
+                           TerminalModes modes)
     : tty_(tty),
       signals_(signals),
       capabilities_(std::move(capabilities)),
       kind_(kind),
+      modes_(modes),
+      signal_characters_(tty.signal_characters()),
       renderer_(capabilities_, kind),
       decoder_(capabilities_.key_strings, capabilities_.input) {}
 
@@ -85,7 +89,21 @@ void TerminalHost::SetUp() {
   WaitForForeground();
   tty_.EnterRawMode();
   set_up_ = true;
-  Send(capabilities_["smcup"] + capabilities_["smkx"] + capabilities_.meta_sends_escape_on);
+  std::string modes =
+      capabilities_["smcup"] + capabilities_["smkx"] + capabilities_.meta_sends_escape_on;
+  // The keyboard protocol's modes are a stack in the terminal: pushed once,
+  // however often the set-up is repeated (a continue after a stop that did
+  // not restore).
+  TerminalModes on = modes_;
+  on.keyboard_protocol = modes_.keyboard_protocol && !keyboard_pushed_;
+  keyboard_pushed_ = modes_.keyboard_protocol;
+  modes.append(ModesOn(on));
+  if (keyboard_question_ == KeyboardQuestion::kNotAsked) {
+    // The answers come with the keys; nothing waits for them.
+    modes.append(kKeyboardProtocolQuery);
+    keyboard_question_ = KeyboardQuestion::kAsked;
+  }
+  Send(modes);
   renderer_.Invalidate();
   UpdateSize();
 }
@@ -97,13 +115,15 @@ void TerminalHost::Restore() {
   // shell's prompt: the last frame is a blank screen, the cursor at its top
   // left, in the terminal's own colours.
   const std::string last_frame = capabilities_["smcup"].empty() ? capabilities_["clear"] : "";
+  TerminalModes off = modes_;
+  off.keyboard_protocol = std::exchange(keyboard_pushed_, false);
   // A program ended in the background still puts the terminal back, rather
   // than be stopped for touching it.
   const SignalIgnored background_output(SIGTTOU);
   // A terminal that is gone or takes nothing cannot be restored; there is
   // nothing to report.
-  tty_.Write(renderer_.ResetSequence() + last_frame + capabilities_.meta_sends_escape_off + capabilities_["rmkx"] +
-                 capabilities_["rmcup"],
+  tty_.Write(renderer_.ResetSequence() + last_frame + ModesOff(off) + capabilities_.meta_sends_escape_off +
+                 capabilities_["rmkx"] + capabilities_["rmcup"],
              wait_, WriteWait{.interrupted = {}, .deadline = Now() + kRestorePatience});
   tty_.RestoreModes();
 }
@@ -126,8 +146,10 @@ void TerminalHost::DiscardPendingKeys() {
   // terminal's input on top could cut a key's bytes in two.
   const std::optional<std::string> bytes = tty_.ReadAvailable();
   if (!bytes) EndForHangUp();
-  decoder_.DropDecided(*bytes, Now());
+  Arrive(decoder_.DropDecided(*bytes, Now()));
   arrived_.clear();
+  TakeReplies();
+  if (!deferred_signals_.empty()) HandleSignals();
 }
 
 MonoTime TerminalHost::Now() { return Wait::Now(); }
@@ -173,6 +195,7 @@ PrintResult TerminalHost::Print(std::span<const std::string> lines, MonoTime dea
       hung_up = true;
       return true;
     }
+    if (FirstEndIn(deferred_signals_)) return true;  // a typed Ctrl-C
     return HandOverKeys(typed);
   };
   watch.next_wake = [this] { return decoder_.Deadline(); };
@@ -254,6 +277,8 @@ void TerminalHost::Suspend() {
   // The shell's kill sends its signal, then continues the process: it ends
   // before it touches the terminal again.
   if (DeferSignals()) EndForDeferredSignal();
+  // Nothing held from before the stop (a paste cut by it) goes on after it.
+  decoder_.Reset();
   SetUp();
 }
 
@@ -269,15 +294,48 @@ void TerminalHost::UpdateSize() {
 
 void TerminalHost::ReadInput() {
   if (!TakeInput()) EndForHangUp();
+  if (!deferred_signals_.empty()) HandleSignals();  // a typed Ctrl-C or Ctrl-Z
 }
 
 bool TerminalHost::TakeInput() {
   const std::optional<std::string> bytes = tty_.ReadAvailable();
   if (!bytes) return false;
   const MonoTime now = Now();
-  for (const KeyEvent& event : decoder_.Feed(*bytes, now)) arrived_.push_back(event);
-  for (const KeyEvent& event : decoder_.Expire(now)) arrived_.push_back(event);
+  Arrive(decoder_.Feed(*bytes, now));
+  Arrive(decoder_.Expire(now));
+  TakeReplies();
   return true;
+}
+
+void TerminalHost::TakeReplies() {
+  for (const TerminalReply reply : decoder_.TakeReplies()) {
+    if (keyboard_question_ != KeyboardQuestion::kAsked) continue;
+    keyboard_question_ = KeyboardQuestion::kAnswered;
+    if (reply != TerminalReply::kKeyboardFlags) continue;
+    modes_.keyboard_protocol = true;
+    if (set_up_ && !keyboard_pushed_) {
+      keyboard_pushed_ = true;
+      Send(KeyboardProtocolPush());
+    }
+  }
+}
+
+void TerminalHost::Arrive(std::span<const KeyEvent> events) {
+  for (const KeyEvent& event : events) {
+    if (const int signal_number = SignalTypedAs(event)) {
+      deferred_signals_.push_back(signal_number);
+      return;
+    }
+    arrived_.push_back(event);
+  }
+}
+
+int TerminalHost::SignalTypedAs(const KeyEvent& event) const {
+  // Only a typed key: the decoder drops control bytes inside a paste.
+  if (event.kind != KeyKind::kTyped || event.character_code == 0) return 0;
+  if (event.character_code == signal_characters_.interrupt) return SIGINT;
+  if (event.character_code == signal_characters_.suspend) return SIGTSTP;
+  return 0;
 }
 
 void TerminalHost::Send(std::string_view bytes) {
@@ -323,7 +381,7 @@ RunOutcome RunWithHost(TerminalHost& host, const std::function<void(Host&)>& pro
 
 // Everything the run needs, set up before the terminal is touched; on failure
 // says what and why on standard error.
-RunOutcome RunInOpenTerminal(const std::function<void(Host&)>& program) {
+RunOutcome RunInOpenTerminal(const std::function<void(Host&)>& program, TerminalModes modes) {
   const std::unique_ptr<Tty> tty = Tty::Open();
   if (!tty)
     return RunOutcome{kExitNoTerminal, "JOT-BOX needs a terminal to run in: /dev/tty: " + ErrorText(errno) + "."};
@@ -336,14 +394,14 @@ RunOutcome RunInOpenTerminal(const std::function<void(Host&)>& program) {
   if (!capabilities) return RunOutcome{kExitNoTerminal, "JOT-BOX cannot use this terminal: " + problem + "."};
   ApplyLocaleAndEnvironment(*capabilities);
   const DisplayKind kind = ChooseDisplayKind(*capabilities, std::getenv("NO_COLOR"));
-  TerminalHost host(*tty, signals, std::move(*capabilities), kind);
+  TerminalHost host(*tty, signals, std::move(*capabilities), kind, modes);
   return RunWithHost(host, program);
 }
 
 }  // namespace
 
-int RunInTerminal(const std::function<void(Host&)>& program) {
-  const RunOutcome outcome = RunInOpenTerminal(program);
+int RunInTerminal(const std::function<void(Host&)>& program, TerminalModes modes) {
+  const RunOutcome outcome = RunInOpenTerminal(program, modes);
   // The terminal is restored and the signal handlers are gone.
   if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
   if (outcome.death_signal != 0) {

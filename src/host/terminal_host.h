@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "console/host.h"
@@ -13,6 +14,7 @@
 #include "host/renderer.h"
 #include "host/terminal.h"
 #include "host/terminal_capabilities.h"
+#include "host/terminal_modes.h"
 #include "host/wait.h"
 
 namespace jotbox {
@@ -24,16 +26,20 @@ namespace jotbox {
 // cannot be set up, 131 on SIGQUIT, 2 (with the message) for an uncaught
 // std::exception. On SIGINT, SIGTERM and SIGHUP it does not return: once the
 // terminal is restored the process dies by the same signal.
-int RunInTerminal(const std::function<void(Host&)>& program);
+// The modes say whether the mouse is reported.
+int RunInTerminal(const std::function<void(Host&)>& program, TerminalModes modes = {});
 
 class TerminalHost : public Host {
  public:
-  TerminalHost(Tty& tty, SignalPipe& signals, TerminalCapabilities capabilities, DisplayKind kind);
+  TerminalHost(Tty& tty, SignalPipe& signals, TerminalCapabilities capabilities, DisplayKind kind,
+               TerminalModes modes = {});
   ~TerminalHost() override;
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
 
-  // Raw modes, alternate screen, keypad keys; the next frame repaints all.
+  // Raw modes, alternate screen, keypad keys, the program's own modes
+  // (bracketed paste, mouse reports, keyboard protocol); the next frame
+  // repaints all.
   void SetUp();
   // Puts the terminal back as it was; does nothing when it is not set up.
   void Restore();
@@ -70,6 +76,15 @@ class TerminalHost : public Host {
   void ReadInput();
   // Reads and decodes what the terminal sent; false when it has hung up.
   bool TakeInput();
+  // Keeps the keys that arrived; a typed signal character is kept back as
+  // its signal instead, and what came after it is dropped, as the
+  // terminal's line discipline would have flushed it.
+  void Arrive(std::span<const KeyEvent> events);
+  // Turns the keyboard protocol on once the terminal has said it speaks it:
+  // its flags came before its device attributes.
+  void TakeReplies();
+  // The signal a typed key stands for (Ctrl-C SIGINT, Ctrl-Z SIGTSTP); 0 for none.
+  int SignalTypedAs(const KeyEvent& event) const;
   // Gives the keys that arrived to the handler until one cancels (true).
   bool HandOverKeys(const PrintKeyHandler& typed);
   void Send(std::string_view bytes);
@@ -80,12 +95,19 @@ class TerminalHost : public Host {
   Wait wait_;
   TerminalCapabilities capabilities_;
   DisplayKind kind_;
+  TerminalModes modes_;
+  Tty::SignalCharacters signal_characters_;
   Renderer renderer_;
   KeyDecoder decoder_;
   Printer printer_;
   std::deque<KeyEvent> arrived_;
   std::vector<int> deferred_signals_;
   bool set_up_ = false;
+  // Where the question whether the terminal speaks the keyboard protocol
+  // stands: asked at the first set-up, answered by its replies.
+  enum class KeyboardQuestion { kNotAsked, kAsked, kAnswered } keyboard_question_ = KeyboardQuestion::kNotAsked;
+  // The terminal holds the keyboard mode the program pushed.
+  bool keyboard_pushed_ = false;
 };
 
 }  // namespace jotbox

@@ -13,8 +13,12 @@
 //           steps of 3 ticks, emptying the buffer after each step that found
 //           no key
 //   Insert  switches between the overtype and the insert cursor shape
+// With KEYSHOW_LOG set, Ctrl-X first writes every key it got to that file,
+// on one line, for terminals whose screen a test cannot read.
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -87,6 +91,29 @@ void ShowLastCode(Console& console, int code, int count) {
   console.PrintAt(text, 4, 1, 0x07);
 }
 
+// A key as its code; a pasted character as p and its code, a mouse event
+// as its kind and its cell.
+// Built by appending: GCC 12's optimiser misreads a literal + string as an
+// overlapping copy.
+std::string Shown(const KeyEvent& event) {
+  std::string shown;
+  switch (event.kind) {
+    case KeyKind::kTyped: return std::to_string(KeyCodeOf(event));
+    case KeyKind::kPasted: return shown.append("p").append(std::to_string(KeyCodeOf(event)));
+    case KeyKind::kClick: shown = "click"; break;
+    case KeyKind::kDoubleClick: shown = "double"; break;
+    case KeyKind::kWheelUp: shown = "wheelup"; break;
+    case KeyKind::kWheelDown: shown = "wheeldown"; break;
+  }
+  return shown.append(std::to_string(event.row)).append(",").append(std::to_string(event.column));
+}
+
+std::string Joined(const std::vector<std::string>& codes) {
+  std::string line;
+  for (const std::string& code : codes) line.append(line.empty() ? "" : " ").append(code);
+  return line;
+}
+
 // The next key, found the way the main screen finds its keys.
 KeyEvent WatchForKey(Console& console) {
   for (;;) {
@@ -101,6 +128,7 @@ void KeyShow(Host& host) {
   console.ClearScreen();
   DrawHeader(console);
   std::vector<std::string> codes;
+  std::vector<std::string> all_codes;
   bool insert_shape = false;
   int count = 0;
   bool watching = false;
@@ -109,10 +137,14 @@ void KeyShow(Host& host) {
   for (;;) {
     const KeyEvent event = watching ? WatchForKey(console) : console.ReadKeyEvent();
     const int code = KeyCodeOf(event);
-    if (event.character_code == kCtrlX) return;
+    if (event.character_code == kCtrlX) {
+      if (const char* log = std::getenv("KEYSHOW_LOG")) std::ofstream(log) << Joined(all_codes) << "\n";
+      return;
+    }
     if (event.character_code == kCtrlE) console.EndProgram(3, "keyshow: error stop on request");
     if (event.character_code == kCtrlF) throw std::runtime_error("keyshow: failure on request");
-    codes.push_back(std::to_string(code));
+    codes.push_back(Shown(event));
+    all_codes.push_back(codes.back());
     DrawCodes(console, codes);
     ShowLastCode(console, code, ++count);
     if (code == key::kInsert) {

@@ -205,15 +205,20 @@ test_suspend() {
   e2e_wait_for "KEYSHOW"
   e2e_keys F3
   wait_for_count 1
+  e2e_expect_equal 11 "$(e2e_pane '#{mouse_standard_flag}#{mouse_sgr_flag}')" "mouse reports while running"
+  e2e_log_output
   e2e_keys C-z
   e2e_wait_for "Stopped"
   e2e_expect_equal 0 "$(e2e_pane '#{alternate_on}')" "alternate screen while stopped"
   e2e_expect_equal 1 "$(e2e_pane '#{cursor_flag}')" "cursor visible while stopped"
+  e2e_expect_equal 00 "$(e2e_pane '#{mouse_standard_flag}#{mouse_sgr_flag}')" "mouse reports while stopped"
+  e2e_expect_contains "$(e2e_output | od -An -c | tr -d ' \n')" '033[?2004l' "bracketed paste off on suspend"
   e2e_type "fg"
   e2e_keys Enter
   e2e_wait_for "KEYSHOW"
   e2e_wait_stable
   e2e_expect_equal 1 "$(e2e_pane '#{alternate_on}')" "alternate screen after fg"
+  e2e_expect_equal 11 "$(e2e_pane '#{mouse_standard_flag}#{mouse_sgr_flag}')" "mouse reports after fg"
   e2e_expect_equal "GLYPHS:☺←•♪◙ ⌂░─█é£:END" "$(e2e_row 3)" "screen repainted after fg"
   e2e_keys F4
   wait_for_count 2
@@ -221,6 +226,21 @@ test_suspend() {
   e2e_keys C-x
   e2e_wait_for '$ '
   e2e_expect_equal 0 "$(e2e_pane '#{alternate_on}')" "alternate screen after the end"
+}
+
+# tmux sends a paste in brackets once the program has turned the mode on:
+# its text arrives as pasted characters, an ESC, a cursor key and a Ctrl-C
+# in it dropped, a line break one 13 and a tab one blank; keys after it are
+# keys again.
+test_paste() {
+  start_keyshow
+  e2e_tmux set-buffer -b e2e -- $'ab\tc\x03d\x1b[Ae\x1bf\ng'
+  e2e_tmux paste-buffer -p -b e2e -t e2e
+  e2e_keys Up
+  wait_for_count 10
+  e2e_expect_equal "p97 p98 p32 p99 p100 p101 p102 p13 p103 -72" "$(codes)" "pasted characters"
+  end_keyshow
+  expect_terminal_restored
 }
 
 # Keys typed while the program is busy wait, in order.
@@ -401,6 +421,7 @@ case $case_name in
   error_stop) test_error_stop ;;
   failure) test_failure ;;
   suspend) test_suspend ;;
+  paste) test_paste ;;
   busy_keys) test_busy_keys ;;
   discard) test_discard ;;
   keypad) test_keypad ;;

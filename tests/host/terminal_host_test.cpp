@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "console/program_end.h"
@@ -149,6 +150,56 @@ TEST_F(TerminalHostTest, DiscardingKeysDropsTheKeysThatArrived) {
   EXPECT_EQ(CollectCodes(1), std::vector<std::int16_t>{'z'});
 }
 
+// The terminal's signal characters arrive as bytes: a typed one ends the
+// program as its signal would, the same one inside a paste is dropped.
+TEST_F(TerminalHostTest, ATypedCtrlCEndsAsAnInterruptAPastedOneIsDropped) {
+  terminal_.Type(
+      "\x1b[200~ab\x03"
+      "c\x1b[201~");
+  std::deque<KeyEvent> keys;
+  host_->CollectKeys(keys);
+  EXPECT_EQ(keys, (std::deque<KeyEvent>{PastedCharacter('a'), PastedCharacter('b'), PastedCharacter('c')}));
+  terminal_.Type("x\x03y");
+  std::optional<EndReason> reason;
+  try {
+    host_->CollectKeys(keys);
+  } catch (const ProgramEnd& end) {
+    reason = end.reason;
+  }
+  EXPECT_EQ(reason, EndReason::kInterrupt);
+}
+
+TEST(TerminalHostSignalCharacterTest, TheTerminalsOwnInterruptCharacterIsTheOne) {
+  // stty intr ^X: Ctrl-X interrupts, Ctrl-C is a key like the others.
+  const testing::PseudoTerminalPair pair = testing::OpenPseudoTerminalPair();
+  termios modes{};
+  ASSERT_EQ(tcgetattr(pair.terminal, &modes), 0);
+  modes.c_cc[VINTR] = 0x18;
+  ASSERT_EQ(tcsetattr(pair.terminal, TCSANOW, &modes), 0);
+  std::unique_ptr<Tty> tty = Tty::Adopt(pair.terminal);
+  ASSERT_NE(tty, nullptr);
+  EXPECT_EQ(tty->signal_characters().interrupt, 0x18);
+  SignalPipe signals;
+  TerminalHost host(*tty, signals, Load("tmux-256color", tty->fd()), DisplayKind::kColour);
+  host.SetUp();
+  ASSERT_EQ(write(pair.controller, "\x03", 1), 1);
+  ASSERT_TRUE(WaitReadable(tty->fd()));
+  std::deque<KeyEvent> keys;
+  host.CollectKeys(keys);
+  EXPECT_EQ(keys, std::deque<KeyEvent>{CharacterKey(3)});
+  ASSERT_EQ(write(pair.controller, "\x18", 1), 1);
+  ASSERT_TRUE(WaitReadable(tty->fd()));
+  std::optional<EndReason> reason;
+  try {
+    host.CollectKeys(keys);
+  } catch (const ProgramEnd& end) {
+    reason = end.reason;
+  }
+  EXPECT_EQ(reason, EndReason::kInterrupt);
+  host.Restore();
+  close(pair.controller);
+}
+
 TEST(TerminalHostSetUpTest, AltSendsEscapeOnXtermOnly) {
   struct Case {
     const char* type;
@@ -168,6 +219,61 @@ TEST(TerminalHostSetUpTest, AltSendsEscapeOnXtermOnly) {
     EXPECT_EQ(restore.find("\x1b[?1036r") != std::string::npos, c.xterm) << c.type << ::testing::PrintToString(restore);
     EXPECT_EQ(set_up.find("1036l"), std::string::npos) << c.type;
     EXPECT_EQ(restore.find("1036h"), std::string::npos) << c.type;
+  }
+}
+
+// The keyboard protocol is asked for at the first set-up and pushed only when
+// the terminal answers its flags before the device attributes; it is popped
+// on the way out, once.
+TEST(TerminalHostKeyboardProtocolTest, PushedOnlyWhenTheFlagsComeBeforeTheAttributes) {
+  struct Case {
+    const char* name;
+    const char* replies;
+    bool speaks;
+  };
+  const Case cases[] = {
+      {"kitty", "\x1b[?0u\x1b[?62;22c", true},
+      {"xterm", "\x1b[?64;1;2;6;9;15;18;21;22c", false},
+      {"no answer", "", false},
+      {"flags after the attributes", "\x1b[?62c\x1b[?1u", false},
+  };
+  constexpr std::string_view kPush = "\x1b[>1u";
+  constexpr std::string_view kPop = "\x1b[<u";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PseudoTerminal terminal;
+    ASSERT_NE(terminal.tty(), nullptr);
+    SignalPipe signals;
+    TerminalHost host(*terminal.tty(), signals, Load("xterm-256color", terminal.tty()->fd()), DisplayKind::kColour);
+    host.SetUp();
+    const std::string set_up = terminal.SentBytes();
+    EXPECT_NE(set_up.find("\x1b[?u\x1b[c"), std::string::npos) << ::testing::PrintToString(set_up);
+    EXPECT_EQ(set_up.find(kPush), std::string::npos) << "pushed before the answer";
+    std::deque<KeyEvent> keys;
+    if (*c.replies != '\0') terminal.Type(c.replies);
+    host.CollectKeys(keys);
+    EXPECT_TRUE(keys.empty()) << "a reply became a key";
+    EXPECT_EQ(terminal.SentBytes().find(kPush) != std::string::npos, c.speaks);
+    if (c.speaks) {
+      // ESC comes as CSI 27 u and needs no pause.
+      terminal.Type("\x1b[27u");
+      host.CollectKeys(keys);
+      EXPECT_EQ(keys, std::deque<KeyEvent>{CharacterKey(27)});
+      // Continued without a stop of its own (SIGSTOP from outside): the
+      // modes are set again, but the keyboard mode stays pushed once.
+      kill(getpid(), SIGCONT);
+      ASSERT_TRUE(WaitReadable(signals.fd()));
+      host.CollectKeys(keys);
+      const std::string resumed = terminal.SentBytes();
+      EXPECT_NE(resumed.find("\x1b[?2004h"), std::string::npos) << ::testing::PrintToString(resumed);
+      EXPECT_EQ(resumed.find(kPush), std::string::npos) << "pushed twice";
+      EXPECT_EQ(resumed.find("\x1b[?u"), std::string::npos) << "asked again";
+    }
+    host.Restore();
+    const std::string restore = terminal.SentBytes();
+    EXPECT_EQ(restore.find(kPop) != std::string::npos, c.speaks) << ::testing::PrintToString(restore);
+    host.Restore();
+    EXPECT_EQ(terminal.SentBytes().find(kPop), std::string::npos) << "popped twice";
   }
 }
 

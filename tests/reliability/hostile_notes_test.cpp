@@ -60,9 +60,11 @@ std::string NoteWithControlSequences() {
 // Every sequence the program may send: cursor moves, erase, colours, modes
 // and the cursor's shape (CSI), the editing operations (insert and delete
 // character and line, scroll region, scrolling; reverse index), and the
-// keypad modes of smkx and rmkx.
+// keypad modes of smkx and rmkx; the keyboard protocol's question (with the
+// device attributes request), push and pop.
 bool IsProgramSequence(std::string_view sequence) {
   if (sequence == "\x1b=" || sequence == "\x1b>" || sequence == "\x1bM") return true;
+  if (sequence == "\x1b[?u" || sequence == "\x1b[c" || sequence == "\x1b[>1u" || sequence == "\x1b[<u") return true;
   if (sequence.size() < 3 || sequence[1] != '[') return false;
   // s and r save and put back a mode (the Alt setting on xterm); r also sets the scroll region.
   return std::string_view("HGCDJmhlqtsr@PLMST").find(sequence.back()) != std::string_view::npos;

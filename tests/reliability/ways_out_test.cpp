@@ -40,6 +40,8 @@ constexpr Mode kModes[] = {
     {"alternate screen", "\x1b[?1049h", "\x1b[?1049l"},
     {"cursor visibility", "\x1b[?25l", "\x1b[?25h"},
     {"xterm Alt sends ESC", "\x1b[?1036h", "\x1b[?1036r"},
+    {"bracketed paste", "\x1b[?2004h", "\x1b[?2004l"},
+    {"mouse reports", "\x1b[?1000h\x1b[?1006h", "\x1b[?1006l\x1b[?1000l"},
 };
 
 // A screen of the program and how to get there from the main screen.
@@ -156,6 +158,32 @@ TEST(NormalEndTest, ResetsEveryMode) {
   const std::string_view farewell = OutputAfterLastFrame(run);
   for (const Mode& mode : kModes) {
     EXPECT_NE(farewell.find(mode.reset), std::string_view::npos) << mode.name << ": " << Visible(farewell);
+  }
+}
+
+// --no-mouse and JOTBOX_MOUSE=0 leave the terminal's mouse alone: the
+// reports are never turned on (nor off).
+TEST(NoMouseTest, TheMouseIsLeftToTheTerminal) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+  };
+  const Case cases[] = {
+      {"--no-mouse", {"--no-mouse"}, {}},
+      {"JOTBOX_MOUSE=0", {}, {"JOTBOX_MOUSE=0"}},
+  };
+  for (const Case& c : cases) {
+    TemporaryDirectory directory;
+    testing::PtyOptions options = JotBoxOptions(directory.path());
+    options.arguments = c.arguments;
+    options.environment.insert(options.environment.end(), c.environment.begin(), c.environment.end());
+    PtySession run(options);
+    ASSERT_TRUE(run.ToMainScreen("no mouse")) << c.name << ": " << run.screen().ScreenText();
+    run.PressEscape();
+    ASSERT_TRUE(run.WaitForExit()) << c.name;
+    EXPECT_EQ(run.output().find("\x1b[?1000"), std::string::npos) << c.name;
+    EXPECT_NE(run.output().find("\x1b[?2004h"), std::string::npos) << c.name << ": paste is still on";
   }
 }
 

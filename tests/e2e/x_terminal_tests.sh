@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# End-to-end tests of the keyboard in real terminals on a virtual X display:
+# kitty, which speaks the progressive keyboard protocol, and xterm, which
+# does not. xdotool presses the keys on the X display, so the terminal
+# itself encodes them.
+#   x_terminal_tests.sh CASE PATH-TO-JOTBOX PATH-TO-KEYSHOW
+# Cases: kitty_keys, kitty_escape, xterm_keys. Exit status 77: a tool is missing.
+set -euo pipefail
+
+case_name=$1
+jotbox=$(realpath "$2")
+keyshow=$(realpath "$3")
+
+for tool in Xvfb xdotool kitty xterm; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "$tool is not installed: test skipped" >&2
+    exit 77
+  fi
+done
+
+# Every wait is for a condition; the limit only bounds a failure.
+TIMEOUT=${X_TIMEOUT:-20}
+DIR=$(mktemp -d "${TMPDIR:-/tmp}/jotbox-x.XXXXXX")
+pids=()
+
+teardown() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$DIR"
+}
+trap teardown EXIT
+
+fail() {
+  echo "FAILED: $*" >&2
+  [ -f "$DIR/screen" ] && { echo "--- screen:" >&2; cat "$DIR/screen" >&2; }
+  exit 1
+}
+
+expect_equal() { [ "$1" = "$2" ] || fail "$3: wanted [$1], got [$2]"; }
+
+now_ns() { date +%s%N; }
+
+# wait_until MESSAGE TEST [ARG]...: until TEST succeeds, or fails with MESSAGE.
+wait_until() {
+  local message=$1 deadline=$(($(now_ns) + TIMEOUT * 1000000000))
+  shift
+  until "$@"; do
+    [ "$(now_ns)" -lt "$deadline" ] || fail "$message"
+    sleep 0.05
+  done
+}
+
+start_display() {
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$DIR/display" >"$DIR/xvfb.log" 2>&1 &
+  pids+=($!)
+  wait_until "Xvfb did not start" test -s "$DIR/display"
+  export DISPLAY=":$(cat "$DIR/display")"
+}
+
+# The script the terminal runs: the program with the environment given,
+# its exit status into $DIR/status, then the terminal's answer to the
+# keyboard protocol's question into $DIR/flags (CSI ? flags u, then the
+# device attributes), and a pause so that the window stays.
+write_runner() {
+  {
+    echo '#!/usr/bin/env bash'
+    echo "cd '$DIR'"
+    echo "tty > '$DIR/tty'"
+    printf '%q ' env "$@"
+    echo
+    echo "echo \$? > '$DIR/status'"
+    echo "stty raw -echo; printf '\\e[?u\\e[c'; IFS= read -r -d c -t 3 reply; stty sane"
+    echo "printf '%q\\n' \"\$reply\" > '$DIR/flags'"
+    echo "sleep 60"
+  } >"$DIR/run.sh"
+  chmod +x "$DIR/run.sh"
+}
+
+start_kitty() {
+  write_runner "$@"
+  LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o allow_remote_control=yes --listen-on "unix:$DIR/kitty.sock" \
+    -o initial_window_width=100c -o initial_window_height=30c "$DIR/run.sh" >"$DIR/kitty.log" 2>&1 &
+  pids+=($!)
+  focus_window kitty
+}
+
+start_xterm() {
+  write_runner "$@"
+  xterm -geometry 100x30 -e "$DIR/run.sh" >"$DIR/xterm.log" 2>&1 &
+  pids+=($!)
+  focus_window xterm
+}
+
+# Key presses go to the window that has the focus: there is no window
+# manager to give it. A window takes the focus only once it is shown.
+take_focus() {
+  local window
+  window=$(xdotool search --onlyvisible --class "$1" 2>/dev/null | tail -n 1)
+  [ -n "$window" ] && xdotool windowfocus --sync "$window" 2>/dev/null
+}
+focus_window() { wait_until "no $1 window took the focus" take_focus "$1"; }
+
+kitty_screen() { kitty @ --to "unix:$DIR/kitty.sock" get-text >"$DIR/screen" 2>/dev/null; }
+kitty_shows() { kitty_screen && grep -qF -- "$1" "$DIR/screen"; }
+kitty_wait_for() { wait_until "the screen never showed: $1" kitty_shows "$1"; }
+
+# The program has set its raw modes: keys typed now are its own.
+program_owns_tty() { [ -s "$DIR/tty" ] && stty -F "$(cat "$DIR/tty")" -a 2>/dev/null | grep -q -- '-icanon'; }
+
+program_ended() { [ -s "$DIR/status" ]; }
+
+wait_for_flags() { wait_until "the terminal did not answer after the program" test -s "$DIR/flags"; }
+
+# The keys of the program's screens and the codes it must get for them, as
+# every terminal gives them today.
+KEYS=(Up Down Left Right F1 F2 F3 F4 Prior Next Home End Insert Delete ctrl+Left ctrl+Right ctrl+End
+  alt+c alt+r ctrl+s BackSpace Tab shift+Tab Return a Escape)
+CODES="-72 -80 -75 -77 -59 -60 -61 -62 -73 -81 -71 -79 -82 -83 -115 -116 -117 -46 -19 19 8 9 -15 13 97 27"
+
+# keyshow's codes, written to its log when Ctrl-X ends it.
+press_keys_and_read_codes() {
+  wait_until "the program never set its modes" program_owns_tty
+  sleep 0.5 # the terminal's answer to the question, and the push after it
+  # Longer apart than the lone-ESC wait: xterm's ESC is a lone byte.
+  xdotool key --delay 100 "${KEYS[@]}" ctrl+x
+  wait_until "keyshow did not end" program_ended
+  expect_equal 0 "$(cat "$DIR/status")" "keyshow's exit status"
+  expect_equal "$CODES" "$(cat "$DIR/keys")" "the codes of the keys"
+}
+
+case $case_name in
+  kitty_keys)
+    # With the protocol pushed every key still gives today's code, and the
+    # mode is popped after the program: kitty then answers flags 0.
+    start_display
+    start_kitty KEYSHOW_LOG="$DIR/keys" ESCDELAY=3000 "$keyshow"
+    kitty_wait_for "KEYSHOW"
+    press_keys_and_read_codes
+    wait_for_flags
+    case $(cat "$DIR/flags") in *'[?0u'*) ;; *) fail "the keyboard mode was left pushed: $(cat "$DIR/flags")" ;; esac
+    ;;
+  kitty_escape)
+    # ESC on the main screen ends the program at once, whatever ESCDELAY
+    # says: kitty sends it as CSI 27 u. Arrows and F1 work in the colour
+    # chooser on the way.
+    start_display
+    mkdir -p "$DIR/work"
+    start_kitty ESCDELAY=3000 sh -c "cd '$DIR/work' && exec '$jotbox'"
+    kitty_wait_for "V1.0"
+    xdotool key x
+    kitty_wait_for "Type in the Message"
+    xdotool type --delay 50 "kitty"
+    xdotool key Return
+    kitty_wait_for "Change Marquee Color"
+    xdotool key F1
+    kitty_wait_for "Use Arrow Keys to Move"
+    xdotool key --delay 100 Right Down Return
+    kitty_wait_for "Change Marquee Color"
+    sleep 0.5
+    started=$(now_ns)
+    xdotool key Escape
+    wait_until "ESC did not end the program" program_ended
+    elapsed_ms=$((($(now_ns) - started) / 1000000))
+    echo "ESC to the end: $elapsed_ms ms (ESCDELAY=3000)"
+    expect_equal 0 "$(cat "$DIR/status")" "exit status"
+    # Generous, since a busy machine is slow; the wait ESCDELAY asks for is 3 s.
+    [ "$elapsed_ms" -lt 1500 ] || fail "ESC took $elapsed_ms ms: the lone-ESC wait was not skipped"
+    wait_for_flags
+    case $(cat "$DIR/flags") in *'[?0u'*) ;; *) fail "the keyboard mode was left pushed: $(cat "$DIR/flags")" ;; esac
+    ;;
+  xterm_keys)
+    # xterm does not speak the protocol: the keys are today's, read as today.
+    start_display
+    start_xterm KEYSHOW_LOG="$DIR/keys" "$keyshow"
+    press_keys_and_read_codes
+    ;;
+  *) fail "unknown case $case_name" ;;
+esac
+echo PASS
