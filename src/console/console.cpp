@@ -227,11 +227,28 @@ KeyEvent Console::ReadKeyEvent() {
   return event;
 }
 
+std::optional<KeyEvent> Console::PeekKeyEvent() {
+  CollectKeys();
+  if (keys_.empty()) return std::nullopt;
+  return keys_.front();
+}
+
+std::optional<KeyEvent> Console::TakeKeyEvent() {
+  CollectKeys();
+  if (keys_.empty()) return std::nullopt;
+  const KeyEvent event = keys_.front();
+  keys_.pop_front();
+  return event;
+}
+
 std::int16_t Console::AwaitKey() {
   // Keys the terminal has received but not handed over yet were pressed
   // before the call too.
   FlushKeyboard();
-  return KeyCodeOf(ReadKeyEvent());
+  for (;;) {
+    const KeyEvent event = ReadKeyEvent();
+    if (IsKeyPress(event)) return KeyCodeOf(event);
+  }
 }
 
 void Console::WaitTicks(std::int16_t count) {
@@ -296,13 +313,15 @@ void Console::PrintLine(std::string_view text) {
   cursor_.column = static_cast<std::int16_t>(column);
 }
 
-std::string Console::InKey() {
-  CollectKeys();
-  if (keys_.empty()) return {};
-  const KeyEvent event = keys_.front();
-  keys_.pop_front();
+std::string KeyText(const KeyEvent& event) {
   if (event.character_code != 0) return std::string(1, static_cast<char>(event.character_code));
   return std::string{'\0', static_cast<char>(event.scan_code)};
+}
+
+std::string Console::InKey() {
+  const std::optional<KeyEvent> event = TakeKeyEvent();
+  if (!event) return {};
+  return KeyText(*event);
 }
 
 void Console::Play(std::string_view music) {
@@ -319,7 +338,8 @@ bool Console::PrintOnPrinter(std::string_view line) {
   Present();
   CollectKeys();
   const PrintKeyHandler typed = [this](const KeyEvent& event) {
-    if (KeyCodeOf(event) == key::kEscape) return true;
+    // An ESC of a paste is text, never the cancel.
+    if (event.kind == KeyKind::kTyped && KeyCodeOf(event) == key::kEscape) return true;
     keys_.push_back(event);
     return false;
   };

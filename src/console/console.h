@@ -31,6 +31,20 @@ constexpr MonoTime kPrintTimeLimit = std::chrono::seconds(30);
 
 class Console;
 
+// A press of a key or of the mouse button: what a screen that says "Press any
+// key" waits for. A paste and the wheel press nothing.
+constexpr bool IsKeyPress(const KeyEvent& event) {
+  return event.kind == KeyKind::kTyped || event.kind == KeyKind::kClick || event.kind == KeyKind::kDoubleClick;
+}
+
+// A press of the mouse button, single or double.
+constexpr bool IsClick(const KeyEvent& event) {
+  return event.kind == KeyKind::kClick || event.kind == KeyKind::kDoubleClick;
+}
+
+// A key as the statement-level read gives it: one character, or 0 and the scan code.
+std::string KeyText(const KeyEvent& event);
+
 // Writes cells at a position in linear order that advances one cell per cell
 // written. Cells outside the screen are dropped.
 class CellWriter {
@@ -77,9 +91,16 @@ class Console {
 
   // --- Keyboard and timing -----------------------------------------------
   std::int16_t PeekKey();
+  // Drops what waits, then waits for a key press (IsKeyPress) and takes it:
+  // its key code, 0 for a click. Pasted text and the wheel are passed over.
   std::int16_t AwaitKey();
   void FlushKeyboard();
   KeyEvent ReadKeyEvent();
+  // The oldest waiting event, left in the buffer; none when nothing waits.
+  // Never waits.
+  std::optional<KeyEvent> PeekKeyEvent();
+  // Takes the oldest waiting event out; none when nothing waits. Never waits.
+  std::optional<KeyEvent> TakeKeyEvent();
   void WaitTicks(std::int16_t count);
   std::int16_t PeekByte(std::int16_t segment, std::int16_t offset) const;
   // What PeekByte(0, &H463) tells: the display is monochrome.

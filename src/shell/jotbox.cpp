@@ -74,8 +74,13 @@ void JotBox::TitleScreen() {
   console_.LocateCursor(9, 8);
   s.Message.clear();
   std::int16_t exit_code = 0;
-  // Whichever way the editor is left, its text becomes the message.
-  EditField(console_, s.Message, 64, 0, 0, exit_code, s.MarqueeColor);
+  // Whichever way the editor is left, its text becomes the message. A paste
+  // is one line here; what does not fit is said in a box between the frames.
+  FieldRules rules;
+  rules.notice_top_row = 12;
+  rules.notice_box_color = s.BoxColor;
+  rules.notice_text_color = s.KeyColor;
+  EditField(console_, s.Message, 64, 0, 0, exit_code, s.MarqueeColor, rules);
   console_.ClearScreen();
   s.MarqueeRow = 4;
 }

@@ -183,6 +183,17 @@ TEST_F(ShellTest, TitleScreenGolden) {
   for (const Cell& cell : console.video()) ASSERT_EQ(cell, (Cell{32, 7}));
 }
 
+TEST_F(ShellTest, APastedMessageIsOneLineCutAt64CharactersAndSaysSo) {
+  const std::string first_line = "The first line of a paste";
+  host.PasteAt(host.Now() + 1s, first_line + "\n" + std::string(50, 'x'));
+  host.AddKeyAt(host.Now() + 2s, CharacterKey(key::kEnter));
+  program.TitleScreen();
+  // The paste left nothing and the field waited for the Enter.
+  EXPECT_EQ(s.Message, (first_line + " " + std::string(50, 'x')).substr(0, 64));
+  EXPECT_NE(RowText(host.presented(), 13).find("THE REST OF THE PASTE WAS NOT TAKEN"), std::string::npos);
+  EXPECT_EQ(host.presented()[CellNumber(9, 71)].character, 'x');
+}
+
 TEST_F(ShellTest, TheMainScreenMovesDownEvery120StepsAndWrapsFrom20To4) {
   // Message "", then ESC after 4 * 120 + 3 steps.
   host.Type(CharacterKey(key::kEnter));
