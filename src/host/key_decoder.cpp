@@ -29,12 +29,14 @@ bool IsParameterByte(std::uint8_t b) { return b >= 0x30 && b <= 0x3F; }
 bool IsIntermediateByte(std::uint8_t b) { return b >= 0x20 && b <= 0x2F; }
 bool IsFinalByte(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 bool IsControlByte(std::uint8_t b) { return b < 0x20 || b == 0x7F; }
-bool IsDigitOrSemicolon(std::uint8_t b) { return (b >= '0' && b <= '9') || b == ';'; }
 bool IsSet(const char* variable) { return variable != nullptr && *variable != '\0'; }
 
 // ESC ] (OSC), ESC P (DCS), ESC _ (APC), ESC ^ (PM) and ESC X (SOS) open a
 // control string that runs to its terminator.
-bool OpensControlString(std::uint8_t second) { return std::strchr("]P_^X", second) != nullptr && second != 0; }
+bool OpensControlString(std::uint8_t second) { return second != 0 && std::strchr("]P_^X", second) != nullptr; }
+// ... and with [ (CSI) and O (SS3), every byte after ESC that begins a
+// sequence that is held until it ends.
+bool OpensSequence(std::uint8_t second) { return second == '[' || second == 'O' || OpensControlString(second); }
 
 // The wait after a split sequence was seen: twice as long, up to the longest
 // unless the user asked for more than that.
@@ -58,82 +60,204 @@ std::chrono::milliseconds ChooseEscapeWait(const char* escdelay, const char* ssh
   return KeyDecoder::kEscapeTimeout;
 }
 
-std::vector<KeyString> StandardKeyStrings() {
-  const auto ext = [](std::uint8_t scan_code) { return ExtendedKey(scan_code); };
-  return {
-      // Cursor keys in normal and in application mode.
-      {"\x1b[A", ext(scan::kUp)},
-      {"\x1b[B", ext(scan::kDown)},
-      {"\x1b[C", ext(scan::kRight)},
-      {"\x1b[D", ext(scan::kLeft)},
-      {"\x1bOA", ext(scan::kUp)},
-      {"\x1bOB", ext(scan::kDown)},
-      {"\x1bOC", ext(scan::kRight)},
-      {"\x1bOD", ext(scan::kLeft)},
-      // Home and End in their VT220, rxvt, xterm and application forms.
-      {"\x1b[1~", ext(scan::kHome)},
-      {"\x1b[7~", ext(scan::kHome)},
-      {"\x1b[H", ext(scan::kHome)},
-      {"\x1bOH", ext(scan::kHome)},
-      {"\x1b[4~", ext(scan::kEnd)},
-      {"\x1b[8~", ext(scan::kEnd)},
-      {"\x1b[F", ext(scan::kEnd)},
-      {"\x1bOF", ext(scan::kEnd)},
-      // The editing keypad.
-      {"\x1b[2~", ext(scan::kInsert)},
-      {"\x1b[3~", ext(scan::kDelete)},
-      {"\x1b[5~", ext(scan::kPageUp)},
-      {"\x1b[6~", ext(scan::kPageDown)},
-      // F1 to F4: VT100, VT220 and the Linux console.
-      {"\x1bOP", ext(scan::kF1)},
-      {"\x1bOQ", ext(scan::kF2)},
-      {"\x1bOR", ext(scan::kF3)},
-      {"\x1bOS", ext(scan::kF4)},
-      {"\x1b[11~", ext(scan::kF1)},
-      {"\x1b[12~", ext(scan::kF2)},
-      {"\x1b[13~", ext(scan::kF3)},
-      {"\x1b[14~", ext(scan::kF4)},
-      {"\x1b[[A", ext(scan::kF1)},
-      {"\x1b[[B", ext(scan::kF2)},
-      {"\x1b[[C", ext(scan::kF3)},
-      {"\x1b[[D", ext(scan::kF4)},
-      // Control-modified keys as xterm and tmux send them.
-      {"\x1b[1;5D", ext(scan::kCtrlLeft)},
-      {"\x1b[1;5C", ext(scan::kCtrlRight)},
-      {"\x1b[1;5F", ext(scan::kCtrlEnd)},
-      {"\x1b[4;5~", ext(scan::kCtrlEnd)},
-      {"\x1b[Z", ext(scan::kShiftTab)},
-      // Alt combinations arrive as ESC and the letter.
-      {"\x1b"
-       "c",
-       ext(scan::kAltC)},
-      {"\x1b"
-       "C",
-       ext(scan::kAltC)},
-      {"\x1br", ext(scan::kAltR)},
-      {"\x1bR", ext(scan::kAltR)},
-      // The numeric keypad in application mode, which the keypad-transmit
-      // string turns on: the keys still mean their characters.
-      {"\x1bOM", CharacterKey(13)},
-      {"\x1bOX", CharacterKey('=')},
-      {"\x1bOj", CharacterKey('*')},
-      {"\x1bOk", CharacterKey('+')},
-      {"\x1bOl", CharacterKey(',')},
-      {"\x1bOm", CharacterKey('-')},
-      {"\x1bOn", CharacterKey('.')},
-      {"\x1bOo", CharacterKey('/')},
-      {"\x1bOp", CharacterKey('0')},
-      {"\x1bOq", CharacterKey('1')},
-      {"\x1bOr", CharacterKey('2')},
-      {"\x1bOs", CharacterKey('3')},
-      {"\x1bOt", CharacterKey('4')},
-      {"\x1bOu", CharacterKey('5')},
-      {"\x1bOv", CharacterKey('6')},
-      {"\x1bOw", CharacterKey('7')},
-      {"\x1bOx", CharacterKey('8')},
-      {"\x1bOy", CharacterKey('9')},
-  };
+namespace {
+
+// Ctrl in the modifier parameter of a key's sequence (the parameter is one
+// more than the sum of Shift 1, Alt 2, Ctrl 4, ...); Caps Lock and Num Lock
+// say nothing of which key it is.
+constexpr int kShift = 1;
+constexpr int kAlt = 2;
+constexpr int kCtrl = 4;
+constexpr int kLockModifiers = 64 | 128;
+
+// One key and the sequences that name it: the letter that ends its CSI or
+// SS3 form (CSI 1 ; m letter with modifiers), the number of its CSI n ~
+// form, and its number in the keyboard protocol's CSI n u form where it has
+// one of its own (the keypad's keys).
+struct KeyForm {
+  std::uint8_t final_byte;  // 0: none
+  int tilde_number;         // 0: none
+  int protocol_number;      // 0: none
+  std::uint8_t scan_code;
+  std::uint8_t with_ctrl;  // the key Ctrl makes of it; 0: none
+};
+
+// clang-format off
+constexpr KeyForm kKeyForms[] = {
+    // letter  ~    protocol  plain            with Ctrl
+    {'A',      0,   57419,    scan::kUp,       0},
+    {'B',      0,   57420,    scan::kDown,     0},
+    {'C',      0,   57418,    scan::kRight,    scan::kCtrlRight},
+    {'D',      0,   57417,    scan::kLeft,     scan::kCtrlLeft},
+    {'H',      1,   57423,    scan::kHome,     0},
+    {0,        7,   0,        scan::kHome,     0},  // rxvt
+    {'F',      4,   57424,    scan::kEnd,      scan::kCtrlEnd},
+    {0,        8,   0,        scan::kEnd,      scan::kCtrlEnd},  // rxvt
+    {0,        2,   57425,    scan::kInsert,   0},
+    {0,        3,   57426,    scan::kDelete,   0},
+    {0,        5,   57421,    scan::kPageUp,   0},
+    {0,        6,   57422,    scan::kPageDown, 0},
+    {'P',      11,  0,        scan::kF1,       0},
+    {'Q',      12,  0,        scan::kF2,       0},
+    {'R',      13,  0,        scan::kF3,       0},  // the letter in SS3 only: CSI R is a cursor report
+    {'S',      14,  0,        scan::kF4,       0},
+    {'Z',      0,   0,        scan::kShiftTab, 0},
+};
+// clang-format on
+
+const KeyForm* FormByFinal(std::uint8_t final_byte) {
+  for (const KeyForm& form : kKeyForms) {
+    if (form.final_byte == final_byte) return &form;
+  }
+  return nullptr;
 }
+
+const KeyForm* FormByTilde(int number) {
+  for (const KeyForm& form : kKeyForms) {
+    if (form.tilde_number == number) return &form;
+  }
+  return nullptr;
+}
+
+const KeyForm* FormByProtocolNumber(int number) {
+  for (const KeyForm& form : kKeyForms) {
+    if (form.protocol_number == number) return &form;
+  }
+  return nullptr;
+}
+
+// The key a form gives with these modifiers: the plain key, its Ctrl form,
+// or none (Shift-Up, Alt-F1: keys the program has no use for).
+std::optional<KeyEvent> KeyWith(const KeyForm& form, int modifiers) {
+  if (modifiers == 0) return ExtendedKey(form.scan_code);
+  if (modifiers == kCtrl && form.with_ctrl != 0) return ExtendedKey(form.with_ctrl);
+  return std::nullopt;
+}
+
+// Alt and a letter: the two the program knows, either case.
+std::optional<KeyEvent> AltLetter(std::uint32_t letter) {
+  if (letter == 'c' || letter == 'C') return ExtendedKey(scan::kAltC);
+  if (letter == 'r' || letter == 'R') return ExtendedKey(scan::kAltR);
+  return std::nullopt;
+}
+
+// The numeric keypad in application mode, which the keypad-transmit string
+// turns on (SS3 and a letter), and as the keyboard protocol numbers its keys
+// (57399 up): the keys still mean their characters.
+std::optional<KeyEvent> KeypadCharacter(std::uint8_t ss3_final) {
+  if (ss3_final == 'M') return CharacterKey(13);
+  if (ss3_final == 'X') return CharacterKey('=');
+  if (ss3_final >= 'j' && ss3_final <= 'y') return CharacterKey(static_cast<std::uint8_t>(ss3_final - 0x40));
+  return std::nullopt;
+}
+constexpr int kProtocolKeypadFirst = 57399;
+constexpr std::string_view kProtocolKeypadCharacters = "0123456789./*-+\r=,";
+
+// A key of the keyboard protocol's CSI number ; modifiers u form.
+std::optional<KeyEvent> ProtocolKey(int number, int modifiers) {
+  if (const KeyForm* form = FormByProtocolNumber(number)) return KeyWith(*form, modifiers);
+  if (number >= kProtocolKeypadFirst &&
+      number < kProtocolKeypadFirst + static_cast<int>(kProtocolKeypadCharacters.size()) &&
+      (modifiers & ~kShift) == 0) {
+    return CharacterKey(static_cast<std::uint8_t>(kProtocolKeypadCharacters[number - kProtocolKeypadFirst]));
+  }
+  const bool alt = (modifiers & kAlt) != 0;
+  const bool ctrl = (modifiers & kCtrl) != 0;
+  switch (number) {
+    // Enter, Tab and Backspace with modifiers; as the terminals send them
+    // without the protocol, the modifier changes nothing but Shift-Tab.
+    case 13: return alt ? std::nullopt : std::optional(CharacterKey(13));
+    case 9:
+      if (alt) return std::nullopt;
+      return (modifiers & kShift) != 0 ? ExtendedKey(scan::kShiftTab) : CharacterKey(9);
+    case 127: return alt ? std::nullopt : std::optional(CharacterKey(8));
+    case 27: return modifiers == 0 ? std::optional(CharacterKey(27)) : std::nullopt;
+    default: break;
+  }
+  if (number < 0x20 || number > 0x7E) return std::nullopt;
+  if (alt && !ctrl) return AltLetter(static_cast<std::uint32_t>(number));
+  if (ctrl && !alt) {
+    // Ctrl and a letter or one of @ [ \ ] ^ _ is the control byte it
+    // makes; Ctrl-@ and Ctrl-Space are the NUL key.
+    if (number == ' ' || number == '@' || number == '`') return ExtendedKey(kCtrlAtScanCode);
+    if (number >= 0x40) return CharacterKey(static_cast<std::uint8_t>(number & 0x1F));
+    return std::nullopt;
+  }
+  if (!alt && !ctrl) return CharacterKey(static_cast<std::uint8_t>(number));
+  return std::nullopt;
+}
+
+// The numbers of a key's CSI or SS3 sequence: digits and semicolons, a
+// colon's sub-parameters ignored. None when the bytes hold anything else (a
+// private marker such as < or ?).
+std::optional<std::vector<int>> KeyNumbers(std::string_view parameters) {
+  std::vector<int> numbers(1, -1);
+  bool in_sub_parameter = false;
+  for (const char c : parameters) {
+    if (c == ';') {
+      numbers.push_back(-1);
+      in_sub_parameter = false;
+    } else if (c == ':') {
+      in_sub_parameter = true;
+    } else if (c >= '0' && c <= '9') {
+      if (in_sub_parameter) continue;
+      int& number = numbers.back();
+      number = std::min(std::max(number, 0) * 10 + (c - '0'), 1'000'000);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return numbers;
+}
+
+// The modifiers of a modifier parameter (absent: none); none when it is no
+// modifier parameter at all.
+std::optional<int> Modifiers(int parameter) {
+  if (parameter < 0) return 0;
+  if (parameter < 1) return std::nullopt;
+  return (parameter - 1) & ~kLockModifiers;
+}
+
+// The key a complete CSI (introducer '[') or SS3 ('O') sequence stands for.
+std::optional<KeyEvent> KeyOfSequence(std::uint8_t introducer, std::string_view parameters, std::uint8_t final_byte) {
+  const std::optional<std::vector<int>> numbers = KeyNumbers(parameters);
+  if (!numbers) return std::nullopt;
+  const int first = (*numbers)[0];
+  if (introducer == 'O') {
+    // SS3 takes no number but the modifiers of some old forms (ESC O 5 P).
+    if (numbers->size() > 1) return std::nullopt;
+    const std::optional<int> modifiers = Modifiers(first);
+    if (!modifiers) return std::nullopt;
+    if (const std::optional<KeyEvent> keypad = KeypadCharacter(final_byte); keypad && *modifiers == 0) return keypad;
+    // rxvt's Ctrl and an arrow: SS3 and the arrow's letter in lower case.
+    if (final_byte >= 'a' && final_byte <= 'd') return KeyWith(*FormByFinal(final_byte - 0x20), kCtrl);
+    const KeyForm* form = FormByFinal(final_byte);
+    return form ? KeyWith(*form, *modifiers) : std::nullopt;
+  }
+  const std::optional<int> modifiers = Modifiers(numbers->size() > 1 ? (*numbers)[1] : -1);
+  if (!modifiers || numbers->size() > 2) return std::nullopt;
+  if (final_byte == '~' || final_byte == '^') {
+    // rxvt sends Ctrl and such a key with ^ in place of ~.
+    const KeyForm* form = FormByTilde(first);
+    return form ? KeyWith(*form, final_byte == '^' ? kCtrl : *modifiers) : std::nullopt;
+  }
+  if (final_byte == 'u') return first < 0 ? std::nullopt : ProtocolKey(first, *modifiers);
+  if (final_byte == 'R' || (first > 1)) return std::nullopt;
+  const KeyForm* form = FormByFinal(final_byte);
+  return form ? KeyWith(*form, *modifiers) : std::nullopt;
+}
+
+// Where a character that arrived as a code point becomes what the keyboard
+// buffer holds: its code page 437 code. The glyphs of codes 1 to 31 would
+// read as control keys (a typed arrow glyph as ESC): like any character
+// without a code, they give nothing.
+void AppendCharacter(char32_t code_point, KeyKind kind, std::vector<KeyEvent>& out) {
+  const std::optional<std::uint8_t> code = UnicodeToCp437(code_point);
+  if (!code || *code < 32) return;
+  out.push_back(KeyEvent{*code, 0, kind});
+}
+
+}  // namespace
 
 KeyDecoder::KeyDecoder(const std::vector<KeyString>& terminal_keys, KeyDecoderSettings settings)
     : eight_bit_input_(settings.eight_bit_input), escape_wait_(settings.escape_wait) {
@@ -143,14 +267,14 @@ KeyDecoder::KeyDecoder(const std::vector<KeyString>& terminal_keys, KeyDecoderSe
   for (const KeyString& key : terminal_keys) {
     if (key.bytes.size() >= 2 && key.bytes[0] == kEsc && !known(key.bytes)) keys_.push_back(key);
   }
-  for (const KeyString& key : StandardKeyStrings()) {
-    if (!known(key.bytes)) keys_.push_back(key);
-  }
 }
 
 std::vector<KeyEvent> KeyDecoder::Feed(std::string_view bytes, MonoTime now) {
   std::vector<KeyEvent> out;
   if (bytes.empty()) return out;
+  // A begun sequence whose wait is over is given up before new bytes come:
+  // they do not belong to it.
+  if (HoldsSequence() && now - last_arrival_ >= HoldWait()) out = Expire(now);
   if (escape_decided_at_) {
     // A slow link can deliver ESC and the rest of its key apart: the rest,
     // coming just after the ESC was taken alone, is that key's tail.
@@ -169,14 +293,14 @@ std::vector<KeyEvent> KeyDecoder::Feed(std::string_view bytes, MonoTime now) {
 
 std::vector<KeyEvent> KeyDecoder::Expire(MonoTime now) {
   std::vector<KeyEvent> out;
-  if ((held_.empty() && passing_ == Passing::kNothing) || now - last_arrival_ < escape_wait_) return out;
+  if ((held_.empty() && passing_ == Passing::kNothing) || now - last_arrival_ < HoldWait()) return out;
   if (held_after_decided_escape_) {
     // No key came of it: what followed the ESC was typed as it is.
     held_after_decided_escape_ = false;
     held_.erase(0, 1);
     DecodeHeld(out);
   }
-  if (passing_ == Passing::kNothing && held_.size() == 1 && held_[0] == kEsc) {
+  if (passing_ == Passing::kNothing && held_.size() == 1 && held_[0] == kEsc && !in_paste_) {
     out.push_back(CharacterKey(27));
     escape_decided_at_ = now;
   }
@@ -187,23 +311,39 @@ std::vector<KeyEvent> KeyDecoder::Expire(MonoTime now) {
 
 std::optional<MonoTime> KeyDecoder::Deadline() const {
   if (held_.empty() && passing_ == Passing::kNothing) return std::nullopt;
-  return last_arrival_ + escape_wait_;
+  return last_arrival_ + HoldWait();
 }
 
-void KeyDecoder::DropDecided(std::string_view bytes, MonoTime now) {
+bool KeyDecoder::HoldsSequence() const {
+  // Inside a paste, an ESC held may be the start of the paste's end.
+  if (passing_ != Passing::kNothing || (in_paste_ && !held_.empty())) return true;
+  if (held_after_decided_escape_ || held_.empty()) return false;
+  const std::uint8_t first = ByteAt(held_, 0);
+  if (first == 0x1B) return held_.size() > 1 && OpensSequence(ByteAt(held_, 1));
+  // 0x9B CSI, 0x8F SS3 and the C1 string openers: ESC and the byte less 0x40.
+  return IsEightBitControl(first) && OpensSequence(static_cast<std::uint8_t>(first - 0x40));
+}
+
+std::chrono::milliseconds KeyDecoder::HoldWait() const {
+  return HoldsSequence() ? std::max(kLongestEscapeTimeout, escape_wait_) : escape_wait_;
+}
+
+std::vector<KeyEvent> KeyDecoder::DropDecided(std::string_view bytes, MonoTime now) {
   // Bytes that were waiting unread may have waited long: they count as
-  // having come with the last read, so a lone ESC among them is already
-  // decided. Only a key still arriving within its pause survives.
+  // having come with the last read, so a lone ESC or a begun sequence among
+  // them is already decided. Only a key still arriving within its pause
+  // survives.
   const bool holding = !held_.empty() || passing_ != Passing::kNothing;
-  const MonoTime arrived = holding ? last_arrival_ : now - escape_wait_;
+  const MonoTime arrived = holding ? last_arrival_ : now - std::max(kLongestEscapeTimeout, escape_wait_);
+  std::vector<KeyEvent> dropped;
   if (!bytes.empty()) {
     held_.append(bytes);
-    std::vector<KeyEvent> dropped;
     DecodeHeld(dropped);
   }
   last_arrival_ = arrived;
-  Expire(now);
+  for (const KeyEvent& event : Expire(now)) dropped.push_back(event);
   escape_decided_at_.reset();
+  return dropped;
 }
 
 void KeyDecoder::Reset() {
@@ -211,6 +351,8 @@ void KeyDecoder::Reset() {
   passing_ = Passing::kNothing;
   escape_decided_at_.reset();
   held_after_decided_escape_ = false;
+  in_paste_ = false;
+  paste_after_cr_ = false;
 }
 
 void KeyDecoder::DecodeHeld(std::vector<KeyEvent>& out) {
@@ -223,9 +365,23 @@ void KeyDecoder::DecodeHeld(std::vector<KeyEvent>& out) {
       if (passing_ != Passing::kNothing) break;  // at most an ESC that may start the terminator is left
       continue;
     }
-    const Step step = DecodeFront(rest);
+    if (in_paste_) {
+      // CR, LF and CR LF are each one line break of the paste.
+      const bool line_feed_of_break = rest[0] == '\n' && paste_after_cr_;
+      paste_after_cr_ = rest[0] == '\r';
+      if (line_feed_of_break) {
+        ++at;
+        continue;
+      }
+    }
+    const Step step = in_paste_ ? DecodePasted(rest) : DecodeFront(rest);
     if (step.outcome == Outcome::kIncomplete) break;
     if (step.outcome == Outcome::kKey) out.push_back(step.event);
+    if (step.outcome == Outcome::kCharacter) {
+      AppendCharacter(step.character, in_paste_ ? KeyKind::kPasted : KeyKind::kTyped, out);
+    }
+    if (step.marker == Marker::kPasteStart) in_paste_ = true;
+    if (step.marker == Marker::kPasteEnd) in_paste_ = false;
     passing_ = step.passes;
     at += step.used;
   }
@@ -268,6 +424,8 @@ bool KeyDecoder::TakeLateTail() {
   const Step step = DecodeEscape(held_);
   if (step.outcome == Outcome::kIncomplete) return false;
   held_after_decided_escape_ = false;
+  // A paste that begins just after an ESC is the paste, not the ESC's tail.
+  if (step.marker != Marker::kNone) return true;
   // Function keys the program has no use for end in ~ or, with modifiers,
   // in a capital letter; typed text after an ESC seldom looks like that.
   const std::uint8_t last = ByteAt(held_, step.used - 1);
@@ -300,14 +458,39 @@ KeyDecoder::Step KeyDecoder::DecodeFront(std::string_view bytes) const {
     if (code < 32) return {Outcome::kSkip, 1};  // no code, or a glyph that would act as a control key
     return {Outcome::kKey, 1, CharacterKey(code)};
   }
+  return DecodeUtf8Character(bytes);
+}
+
+KeyDecoder::Step KeyDecoder::DecodePasted(std::string_view bytes) const {
+  const std::uint8_t b = ByteAt(bytes, 0);
+  const bool eight_bit_sequence = IsEightBitControl(b) && (b == 0x9B || b == 0x8F);
+  if (b == 0x1B || eight_bit_sequence) {
+    // Only the paste's end means anything: any other CSI or SS3 sequence
+    // (a cursor key, a colour) is dropped whole, any other ESC alone.
+    if (b == 0x1B && bytes.size() == 1) return {Outcome::kIncomplete};
+    if (b == 0x1B && bytes[1] != '[' && bytes[1] != 'O') return {Outcome::kSkip, 1};
+    const Step step = b == 0x1B ? DecodeSequence(bytes) : DecodeEightBitControl(bytes);
+    if (step.outcome == Outcome::kIncomplete || step.marker == Marker::kPasteEnd) return step;
+    return {Outcome::kSkip, std::max<std::size_t>(step.used, 1)};
+  }
+  if (b == '\r' || b == '\n') return {Outcome::kKey, 1, PastedCharacter(13)};
+  if (b == '\t') return {Outcome::kKey, 1, PastedCharacter(' ')};
+  // Other control bytes, Ctrl-C among them, are never commands in a paste.
+  if (IsControlByte(b)) return {Outcome::kSkip, 1};
+  if (b < 0x80) return {Outcome::kKey, 1, PastedCharacter(b)};
+  if (eight_bit_input_) {
+    const std::uint8_t code = IsEightBitControl(b) ? 0 : eight_bit_input_->codes[b - 0x80];
+    if (code < 32) return {Outcome::kSkip, 1};
+    return {Outcome::kKey, 1, PastedCharacter(code)};
+  }
+  return DecodeUtf8Character(bytes);
+}
+
+KeyDecoder::Step KeyDecoder::DecodeUtf8Character(std::string_view bytes) const {
   const Utf8Step utf8 = DecodeUtf8(bytes);
   if (utf8.used == 0) return {Outcome::kIncomplete};
   if (!utf8.glyph) return {Outcome::kSkip, utf8.used};
-  const std::optional<std::uint8_t> code = UnicodeToCp437(*utf8.glyph);
-  // The glyphs of codes 1 to 31 would read as control keys (a typed arrow
-  // glyph as ESC): like any character without a code, they are dropped.
-  if (!code || *code < 32) return {Outcome::kSkip, utf8.used};
-  return {Outcome::kKey, utf8.used, CharacterKey(*code)};
+  return {Outcome::kCharacter, utf8.used, {}, Passing::kNothing, Marker::kNone, *utf8.glyph};
 }
 
 // A C1 control byte means what ESC and the byte less 0x40 mean.
@@ -330,42 +513,56 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes) const {
   if (OpensControlString(second)) {
     return {Outcome::kSkip, 2, {}, second == ']' ? Passing::kOscString : Passing::kString};
   }
-  if (second == '[') return DecodeCsi(bytes);
-
-  std::size_t i = 2;
-  if (second == 'O') {
-    while (i < bytes.size() && (IsDigitOrSemicolon(ByteAt(bytes, i)))) ++i;
-  } else if (second < 0x80 || eight_bit_input_) {
+  if (second == '[' || second == 'O') return DecodeSequence(bytes);
+  if (second < 0x80 || eight_bit_input_) {
+    // Alt and a letter.
+    if (const std::optional<KeyEvent> alt = AltLetter(second)) return {Outcome::kKey, 2, *alt};
     return {Outcome::kSkip, 2};  // an Alt combination the program has no use for
-  } else {
-    const Utf8Step utf8 = DecodeUtf8(bytes.substr(1));
-    if (utf8.used == 0) return {Outcome::kIncomplete};
-    return {Outcome::kSkip, 1 + utf8.used};
   }
-  if (i == bytes.size()) return {Outcome::kIncomplete};
-  // A sequence broken off by a stray byte is dropped up to that byte.
-  return {Outcome::kSkip, IsFinalByte(ByteAt(bytes, i)) ? i + 1 : i};
+  const Utf8Step utf8 = DecodeUtf8(bytes.substr(1));
+  if (utf8.used == 0) return {Outcome::kIncomplete};
+  return {Outcome::kSkip, 1 + utf8.used};
 }
 
-// ESC [ and what follows, which is not a known key string.
-KeyDecoder::Step KeyDecoder::DecodeCsi(std::string_view bytes) const {
-  // The Linux console's F1 to F5: ESC [ [ and one letter.
-  if (bytes.size() > 2 && bytes[2] == '[') {
-    if (bytes.size() < 4) return {Outcome::kIncomplete};
-    return {Outcome::kSkip, 4};
-  }
-  // An X10 mouse report: CSI M, then the button, column and row as bytes.
-  constexpr std::size_t kMouseReportLength = 6;
-  if (bytes.size() > 2 && bytes[2] == 'M') {
-    if (bytes.size() < kMouseReportLength) return {Outcome::kIncomplete};
-    return {Outcome::kSkip, kMouseReportLength};
+// ESC [ or ESC O and what follows, which is not a key string of the
+// terminal's own: read by its parts.
+KeyDecoder::Step KeyDecoder::DecodeSequence(std::string_view bytes) const {
+  const std::uint8_t introducer = ByteAt(bytes, 1);
+  if (introducer == '[' && bytes.size() > 2) {
+    // The Linux console's F1 to F5: ESC [ [ and one letter.
+    if (bytes[2] == '[') {
+      if (bytes.size() < 4) return {Outcome::kIncomplete};
+      const std::uint8_t letter = ByteAt(bytes, 3);
+      if (letter >= 'A' && letter <= 'D') {
+        return {Outcome::kKey, 4, ExtendedKey(static_cast<std::uint8_t>(scan::kF1 + (letter - 'A')))};
+      }
+      return {Outcome::kSkip, 4};
+    }
+    // An X10 mouse report: CSI M, then the button, column and row as bytes.
+    constexpr std::size_t kMouseReportLength = 6;
+    if (bytes[2] == 'M') {
+      if (bytes.size() < kMouseReportLength) return {Outcome::kIncomplete};
+      return {Outcome::kSkip, kMouseReportLength};
+    }
   }
   std::size_t i = 2;
   while (i < bytes.size() && IsParameterByte(ByteAt(bytes, i))) ++i;
+  const std::size_t parameters_end = i;
   while (i < bytes.size() && IsIntermediateByte(ByteAt(bytes, i))) ++i;
   if (i == bytes.size()) return {Outcome::kIncomplete};
+  const std::uint8_t final_byte = ByteAt(bytes, i);
   // A sequence broken off by a stray byte is dropped up to that byte.
-  return {Outcome::kSkip, IsFinalByte(ByteAt(bytes, i)) ? i + 1 : i};
+  if (!IsFinalByte(final_byte)) return {Outcome::kSkip, i};
+  const std::string_view parameters = bytes.substr(2, parameters_end - 2);
+  if (introducer == '[' && final_byte == '~' && (parameters == "200" || parameters == "201")) {
+    return {
+        Outcome::kSkip, i + 1, {}, Passing::kNothing, parameters == "200" ? Marker::kPasteStart : Marker::kPasteEnd};
+  }
+  if (i == parameters_end) {
+    const std::optional<KeyEvent> key = KeyOfSequence(introducer, parameters, final_byte);
+    if (key) return {Outcome::kKey, i + 1, *key};
+  }
+  return {Outcome::kSkip, i + 1};
 }
 
 // A full match of a known key string, or kIncomplete while the bytes are the

@@ -1,6 +1,8 @@
 // Turns the bytes a terminal sends into key events: the terminal's own key
-// strings, the common xterm forms, UTF-8 (or single-byte) characters as code
-// page 437 codes and control bytes as their codes. Replies of the terminal,
+// strings, the CSI and SS3 forms of xterm, rxvt, the Linux console and the
+// progressive keyboard protocol, UTF-8 (or single-byte) characters as code
+// page 437 codes and control bytes as their codes; the text of a bracketed
+// paste as pasted characters. Replies of the terminal,
 // mouse reports and control strings are consumed and give no key. Pure:
 // bytes and times in, events out.
 #pragma once
@@ -22,10 +24,6 @@ struct KeyString {
   std::string bytes;
   KeyEvent event;
 };
-
-// The xterm, VT100 and Linux console forms of the keys the program knows,
-// for terminals whose description lacks some of them.
-std::vector<KeyString> StandardKeyStrings();
 
 // How bytes of 0x80 and above are read where the terminal's character set is
 // not UTF-8: one byte is one character.
@@ -51,21 +49,24 @@ std::chrono::milliseconds ChooseEscapeWait(const char* escdelay, const char* ssh
 class KeyDecoder {
  public:
   // The lone-ESC wait on a local terminal, on a remote one, and the longest
-  // it grows to when sequences arrive split.
+  // it grows to when sequences arrive split; a begun sequence (CSI, SS3 or a
+  // control string) waits the longest for its next byte.
   static constexpr std::chrono::milliseconds kEscapeTimeout{25};
   static constexpr std::chrono::milliseconds kRemoteEscapeTimeout{100};
   static constexpr std::chrono::milliseconds kLongestEscapeTimeout{500};
 
-  // The terminal's own key strings come first; the standard forms fill in
-  // what they lack. Strings that do not start with ESC are left out, so that
-  // Tab, Backspace and Enter always mean themselves.
+  // The terminal's own key strings come first; every other CSI and SS3
+  // sequence is read by its final byte and its modifier parameter. Strings
+  // that do not start with ESC are left out, so that Tab, Backspace and
+  // Enter always mean themselves.
   explicit KeyDecoder(const std::vector<KeyString>& terminal_keys, KeyDecoderSettings settings = {});
 
   // Adds bytes that arrived at the given time; returns the keys now complete.
   std::vector<KeyEvent> Feed(std::string_view bytes, MonoTime now);
 
-  // Completes a held sequence once nothing more has come for the wait: a
-  // lone ESC becomes the ESC key, anything else held is dropped.
+  // Completes a held sequence once nothing more has come for its wait (a
+  // lone ESC the ESC key's, a begun sequence the longest): a lone ESC
+  // becomes the ESC key, anything else held is dropped.
   std::vector<KeyEvent> Expire(MonoTime now);
 
   // When a held sequence times out; none when nothing is held.
@@ -77,14 +78,19 @@ class KeyDecoder {
   // Takes bytes like Feed but drops every key they complete, and a held
   // sequence that has timed out. An unfinished key stays held: a lone ESC or
   // a sequence split across reads may be the key typed just now, and it
-  // arrives once its bytes are complete or its pause is over.
-  void DropDecided(std::string_view bytes, MonoTime now);
+  // arrives once its bytes are complete or its pause is over. Returns the
+  // keys dropped, so that a signal character among them is still seen.
+  std::vector<KeyEvent> DropDecided(std::string_view bytes, MonoTime now);
 
   // Forgets any held bytes.
   void Reset();
 
  private:
-  enum class Outcome { kKey, kSkip, kIncomplete };
+  // kCharacter: a character by its code point, which becomes the keyboard
+  // buffer's events in one place (AppendCharacter).
+  enum class Outcome { kKey, kCharacter, kSkip, kIncomplete };
+  // A sequence that is no key but changes how the bytes after it are read.
+  enum class Marker { kNone, kPasteStart, kPasteEnd };
   // What is being passed over without holding it: a control string up to its
   // terminator (BEL ends an OSC string too), or the rest of an over-long CSI
   // sequence.
@@ -94,18 +100,28 @@ class KeyDecoder {
     std::size_t used = 0;
     KeyEvent event{};
     Passing passes = Passing::kNothing;  // what the bytes after these start
+    Marker marker = Marker::kNone;
+    char32_t character = 0;  // the code point of kCharacter
   };
 
   void DecodeHeld(std::vector<KeyEvent>& out);
+  // True while a CSI, SS3 or control string has begun and not ended: it is
+  // held for the longer wait, however it is split.
+  bool HoldsSequence() const;
+  // How long what is held waits for its next byte.
+  std::chrono::milliseconds HoldWait() const;
   // Passes over bytes inside a string or a long CSI; returns how many.
   std::size_t PassOver(std::string_view bytes);
   // A tail of a sequence whose ESC was already taken as the ESC key is
   // consumed; anything else held after that ESC is decoded as it is.
   bool TakeLateTail();
   Step DecodeFront(std::string_view bytes) const;
+  // Inside a bracketed paste: text only, and the paste's end.
+  Step DecodePasted(std::string_view bytes) const;
   Step DecodeEightBitControl(std::string_view bytes) const;
+  Step DecodeUtf8Character(std::string_view bytes) const;
   Step DecodeEscape(std::string_view bytes) const;
-  Step DecodeCsi(std::string_view bytes) const;
+  Step DecodeSequence(std::string_view bytes) const;
   Step MatchKeyString(std::string_view bytes) const;
   bool IsEightBitControl(std::uint8_t b) const;
 
@@ -119,6 +135,11 @@ class KeyDecoder {
   std::optional<MonoTime> escape_decided_at_;
   // held_ starts with that ESC again, put back in front of its possible tail.
   bool held_after_decided_escape_ = false;
+  // Between a bracketed paste's start and its end; the end is the paste's
+  // own marker, never a pause.
+  bool in_paste_ = false;
+  // The paste's last byte was CR: an LF after it is the same line break.
+  bool paste_after_cr_ = false;
 };
 
 }  // namespace jotbox

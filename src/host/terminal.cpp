@@ -60,18 +60,29 @@ void Tty::EnterRawMode() {
   termios modes = original_;
   modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  // The signal characters are read as bytes, as full-screen editors read
+  // them: a Ctrl-C inside a paste is text, and a typed one is answered as
+  // the signal would be (see signal_characters).
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN | ISIG);
   modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   modes.c_cflag |= CS8;
-  // Ctrl-\ is a key like the other control keys, not a core dump with the
-  // terminal left raw.
-  modes.c_cc[VQUIT] = _POSIX_VDISABLE;
   // The descriptor never blocks, so an empty read fails with EAGAIN; with
   // VMIN 1 only a terminal that has hung up reads as end of file (VMIN 0
   // would read 0 bytes either way and hide the hang-up).
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   RetryOnInterrupt([&] { return tcsetattr(fd_, TCSANOW, &modes); });
+}
+
+Tty::SignalCharacters Tty::signal_characters() const {
+  // Ctrl-\ stays a key like the other control keys, as it was when the
+  // quit character was turned off, not a core dump with the terminal raw.
+  if ((original_.c_lflag & ISIG) == 0) return {};
+  const auto character = [this](int index) {
+    const cc_t c = original_.c_cc[index];
+    return c == _POSIX_VDISABLE ? std::uint8_t{0} : static_cast<std::uint8_t>(c);
+  };
+  return {character(VINTR), character(VSUSP)};
 }
 
 void Tty::RestoreModes() {

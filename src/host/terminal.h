@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,10 +48,18 @@ class Tty {
 
   int fd() const { return fd_; }
 
+  // The characters that signal in the terminal's own modes (as stty sets
+  // them); 0 where one is off. With the raw modes they arrive as bytes.
+  struct SignalCharacters {
+    std::uint8_t interrupt = 0;  // VINTR, Ctrl-C
+    std::uint8_t suspend = 0;    // VSUSP, Ctrl-Z
+  };
+
   // Raw input for a full-screen program: no echo, no line editing, no flow
-  // control (Ctrl-S and Ctrl-Q are keys), Ctrl-C and Ctrl-Z still signal,
-  // and reads never wait.
+  // control (Ctrl-S and Ctrl-Q are keys), no signal characters (a pasted
+  // Ctrl-C is a byte of the paste), and reads never wait.
   void EnterRawMode();
+  SignalCharacters signal_characters() const;
   // The modes as they were when the terminal was opened.
   void RestoreModes();
 

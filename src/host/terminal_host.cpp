@@ -77,11 +77,14 @@ std::string ErrorText(int error) {
 
 }  // namespace
 
-TerminalHost::TerminalHost(Tty& tty, SignalPipe& signals, TerminalCapabilities capabilities, DisplayKind kind)
+TerminalHost::TerminalHost(Tty& tty, SignalPipe& signals, TerminalCapabilities capabilities, DisplayKind kind,
+                           TerminalModes modes)
     : tty_(tty),
       signals_(signals),
       capabilities_(std::move(capabilities)),
       kind_(kind),
+      modes_(modes),
+      signal_characters_(tty.signal_characters()),
       renderer_(RenderOptionsFor(capabilities_, kind)),
       decoder_(capabilities_.key_strings, capabilities_.input) {}
 
@@ -91,7 +94,8 @@ void TerminalHost::SetUp() {
   WaitForForeground();
   tty_.EnterRawMode();
   set_up_ = true;
-  Send(capabilities_.alternate_screen_on + capabilities_.keypad_transmit_on + capabilities_.meta_sends_escape_on);
+  Send(capabilities_.alternate_screen_on + capabilities_.keypad_transmit_on + capabilities_.meta_sends_escape_on +
+       ModesOn(modes_));
   renderer_.Invalidate();
   UpdateSize();
 }
@@ -108,7 +112,7 @@ void TerminalHost::Restore() {
   const SignalIgnored background_output(SIGTTOU);
   // A terminal that is gone or takes nothing cannot be restored; there is
   // nothing to report.
-  tty_.Write(renderer_.ResetSequence() + last_frame + capabilities_.meta_sends_escape_off +
+  tty_.Write(renderer_.ResetSequence() + last_frame + ModesOff(modes_) + capabilities_.meta_sends_escape_off +
                  capabilities_.keypad_transmit_off + capabilities_.alternate_screen_off,
              WriteWait{.wake_fd = -1,
                        .interrupted = {},
@@ -134,8 +138,9 @@ void TerminalHost::DiscardPendingKeys() {
   // terminal's input on top could cut a key's bytes in two.
   const std::optional<std::string> bytes = tty_.ReadAvailable();
   if (!bytes) EndForHangUp();
-  decoder_.DropDecided(*bytes, Now());
+  Arrive(decoder_.DropDecided(*bytes, Now()));
   arrived_.clear();
+  if (!deferred_signals_.empty()) HandleSignals();
 }
 
 MonoTime TerminalHost::Now() {
@@ -187,6 +192,7 @@ PrintResult TerminalHost::Print(std::span<const std::string> lines, MonoTime dea
       hung_up = true;
       return true;
     }
+    if (FirstEndIn(deferred_signals_)) return true;  // a typed Ctrl-C
     return HandOverKeys(typed);
   };
   watch.next_wake = [this]() -> std::optional<std::chrono::milliseconds> {
@@ -266,6 +272,8 @@ void TerminalHost::Suspend() {
   // The shell's kill sends its signal, then continues the process: it ends
   // before it touches the terminal again.
   if (DeferSignals()) EndForDeferredSignal();
+  // Nothing held from before the stop (a paste cut by it) goes on after it.
+  decoder_.Reset();
   SetUp();
 }
 
@@ -281,15 +289,34 @@ void TerminalHost::UpdateSize() {
 
 void TerminalHost::ReadInput() {
   if (!TakeInput()) EndForHangUp();
+  if (!deferred_signals_.empty()) HandleSignals();  // a typed Ctrl-C or Ctrl-Z
 }
 
 bool TerminalHost::TakeInput() {
   const std::optional<std::string> bytes = tty_.ReadAvailable();
   if (!bytes) return false;
   const MonoTime now = Now();
-  for (const KeyEvent& event : decoder_.Feed(*bytes, now)) arrived_.push_back(event);
-  for (const KeyEvent& event : decoder_.Expire(now)) arrived_.push_back(event);
+  Arrive(decoder_.Feed(*bytes, now));
+  Arrive(decoder_.Expire(now));
   return true;
+}
+
+void TerminalHost::Arrive(std::span<const KeyEvent> events) {
+  for (const KeyEvent& event : events) {
+    if (const int signal_number = SignalTypedAs(event)) {
+      deferred_signals_.push_back(signal_number);
+      return;
+    }
+    arrived_.push_back(event);
+  }
+}
+
+int TerminalHost::SignalTypedAs(const KeyEvent& event) const {
+  // Only a typed key: the decoder drops control bytes inside a paste.
+  if (event.kind != KeyKind::kTyped || event.character_code == 0) return 0;
+  if (event.character_code == signal_characters_.interrupt) return SIGINT;
+  if (event.character_code == signal_characters_.suspend) return SIGTSTP;
+  return 0;
 }
 
 void TerminalHost::Send(std::string_view bytes) {
@@ -348,7 +375,7 @@ RunOutcome RunInOpenTerminal(const std::function<void(Host&)>& program) {
   if (!capabilities) return RunOutcome{kExitNoTerminal, "JOT-BOX cannot use this terminal: " + problem + "."};
   ApplyLocaleAndEnvironment(*capabilities);
   const DisplayKind kind = ChooseDisplayKind(*capabilities, std::getenv("NO_COLOR"));
-  TerminalHost host(*tty, signals, std::move(*capabilities), kind);
+  TerminalHost host(*tty, signals, std::move(*capabilities), kind, TerminalModes{.mouse_reports = false});
   return RunWithHost(host, program);
 }
 

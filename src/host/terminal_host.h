@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "console/host.h"
@@ -13,6 +14,7 @@
 #include "host/renderer.h"
 #include "host/terminal.h"
 #include "host/terminal_capabilities.h"
+#include "host/terminal_modes.h"
 
 namespace jotbox {
 
@@ -27,12 +29,15 @@ int RunInTerminal(const std::function<void(Host&)>& program);
 
 class TerminalHost : public Host {
  public:
-  TerminalHost(Tty& tty, SignalPipe& signals, TerminalCapabilities capabilities, DisplayKind kind);
+  TerminalHost(Tty& tty, SignalPipe& signals, TerminalCapabilities capabilities, DisplayKind kind,
+               TerminalModes modes = {});
   ~TerminalHost() override;
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
 
-  // Raw modes, alternate screen, keypad keys; the next frame repaints all.
+  // Raw modes, alternate screen, keypad keys, the program's own modes
+  // (bracketed paste, mouse reports, keyboard protocol); the next frame
+  // repaints all.
   void SetUp();
   // Puts the terminal back as it was; does nothing when it is not set up.
   void Restore();
@@ -69,6 +74,12 @@ class TerminalHost : public Host {
   void ReadInput();
   // Reads and decodes what the terminal sent; false when it has hung up.
   bool TakeInput();
+  // Keeps the keys that arrived; a typed signal character is kept back as
+  // its signal instead, and what came after it is dropped, as the
+  // terminal's line discipline would have flushed it.
+  void Arrive(std::span<const KeyEvent> events);
+  // The signal a typed key stands for (Ctrl-C SIGINT, Ctrl-Z SIGTSTP); 0 for none.
+  int SignalTypedAs(const KeyEvent& event) const;
   // Gives the keys that arrived to the handler until one cancels (true).
   bool HandOverKeys(const PrintKeyHandler& typed);
   void Send(std::string_view bytes);
@@ -77,6 +88,8 @@ class TerminalHost : public Host {
   SignalPipe& signals_;
   TerminalCapabilities capabilities_;
   DisplayKind kind_;
+  TerminalModes modes_;
+  Tty::SignalCharacters signal_characters_;
   Renderer renderer_;
   KeyDecoder decoder_;
   Printer printer_;

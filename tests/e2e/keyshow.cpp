@@ -87,6 +87,21 @@ void ShowLastCode(Console& console, int code, int count) {
   console.PrintAt(text, 4, 1, 0x07);
 }
 
+// A key as its code; a pasted character as p and its code, a mouse event
+// as its kind and its cell.
+std::string Shown(const KeyEvent& event) {
+  const std::string cell = std::to_string(event.row) + "," + std::to_string(event.column);
+  switch (event.kind) {
+    case KeyKind::kTyped: break;
+    case KeyKind::kPasted: return "p" + std::to_string(KeyCodeOf(event));
+    case KeyKind::kClick: return "click" + cell;
+    case KeyKind::kDoubleClick: return "double" + cell;
+    case KeyKind::kWheelUp: return "wheelup" + cell;
+    case KeyKind::kWheelDown: return "wheeldown" + cell;
+  }
+  return std::to_string(KeyCodeOf(event));
+}
+
 // The next key, found the way the main screen finds its keys.
 KeyEvent WatchForKey(Console& console) {
   for (;;) {
@@ -112,7 +127,7 @@ void KeyShow(Host& host) {
     if (event.character_code == kCtrlX) return;
     if (event.character_code == kCtrlE) console.EndProgram(3, "keyshow: error stop on request");
     if (event.character_code == kCtrlF) throw std::runtime_error("keyshow: failure on request");
-    codes.push_back(std::to_string(code));
+    codes.push_back(Shown(event));
     DrawCodes(console, codes);
     ShowLastCode(console, code, ++count);
     if (code == key::kInsert) {

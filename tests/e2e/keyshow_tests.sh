@@ -221,6 +221,21 @@ test_suspend() {
   e2e_expect_equal 0 "$(e2e_pane '#{alternate_on}')" "alternate screen after the end"
 }
 
+# tmux sends a paste in brackets once the program has turned the mode on:
+# its text arrives as pasted characters, an ESC, a cursor key and a Ctrl-C
+# in it dropped, a line break one 13 and a tab one blank; keys after it are
+# keys again.
+test_paste() {
+  start_keyshow
+  e2e_tmux set-buffer -b e2e -- $'ab\tc\x03d\x1b[Ae\x1bf\ng'
+  e2e_tmux paste-buffer -p -b e2e -t e2e
+  e2e_keys Up
+  wait_for_count 10
+  e2e_expect_equal "p97 p98 p32 p99 p100 p101 p102 p13 p103 -72" "$(codes)" "pasted characters"
+  end_keyshow
+  expect_terminal_restored
+}
+
 # Keys typed while the program is busy wait, in order.
 test_busy_keys() {
   start_keyshow
@@ -399,6 +414,7 @@ case $TEST in
   error_stop) test_error_stop ;;
   failure) test_failure ;;
   suspend) test_suspend ;;
+  paste) test_paste ;;
   busy_keys) test_busy_keys ;;
   discard) test_discard ;;
   keypad) test_keypad ;;

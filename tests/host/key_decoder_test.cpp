@@ -1,13 +1,24 @@
 #include "host/key_decoder.h"
 
 #include "console/cp437.h"
+#include "host/terminal_capabilities.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
 namespace jotbox {
+
+// Failures name the event, not its bytes.
+void PrintTo(const KeyEvent& event, std::ostream* out) {
+  static constexpr const char* kKinds[] = {"typed", "pasted", "click", "double click", "wheel up", "wheel down"};
+  *out << kKinds[static_cast<int>(event.kind)] << " " << KeyCodeOf(event);
+  if (IsMouseEvent(event)) *out << " at " << event.row << "," << event.column;
+}
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -37,34 +48,121 @@ class KeyDecoderTest : public ::testing::Test {
   KeyDecoder decoder{{}};
 };
 
-TEST_F(KeyDecoderTest, EveryKeyOfTheTableInEveryForm) {
-  // clang-format off
-  const KeyCase cases[] = {
-      {"\x1bOP", key::kF1},          {"\x1bOQ", key::kF2},          {"\x1bOR", key::kF3},
-      {"\x1bOS", key::kF4},          {"\x1b[11~", key::kF1},        {"\x1b[12~", key::kF2},
-      {"\x1b[13~", key::kF3},        {"\x1b[14~", key::kF4},        {"\x1b[[A", key::kF1},
-      {"\x1b[[B", key::kF2},         {"\x1b[[C", key::kF3},         {"\x1b[[D", key::kF4},
-      {"\x1b[A", key::kUp},          {"\x1b[B", key::kDown},        {"\x1b[C", key::kRight},
-      {"\x1b[D", key::kLeft},        {"\x1bOA", key::kUp},          {"\x1bOB", key::kDown},
-      {"\x1bOC", key::kRight},       {"\x1bOD", key::kLeft},        {"\x1b[1~", key::kHome},
-      {"\x1b[7~", key::kHome},       {"\x1b[H", key::kHome},        {"\x1bOH", key::kHome},
-      {"\x1b[4~", key::kEnd},        {"\x1b[8~", key::kEnd},        {"\x1b[F", key::kEnd},
-      {"\x1bOF", key::kEnd},         {"\x1b[2~", key::kInsert},     {"\x1b[3~", key::kDelete},
-      {"\x1b[5~", key::kPageUp},     {"\x1b[6~", key::kPageDown},   {"\x1b[1;5D", key::kCtrlLeft},
-      {"\x1b[1;5C", key::kCtrlRight}, {"\x1b[1;5F", key::kCtrlEnd}, {"\x1b[4;5~", key::kCtrlEnd},
-      {"\x1b[Z", key::kShiftTab},    {"\x1b" "c", key::kAltC},      {"\x1b" "C", key::kAltC},
-      {"\x1br", key::kAltR},         {"\x1bR", key::kAltR},         {"\r", key::kEnter},
-      {"\n", key::kEnter},           {"\t", key::kTab},             {"\x7f", key::kBackspace},
-      {"\b", key::kBackspace},       {" ", key::kSpace},            {"a", 'a'},
-      {"Z", 'Z'},                    {"~", '~'},                    {"\x13", 19},
-      {"\x11", 17},                  {"\x1c", 28},                  {"\x01", 1},
-  };
-  // clang-format on
-  for (const KeyCase& c : cases) {
-    EXPECT_EQ(Decode(decoder, c.bytes), std::vector<std::int16_t>{c.code})
-        << "bytes " << ::testing::PrintToString(c.bytes);
+// A key as a real terminal sends it: the terminal, where the bytes come from
+// (its terminfo capability, or the document of the form), the bytes and the
+// key code the program takes them for.
+struct TerminalKeyCase {
+  const char* terminal;
+  const char* source;
+  const char* bytes;
+  std::int16_t code;
+  bool from_terminfo = false;  // source names a capability of the terminal's entry
+};
+
+// clang-format off
+const TerminalKeyCase kTerminalKeys[] = {
+    // From the terminfo entries (infocmp -1 -x).
+    {"xterm-256color", "kf1",   "\x1bOP",    key::kF1, true},     {"xterm-256color", "kf2",   "\x1bOQ",    key::kF2, true},
+    {"xterm-256color", "kf3",   "\x1bOR",    key::kF3, true},     {"xterm-256color", "kf4",   "\x1bOS",    key::kF4, true},
+    {"xterm-256color", "kcuu1", "\x1bOA",    key::kUp, true},     {"xterm-256color", "kcud1", "\x1bOB",    key::kDown, true},
+    {"xterm-256color", "kcub1", "\x1bOD",    key::kLeft, true},   {"xterm-256color", "kcuf1", "\x1bOC",    key::kRight, true},
+    {"xterm-256color", "khome", "\x1bOH",    key::kHome, true},   {"xterm-256color", "kend",  "\x1bOF",    key::kEnd, true},
+    {"xterm-256color", "kich1", "\x1b[2~",   key::kInsert, true}, {"xterm-256color", "kdch1", "\x1b[3~",   key::kDelete, true},
+    {"xterm-256color", "kpp",   "\x1b[5~",   key::kPageUp, true}, {"xterm-256color", "knp",   "\x1b[6~",   key::kPageDown, true},
+    {"xterm-256color", "kcbt",  "\x1b[Z",    key::kShiftTab, true},
+    {"xterm-256color", "kLFT5", "\x1b[1;5D", key::kCtrlLeft, true}, {"xterm-256color", "kRIT5", "\x1b[1;5C", key::kCtrlRight, true},
+    {"xterm-256color", "kEND5", "\x1b[1;5F", key::kCtrlEnd, true},
+    {"tmux-256color",  "khome", "\x1b[1~",   key::kHome, true},   {"tmux-256color",  "kend",  "\x1b[4~",   key::kEnd, true},
+    {"tmux-256color",  "kEND5", "\x1b[1;5F", key::kCtrlEnd, true},
+    {"screen",         "khome", "\x1b[1~",   key::kHome, true},   {"screen",         "kend",  "\x1b[4~",   key::kEnd, true},
+    {"screen",         "kf1",   "\x1bOP",    key::kF1, true},     {"screen",         "kcbt",  "\x1b[Z",    key::kShiftTab, true},
+    {"linux",          "kf1",   "\x1b[[A",   key::kF1, true},     {"linux",          "kf2",   "\x1b[[B",   key::kF2, true},
+    {"linux",          "kf3",   "\x1b[[C",   key::kF3, true},     {"linux",          "kf4",   "\x1b[[D",   key::kF4, true},
+    {"linux",          "kcuu1", "\x1b[A",    key::kUp, true},     {"linux",          "kcub1", "\x1b[D",    key::kLeft, true},
+    {"linux",          "khome", "\x1b[1~",   key::kHome, true},   {"linux",          "kend",  "\x1b[4~",   key::kEnd, true},
+    {"vt100",          "kf1",   "\x1bOP",    key::kF1, true},     {"vt100",          "kf4",   "\x1bOS",    key::kF4, true},
+    {"vt100",          "kcud1", "\x1bOB",    key::kDown, true},   {"vt100",          "kcuf1", "\x1bOC",    key::kRight, true},
+    {"vt220",          "kcuu1", "\x1b[A",    key::kUp, true},     {"vt220",          "kdch1", "\x1b[3~",   key::kDelete, true},
+    {"rxvt",           "kf1",   "\x1b[11~",  key::kF1, true},     {"rxvt",           "kf2",   "\x1b[12~",  key::kF2, true},
+    {"rxvt",           "kf3",   "\x1b[13~",  key::kF3, true},     {"rxvt",           "kf4",   "\x1b[14~",  key::kF4, true},
+    {"rxvt",           "khome", "\x1b[7~",   key::kHome, true},   {"rxvt",           "kend",  "\x1b[8~",   key::kEnd, true},
+    {"rxvt",           "kLFT5", "\x1bOd",    key::kCtrlLeft, true}, {"rxvt",         "kRIT5", "\x1bOc",    key::kCtrlRight, true},
+    {"rxvt-unicode",   "kEND5", "\x1b[8^",   key::kCtrlEnd, true},
+    {"xterm-kitty",    "khome", "\x1bOH",    key::kHome, true},   {"xterm-kitty",    "kEND5", "\x1b[1;5F", key::kCtrlEnd, true},
+    // xterm's normal cursor mode and its modifier parameter (ctlseqs).
+    {"xterm", "normal cursor keys", "\x1b[A",    key::kUp},  {"xterm", "normal cursor keys", "\x1b[H",  key::kHome},
+    {"xterm", "normal cursor keys", "\x1b[F",    key::kEnd}, {"xterm", "Ctrl-End (PC style)", "\x1b[4;5~", key::kCtrlEnd},
+    {"xterm", "Ctrl-Left with Num Lock", "\x1b[1;133D", key::kCtrlLeft},
+    // The progressive keyboard protocol with its first flag (CSI > 1 u).
+    {"kitty", "Escape",      "\x1b[27u",     key::kEscape}, {"kitty", "Ctrl-S",      "\x1b[115;5u",  19},
+    {"kitty", "Ctrl-C",      "\x1b[99;5u",   3},            {"kitty", "Ctrl-Z",      "\x1b[122;5u",  26},
+    {"kitty", "Alt-C",       "\x1b[99;3u",   key::kAltC},   {"kitty", "Alt-Shift-R", "\x1b[114;4u",  key::kAltR},
+    {"kitty", "Shift-Tab",   "\x1b[9;2u",    key::kShiftTab}, {"kitty", "Ctrl-Enter", "\x1b[13;5u",  key::kEnter},
+    {"kitty", "Ctrl-BS",     "\x1b[127;5u",  key::kBackspace}, {"kitty", "Ctrl-Space", "\x1b[32;5u", -3},
+    {"kitty", "F1",          "\x1b[P",       key::kF1},     {"kitty", "F2",          "\x1b[Q",       key::kF2},
+    {"kitty", "F3",          "\x1b[13~",     key::kF3},     {"kitty", "F4",          "\x1b[S",       key::kF4},
+    {"kitty", "Ctrl-Right",  "\x1b[1;5C",    key::kCtrlRight}, {"kitty", "Ctrl-End",  "\x1b[1;5F",   key::kCtrlEnd},
+    {"kitty", "keypad Up",   "\x1b[57419u",  key::kUp},     {"kitty", "keypad End",  "\x1b[57424u",  key::kEnd},
+    {"kitty", "keypad 7",    "\x1b[57406u",  '7'},          {"kitty", "keypad Enter", "\x1b[57414u", key::kEnter},
+    {"kitty", "Ctrl-Left, Caps Lock on", "\x1b[1;69D", key::kCtrlLeft},
+    // What a keyboard sends as plain bytes.
+    {"any", "Enter",  "\r",   key::kEnter},     {"any", "Ctrl-J", "\n",   key::kEnter},
+    {"any", "Tab",    "\t",   key::kTab},       {"any", "Backspace", "\x7f", key::kBackspace},
+    {"any", "Ctrl-H", "\b",   key::kBackspace}, {"any", "Space",  " ",    key::kSpace},
+    {"any", "a",      "a",    'a'},             {"any", "tilde",  "~",    '~'},
+    {"any", "Ctrl-S", "\x13", 19},              {"any", "Ctrl-\\", "\x1c", 28},
+    {"any", "Alt-c",  "\x1b" "c", key::kAltC},  {"any", "Alt-R",  "\x1bR", key::kAltR},
+};
+// clang-format on
+
+std::string CaseName(const char* terminal, const char* source) {
+  std::string name = std::string(terminal) + "_" + source;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   }
+  return name;
 }
+
+void PrintTo(const TerminalKeyCase& c, std::ostream* out) { *out << CaseName(c.terminal, c.source); }
+
+class TerminalKeyTest : public ::testing::TestWithParam<TerminalKeyCase> {};
+
+// The decoder knows these by their structure, without the terminal's own
+// key strings.
+TEST_P(TerminalKeyTest, IsReadByItsStructure) {
+  const TerminalKeyCase& c = GetParam();
+  KeyDecoder decoder{{}};
+  EXPECT_EQ(Decode(decoder, c.bytes), std::vector<std::int16_t>{c.code}) << ::testing::PrintToString(c.bytes);
+  // Between typed letters, and read in two parts, it is the same one key.
+  KeyDecoder split{{}};
+  const std::string input = std::string("x") + c.bytes + "y";
+  std::vector<KeyEvent> events = split.Feed(input.substr(0, 3), kStart);
+  for (const KeyEvent& e : split.Feed(input.substr(3), kStart + 5ms)) events.push_back(e);
+  EXPECT_EQ(Codes(events), (std::vector<std::int16_t>{'x', c.code, 'y'}));
+}
+
+// The bytes of the table's terminfo rows are those of the installed entries,
+// so the table cannot drift from what the terminals say.
+TEST(TerminalKeyTableTest, TerminfoRowsAreTheEntriesOwn) {
+  int compared = 0;
+  for (const TerminalKeyCase& c : kTerminalKeys) {
+    if (!c.from_terminfo) continue;
+    std::string problem;
+    const std::optional<TerminalCapabilities> capabilities = LoadTerminalCapabilities(c.terminal, -1, problem);
+    if (!capabilities) continue;  // an entry this machine lacks
+    const auto& keys = capabilities->key_strings;
+    EXPECT_TRUE(std::any_of(keys.begin(), keys.end(),
+                            [&](const KeyString& k) { return k.bytes == c.bytes && KeyCodeOf(k.event) == c.code; }))
+        << c.terminal << " has no " << c.source << " " << ::testing::PrintToString(c.bytes);
+    ++compared;
+  }
+  EXPECT_GT(compared, 0) << "no terminfo entry of the table is installed";
+}
+
+INSTANTIATE_TEST_SUITE_P(RealTerminals, TerminalKeyTest, ::testing::ValuesIn(kTerminalKeys),
+                         [](const ::testing::TestParamInfo<TerminalKeyCase>& info) {
+                           return CaseName(info.param.terminal, info.param.source) + "_" + std::to_string(info.index);
+                         });
 
 TEST_F(KeyDecoderTest, KeypadKeysInApplicationModeAreTheirCharacters) {
   const KeyCase cases[] = {
@@ -167,7 +265,7 @@ TEST_F(KeyDecoderTest, EndlessGarbageDoesNotPileUp) {
   for (int i = 0; i < 200; ++i) garbage += "1;";
   EXPECT_TRUE(decoder.Feed(garbage, kStart).empty());
   EXPECT_TRUE(decoder.Feed(garbage.substr(2), kStart + 1ms).empty());
-  EXPECT_TRUE(decoder.Expire(kStart + 1ms + KeyDecoder::kEscapeTimeout).empty());
+  EXPECT_TRUE(decoder.Expire(kStart + 1ms + KeyDecoder::kLongestEscapeTimeout).empty());
   EXPECT_FALSE(decoder.Deadline().has_value());  // nothing held any more
   EXPECT_EQ(Codes(decoder.Feed("b", kStart + 1s)), std::vector<std::int16_t>{'b'});
 }
@@ -223,6 +321,144 @@ TEST_F(KeyDecoderTest, TerminalRepliesSplitAnywhereNeverBecomeKeys) {
       EXPECT_EQ(Codes(events), (std::vector<std::int16_t>{'a', 'b'})) << reply.name << " cut at " << cut;
     }
   }
+}
+
+// A begun sequence cut in two, the second part a pause later that is longer
+// than the lone-ESC wait (the host expires what it holds meanwhile): it is
+// held until its end and gives what it gives whole, at every cut. A cut
+// right after the ESC leaves a lone ESC, which its own short wait decides.
+struct SplitCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::int16_t> codes;
+};
+
+std::vector<SplitCase> SplitCases() {
+  std::string long_reply = "\x1b[";
+  for (int i = 0; i < 40; ++i) long_reply += "1;";
+  long_reply += "11y";
+  return {
+      {"a CSI of 40 parameters", long_reply, {}},
+      {"a colour reply", "\x1b]11;rgb:0000/0000/0000\x1b\\", {}},
+      {"a device attributes reply", "\x1b[?64;1;2;6;22c", {}},
+      {"an SGR mouse release", "\x1b[<0;120;40m", {}},
+      {"an arrow", "\x1b[A", {key::kUp}},
+      {"an SS3 F1", "\x1bOP", {key::kF1}},
+      {"Ctrl-Left", "\x1b[1;5D", {key::kCtrlLeft}},
+      {"a protocol ESC", "\x1b[27u", {key::kEscape}},
+  };
+}
+
+TEST_F(KeyDecoderTest, ABegunSequenceSplitAnywhereIsHeldUntilItsEnd) {
+  constexpr auto kPause = 50ms;
+  static_assert(kPause > KeyDecoder::kEscapeTimeout && kPause < KeyDecoder::kLongestEscapeTimeout);
+  for (const SplitCase& c : SplitCases()) {
+    const std::string input = "a" + c.bytes + "b";
+    std::vector<std::int16_t> expected{'a'};
+    expected.insert(expected.end(), c.codes.begin(), c.codes.end());
+    expected.push_back('b');
+    for (std::size_t cut = 3; cut < input.size(); ++cut) {
+      KeyDecoder fresh{{}};
+      std::vector<KeyEvent> events = fresh.Feed(input.substr(0, cut), kStart);
+      for (const KeyEvent& e : fresh.Expire(kStart + kPause)) events.push_back(e);
+      for (const KeyEvent& e : fresh.Feed(input.substr(cut), kStart + kPause)) events.push_back(e);
+      for (const KeyEvent& e : fresh.Expire(kStart + 2s)) events.push_back(e);
+      EXPECT_EQ(Codes(events), expected) << c.name << " cut at " << cut;
+    }
+  }
+}
+
+TEST_F(KeyDecoderTest, ABegunSequenceIsGivenUpAfterHalfASecondOrAtAByteNotItsOwn) {
+  // Given up once its wait is over: what comes later is typed.
+  EXPECT_TRUE(decoder.Feed("\x1b[1;1", kStart).empty());
+  EXPECT_TRUE(decoder.Expire(kStart + KeyDecoder::kLongestEscapeTimeout - 1ms).empty());
+  ASSERT_TRUE(decoder.Deadline().has_value());
+  EXPECT_EQ(*decoder.Deadline(), kStart + KeyDecoder::kLongestEscapeTimeout);
+  EXPECT_EQ(Codes(decoder.Feed("y", kStart + KeyDecoder::kLongestEscapeTimeout)), std::vector<std::int16_t>{'y'});
+  // A control byte cannot belong to a CSI: the sequence ends there and the
+  // byte is itself.
+  EXPECT_EQ(Decode(decoder, "\x1b[1;1\rz"), (std::vector<std::int16_t>{key::kEnter, 'z'}));
+  // The lone ESC keeps its short wait.
+  EXPECT_TRUE(decoder.Feed("\x1b", kStart + 5s).empty());
+  EXPECT_EQ(*decoder.Deadline(), kStart + 5s + KeyDecoder::kEscapeTimeout);
+}
+
+// Bracketed paste: what arrives between ESC [ 200 ~ and ESC [ 201 ~.
+constexpr std::string_view kPasteStart = "\x1b[200~";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+
+std::vector<KeyEvent> PastedText(std::string_view codes) {
+  std::vector<KeyEvent> events;
+  for (const char c : codes) events.push_back(PastedCharacter(static_cast<std::uint8_t>(c)));
+  return events;
+}
+
+std::vector<KeyEvent> Events(KeyDecoder& decoder, std::string_view bytes) {
+  std::vector<KeyEvent> events = decoder.Feed(bytes, kStart);
+  for (const KeyEvent& event : decoder.Expire(kStart + 2s)) events.push_back(event);
+  return events;
+}
+
+struct PasteCase {
+  const char* name;
+  std::string text;
+  std::vector<KeyEvent> events;
+};
+
+std::vector<PasteCase> PasteCases() {
+  return {
+      {"plain text", "line01 text", PastedText("line01 text")},
+      {"every kind of line break is one", "a\r\nb\nc\rd\r\n\r\ne", PastedText("a\rb\rc\rd\r\re")},
+      {"a tab is a blank", "a\tb", PastedText("a b")},
+      {"an ESC is dropped alone", "li\x1bne03", PastedText("line03")},
+      {"Ctrl-C and other control bytes are dropped",
+       "abc\x03"
+       "def\x1a\x7f\b\x1c",
+       PastedText("abcdef")},
+      {"cursor and function keys are dropped", "a\x1b[Ab\x1bOPc\x1b[1;5D\x1b[24~d", PastedText("abcd")},
+      {"a colour of a copied log is dropped", "\x1b[31mred\x1b[0m", PastedText("red")},
+      {"UTF-8 as code page 437", "\xc3\xa9\xc2\xbd", {PastedCharacter(130), PastedCharacter(171)}},
+      {"a character without a code is dropped",
+       "a\xe2\x82\xac"
+       "b",
+       PastedText("ab")},
+  };
+}
+
+TEST_F(KeyDecoderTest, APasteIsTextNeverCommands) {
+  for (const PasteCase& c : PasteCases()) {
+    KeyDecoder fresh{{}};
+    std::vector<KeyEvent> expected{CharacterKey('x')};
+    expected.insert(expected.end(), c.events.begin(), c.events.end());
+    expected.push_back(ExtendedKey(scan::kUp));
+    EXPECT_EQ(Events(fresh, "x" + std::string(kPasteStart) + c.text + std::string(kPasteEnd) + "\x1b[A"), expected)
+        << c.name;
+  }
+}
+
+TEST_F(KeyDecoderTest, APasteSplitAnywhereGivesTheSameText) {
+  const std::string input = std::string(kPasteStart) + "ab\r\ncd\x1b[Ae" + std::string(kPasteEnd) + "\r";
+  std::vector<KeyEvent> expected = PastedText("ab\rcde");
+  expected.push_back(CharacterKey(13));
+  // From the cut after the introducer on (a lone ESC has its own wait).
+  for (std::size_t cut = 2; cut < input.size(); ++cut) {
+    KeyDecoder fresh{{}};
+    std::vector<KeyEvent> events = fresh.Feed(input.substr(0, cut), kStart);
+    for (const KeyEvent& e : fresh.Expire(kStart + 50ms)) events.push_back(e);
+    for (const KeyEvent& e : fresh.Feed(input.substr(cut), kStart + 50ms)) events.push_back(e);
+    for (const KeyEvent& e : fresh.Expire(kStart + 2s)) events.push_back(e);
+    EXPECT_EQ(events, expected) << "cut at " << cut;
+  }
+}
+
+TEST_F(KeyDecoderTest, APasteEndsOnlyAtItsEndMarker) {
+  EXPECT_EQ(decoder.Feed(std::string(kPasteStart) + "ab", kStart), PastedText("ab"));
+  // Neither a pause nor a lone ESC ends it: the ESC is dropped.
+  EXPECT_TRUE(decoder.Feed("\x1b", kStart + 1s).empty());
+  EXPECT_TRUE(decoder.Expire(kStart + 3s).empty());
+  EXPECT_EQ(decoder.Feed("c", kStart + 10s), PastedText("c"));
+  EXPECT_EQ(decoder.Feed(std::string(kPasteEnd) + "d\x1b", kStart + 11s), std::vector<KeyEvent>{CharacterKey('d')});
+  EXPECT_EQ(decoder.Expire(kStart + 12s), std::vector<KeyEvent>{CharacterKey(27)});
 }
 
 TEST_F(KeyDecoderTest, AControlStringCutShortEndsThere) {

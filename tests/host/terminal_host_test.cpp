@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "console/program_end.h"
@@ -147,6 +148,56 @@ TEST_F(TerminalHostTest, DiscardingKeysDropsTheKeysThatArrived) {
   host_->DiscardPendingKeys();
   terminal_.Type("z");
   EXPECT_EQ(CollectCodes(1), std::vector<std::int16_t>{'z'});
+}
+
+// The terminal's signal characters arrive as bytes: a typed one ends the
+// program as its signal would, the same one inside a paste is dropped.
+TEST_F(TerminalHostTest, ATypedCtrlCEndsAsAnInterruptAPastedOneIsDropped) {
+  terminal_.Type(
+      "\x1b[200~ab\x03"
+      "c\x1b[201~");
+  std::deque<KeyEvent> keys;
+  host_->CollectKeys(keys);
+  EXPECT_EQ(keys, (std::deque<KeyEvent>{PastedCharacter('a'), PastedCharacter('b'), PastedCharacter('c')}));
+  terminal_.Type("x\x03y");
+  std::optional<EndReason> reason;
+  try {
+    host_->CollectKeys(keys);
+  } catch (const ProgramEnd& end) {
+    reason = end.reason;
+  }
+  EXPECT_EQ(reason, EndReason::kInterrupt);
+}
+
+TEST(TerminalHostSignalCharacterTest, TheTerminalsOwnInterruptCharacterIsTheOne) {
+  // stty intr ^X: Ctrl-X interrupts, Ctrl-C is a key like the others.
+  const testing::PseudoTerminalPair pair = testing::OpenPseudoTerminalPair();
+  termios modes{};
+  ASSERT_EQ(tcgetattr(pair.terminal, &modes), 0);
+  modes.c_cc[VINTR] = 0x18;
+  ASSERT_EQ(tcsetattr(pair.terminal, TCSANOW, &modes), 0);
+  std::unique_ptr<Tty> tty = Tty::Adopt(pair.terminal);
+  ASSERT_NE(tty, nullptr);
+  EXPECT_EQ(tty->signal_characters().interrupt, 0x18);
+  SignalPipe signals;
+  TerminalHost host(*tty, signals, Load("tmux-256color", tty->fd()), DisplayKind::kColour);
+  host.SetUp();
+  ASSERT_EQ(write(pair.controller, "\x03", 1), 1);
+  ASSERT_TRUE(WaitReadable(tty->fd()));
+  std::deque<KeyEvent> keys;
+  host.CollectKeys(keys);
+  EXPECT_EQ(keys, std::deque<KeyEvent>{CharacterKey(3)});
+  ASSERT_EQ(write(pair.controller, "\x18", 1), 1);
+  ASSERT_TRUE(WaitReadable(tty->fd()));
+  std::optional<EndReason> reason;
+  try {
+    host.CollectKeys(keys);
+  } catch (const ProgramEnd& end) {
+    reason = end.reason;
+  }
+  EXPECT_EQ(reason, EndReason::kInterrupt);
+  host.Restore();
+  close(pair.controller);
 }
 
 TEST(TerminalHostSetUpTest, AltSendsEscapeOnXtermOnly) {

@@ -47,12 +47,14 @@ std::vector<KeyString> TerminalKeys(const char* type) {
   return capabilities ? capabilities->key_strings : std::vector<KeyString>{};
 }
 
-// The scan codes of the key table; a PC keyboard also gives Ctrl-@ as
-// character 0 with scan code 3, and so does the decoder for a NUL byte.
+// The scan codes of the keys the program knows; a PC keyboard also gives
+// Ctrl-@ as character 0 with scan code 3, and so does the decoder for a NUL
+// byte.
 std::set<std::uint8_t> AllowedScanCodes() {
-  std::set<std::uint8_t> codes{3};
-  for (const KeyString& key : StandardKeyStrings()) codes.insert(key.event.scan_code);
-  return codes;
+  return {
+      3,           scan::kShiftTab, scan::kAltR,   scan::kAltC,   scan::kF1,       scan::kF2,        scan::kF3,
+      scan::kF4,   scan::kHome,     scan::kUp,     scan::kPageUp, scan::kLeft,     scan::kRight,     scan::kEnd,
+      scan::kDown, scan::kPageDown, scan::kInsert, scan::kDelete, scan::kCtrlLeft, scan::kCtrlRight, scan::kCtrlEnd};
 }
 
 struct DecoderCase {
@@ -85,7 +87,7 @@ TEST_P(KeyDecoderFuzzTest, ArbitraryBytesGiveOnlyKeysOfTheTable) {
         for (const KeyEvent& e : decoder.Expire(now)) events.push_back(e);
       }
     }
-    for (const KeyEvent& e : decoder.Expire(now + decoder.EscapeWait())) events.push_back(e);
+    for (const KeyEvent& e : decoder.Expire(decoder.Deadline().value_or(now))) events.push_back(e);
     EXPECT_FALSE(decoder.Deadline().has_value()) << "bytes still held after the timeout";
     for (const KeyEvent& event : events) {
       if (event.character_code != 0) {
@@ -111,7 +113,13 @@ std::string RandomReply(std::mt19937& random) {
     case 1: return "\x1bP" + filler(random() % 100, ' ', '~') + "\x1b\\";
     case 2: return std::string("\x1b") + "_^X"[random() % 3] + filler(random() % 100, ' ', '~') + "\x1b\\";
     case 3: return "\x1b[M" + filler(3, ' ', '\x7f');
-    case 4: return "\x1b[" + filler(random() % 300, '0', '?') + filler(random() % 2, ' ', '/') + filler(1, '@', '~');
+    // A reply of the terminal opens with a private marker (a key's sequence
+    // never does), or is a cursor report.
+    case 4:
+      if (random() % 4 == 0)
+        return "\x1b[" + std::to_string(random() % 100) + ";" + std::to_string(random() % 300) + "R";
+      return "\x1b[" + filler(1, '=', '?') + filler(random() % 300, '0', '?') + filler(random() % 2, ' ', '/') +
+             filler(1, '@', '~');
     default:
       return "\x1b[<" + std::to_string(random() % 64) + ";" + std::to_string(random() % 300) + ";" +
              std::to_string(random() % 100) + (random() % 2 ? "M" : "m");
@@ -144,7 +152,7 @@ TEST(KeyDecoderReplyFuzzTest, RepliesAmongTypedTextGiveExactlyTheText) {
       now += std::chrono::milliseconds(random() % 20);
       for (const KeyEvent& e : decoder.Expire(now)) codes.push_back(KeyCodeOf(e));
     }
-    for (const KeyEvent& e : decoder.Expire(now + decoder.EscapeWait())) codes.push_back(KeyCodeOf(e));
+    for (const KeyEvent& e : decoder.Expire(decoder.Deadline().value_or(now))) codes.push_back(KeyCodeOf(e));
     ASSERT_EQ(codes, typed) << ::testing::PrintToString(input);
   }
 }

@@ -35,10 +35,9 @@ struct Mode {
   std::string_view reset;
 };
 constexpr Mode kModes[] = {
-    {"keypad transmit", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
-    {"alternate screen", "\x1b[?1049h", "\x1b[?1049l"},
-    {"cursor visibility", "\x1b[?25l", "\x1b[?25h"},
-    {"xterm Alt sends ESC", "\x1b[?1036h", "\x1b[?1036r"},
+    {"keypad transmit", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"}, {"alternate screen", "\x1b[?1049h", "\x1b[?1049l"},
+    {"cursor visibility", "\x1b[?25l", "\x1b[?25h"},       {"xterm Alt sends ESC", "\x1b[?1036h", "\x1b[?1036r"},
+    {"bracketed paste", "\x1b[?2004h", "\x1b[?2004l"},
 };
 
 constexpr std::string_view kColourChooser = "Use Arrow Keys to Move";
