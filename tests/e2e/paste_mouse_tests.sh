@@ -9,12 +9,14 @@ set -euo pipefail
 case_name=$1
 jotbox=$2
 
-# Pastes and mouse reports reach the screens only once the terminal host asks
-# the terminal for them; its --help then names --no-mouse.
-if ! "$jotbox" --help 2>&1 | grep -q -- --no-mouse; then
-  echo "the terminal host does not ask for pastes and the mouse yet: skipped" >&2
-  exit 77
-fi
+# Mouse reports reach the screens only once the terminal host asks the
+# terminal for them; its --help then names --no-mouse.
+needs_mouse_reports() {
+  if ! "$jotbox" --help 2>&1 | grep -q -- --no-mouse; then
+    echo "the terminal host does not ask for mouse reports yet: skipped" >&2
+    exit 77
+  fi
+}
 
 # Note line N of a note file: 39 characters, its place in the 1040 saved cells.
 note_line() {
@@ -105,6 +107,7 @@ case $case_name in
     ;;
 
   xterm_mouse)
+    needs_mouse_reports
     # shellcheck source=xterm_harness.sh
     . "$(dirname "$0")/xterm_harness.sh"
     x_start -- sh -c "cd '$E2E_WORK' && exec '$jotbox'"
@@ -162,6 +165,7 @@ case $case_name in
     ;;
 
   xterm_no_mouse)
+    needs_mouse_reports
     # shellcheck source=xterm_harness.sh
     . "$(dirname "$0")/xterm_harness.sh"
     x_start -- sh -c "cd '$E2E_WORK' && exec '$jotbox' --no-mouse"
