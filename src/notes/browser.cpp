@@ -15,6 +15,7 @@
 #include "console/string_array.h"
 #include "console/text_format.h"
 #include "loader/fast_file.h"
+#include "widgets/drawn_texts.h"
 
 namespace jotbox {
 
@@ -54,18 +55,8 @@ struct Colours {
   std::int16_t key;
 };
 
-// A text of a screen as drawn, with the key it names or describes (0: none):
-// a click on it is that key.
-struct ScreenText {
-  const char* text;
-  std::int16_t row;
-  std::int16_t column;
-  bool in_key_colour;
-  std::int16_t key_code;
-};
-
 // The list screen's help, in the order it is drawn.
-constexpr ScreenText kListHelp[] = {
+constexpr DrawnText kListHelp[] = {
     {" ESC", 20, 6, true, key::kEscape},
     {" - Done   ", 20, 10, false, key::kEscape},
     {" ENTER", 20, 20, true, key::kEnter},
@@ -78,20 +69,12 @@ constexpr ScreenText kListHelp[] = {
 };
 
 // The note view's keys, drawn over the note.
-constexpr ScreenText kViewKeys[] = {
+constexpr DrawnText kViewKeys[] = {
     {" D", 20, 19, true, 'D'},
     {" - Mark Note for Deletion  ", 20, 21, false, 'D'},
     {"P", 20, 48, true, 'P'},
     {" - Print Note  ", 20, 49, false, 'P'},
 };
-
-std::int16_t KeyShownAt(std::span<const ScreenText> texts, int row, int column) {
-  for (const ScreenText& t : texts) {
-    const auto length = static_cast<int>(std::string_view(t.text).size());
-    if (row == t.row && column >= t.column && column < t.column + length) return t.key_code;
-  }
-  return 0;
-}
 
 std::string Centred(std::string text, std::size_t width) {
   if (text.size() >= width) return text.substr(0, width);
@@ -165,13 +148,7 @@ class NoteBrowser {
     console_.DrawBox(5, 18, 16, 63, kSingleLine, colours_.box);
     console_.PaintBox(6, 19, 15, 21, colours_.marquee);
     console_.DrawBox(19, 5, 24, 75, kSingleLine, colours_.box);
-    DrawTexts(kListHelp);
-  }
-
-  void DrawTexts(std::span<const ScreenText> texts) {
-    for (const ScreenText& t : texts) {
-      console_.PrintAt(t.text, t.row, t.column, t.in_key_colour ? colours_.key : colours_.marquee);
-    }
+    DrawTexts(console_, kListHelp, 0, colours_.key, colours_.marquee);
   }
 
   // Runs the pick list over the entries; returns the item it ended on and
@@ -181,7 +158,7 @@ class NoteBrowser {
     std::int16_t item_count = note_count_;
     PickList(console_, pick_list_, entries, current_item_, item_count, exit_key_, colours_.marquee, colours_.key,
              kListRows, kListColumns, kListGap, kListTopRow, kListLeftColumn,
-             [](int row, int column) { return KeyShownAt(kListHelp, row, column); });
+             [](int row, int column) { return KeyOfTextAt(kListHelp, 0, row, column); });
     return item_count;
   }
 
@@ -190,7 +167,7 @@ class NoteBrowser {
     const std::string name = NoteNameOf(item);
     if (ShowNote(name)) {
       ActOnViewKey(item, AwaitViewKey([](const KeyEvent& click) -> std::optional<std::int16_t> {
-                     const std::int16_t key_code = KeyShownAt(kViewKeys, click.row, click.column);
+                     const std::int16_t key_code = KeyOfTextAt(kViewKeys, 0, click.row, click.column);
                      if (key_code == 0) return std::nullopt;
                      return key_code;
                    }));
@@ -217,7 +194,7 @@ class NoteBrowser {
     console_.DrawBox(5, 21, 13, 61, kSingleLine, colours_.box);
     console_.PaintBox(6, 22, 12, 60, colours_.key);
     console_.DrawBox(19, 18, 21, 64, kSingleLine, colours_.box);
-    DrawTexts(kViewKeys);
+    DrawTexts(console_, kViewKeys, 0, colours_.key, colours_.marquee);
     return true;
   }
 

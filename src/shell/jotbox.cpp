@@ -8,6 +8,7 @@
 #include "notes/browser.h"
 #include "notes/composer.h"
 #include "widgets/color_chooser.h"
+#include "widgets/drawn_texts.h"
 #include "widgets/text_field.h"
 
 namespace jotbox {
@@ -20,16 +21,9 @@ constexpr auto kStartPause = std::chrono::milliseconds(3200);
 constexpr const char* kCreditLine = " - It scrolls across the main screen.        ";
 static_assert(std::char_traits<char>::length(kCreditLine) == 45);
 
-// The menu as drawn, each text with the key it stands for (0: none): a click
-// on a key's label or on its description is that key.
-struct MenuText {
-  const char* text;
-  int row_offset;
-  int column;
-  bool is_key;
-  std::int16_t key_code;
-};
-constexpr MenuText kMenu[] = {
+// The menu as drawn, rows counted from the main screen's row: a click on a
+// key's label or on its description is that key.
+constexpr DrawnText kMenu[] = {
     {" ", 1, 15, false, 0},
     {"F1", 1, 16, true, key::kF1},
     {" - Change Marquee Color ", 1, 18, false, key::kF1},
@@ -46,15 +40,6 @@ constexpr MenuText kMenu[] = {
     {"SPACE", 3, 44, true, key::kSpace},
     {" - Post Note     ", 3, 49, false, key::kSpace},
 };
-
-// The key whose menu text the cell (row, column) shows on a main screen at Row; 0 for none.
-std::int16_t MenuKeyAt(std::int16_t Row, int row, int column) {
-  for (const MenuText& item : kMenu) {
-    const int length = static_cast<int>(std::char_traits<char>::length(item.text));
-    if (row == Row + item.row_offset && column >= item.column && column < item.column + length) return item.key_code;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -164,7 +149,7 @@ std::int16_t JotBox::WaitingKeyCode(std::int16_t Row) {
   const std::optional<KeyEvent> event = console_.PeekKeyEvent();
   if (!event || event->kind == KeyKind::kTyped) return console_.PeekKey();
   console_.TakeKeyEvent();
-  return IsClick(*event) ? MenuKeyAt(Row, event->row, event->column) : 0;
+  return IsClick(*event) ? KeyOfTextAt(kMenu, Row, event->row, event->column) : 0;
 }
 
 void JotBox::DrawMainScreen(const std::string& Text, std::int16_t Row) {
@@ -182,9 +167,7 @@ void JotBox::DrawMainScreen(const std::string& Text, std::int16_t Row) {
 
   console_.PrintAtCursor(MarqueeWindow(Text, s.ScrollPos), s.MarqueeColor, -1);
 
-  for (const MenuText& item : kMenu) {
-    console_.PrintAt(item.text, row(item.row_offset), col(item.column), item.is_key ? s.KeyColor : s.MarqueeColor);
-  }
+  DrawTexts(console_, kMenu, Row, s.KeyColor, s.MarqueeColor);
 }
 
 void JotBox::DispatchKey(std::int16_t key_code) {
