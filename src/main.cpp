@@ -1,5 +1,6 @@
 // JOT-BOX: a message marquee and numbered notes in an 80x25 text screen.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "console/console.h"
@@ -32,9 +33,12 @@ int main(int argc, char** argv) {
   // The program takes no arguments and reads no configuration; --help and
   // --version answer without touching the terminal.
   if (const auto answer = jotbox::AnswerCommandLine(argc, argv)) return WriteAnswer(*answer);
-  return jotbox::RunInTerminal([](jotbox::Host& host) {
-    jotbox::Console console(host);
-    jotbox::JotBox program(console, jotbox::ThisSystemsFiles());
-    program.Run();
-  });
+  const jotbox::RunOptions options = jotbox::ReadRunOptions(argc, argv, std::getenv("JOTBOX_MOUSE"));
+  return jotbox::RunInTerminal(
+      [](jotbox::Host& host) {
+        jotbox::Console console(host);
+        jotbox::JotBox program(console, jotbox::ThisSystemsFiles());
+        program.Run();
+      },
+      jotbox::TerminalModes{.mouse_reports = options.mouse});
 }

@@ -247,6 +247,32 @@ std::optional<KeyEvent> KeyOfSequence(std::uint8_t introducer, std::string_view 
   return form ? KeyWith(*form, *modifiers) : std::nullopt;
 }
 
+// An SGR mouse report, CSI < button ; column ; row and M for a press or m
+// for a release: a left press is a click, the wheel turns up or down.
+// Releases, motion, other buttons and a cell off the 80x25 screen (drawn at
+// the terminal's top left) give nothing.
+std::optional<KeyEvent> SgrMouseEvent(std::string_view parameters, bool press) {
+  const std::optional<std::vector<int>> numbers = KeyNumbers(parameters);
+  if (!press || !numbers || numbers->size() != 3) return std::nullopt;
+  const int button = (*numbers)[0];
+  const int column = (*numbers)[1];
+  const int row = (*numbers)[2];
+  if (button < 0 || row < 1 || row > kRows || column < 1 || column > kColumns) return std::nullopt;
+  // Shift 4, Meta 8 and Ctrl 16 do not change what the button does.
+  constexpr int kModifierBits = 4 | 8 | 16;
+  constexpr int kLeftButton = 0;
+  constexpr int kWheelUp = 64;
+  constexpr int kWheelDown = 65;
+  KeyKind kind{};
+  switch (button & ~kModifierBits) {
+    case kLeftButton: kind = KeyKind::kClick; break;
+    case kWheelUp: kind = KeyKind::kWheelUp; break;
+    case kWheelDown: kind = KeyKind::kWheelDown; break;
+    default: return std::nullopt;  // another button, or motion (32 added)
+  }
+  return MouseEvent(kind, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column));
+}
+
 // Where a character that arrived as a code point becomes what the keyboard
 // buffer holds: its code page 437 code. The glyphs of codes 1 to 31 would
 // read as control keys (a typed arrow glyph as ESC): like any character
@@ -376,7 +402,8 @@ void KeyDecoder::DecodeHeld(std::vector<KeyEvent>& out) {
     }
     const Step step = in_paste_ ? DecodePasted(rest) : DecodeFront(rest);
     if (step.outcome == Outcome::kIncomplete) break;
-    if (step.outcome == Outcome::kKey) out.push_back(step.event);
+    if (step.outcome == Outcome::kKey)
+      out.push_back(step.event.kind == KeyKind::kClick ? Clicked(step.event) : step.event);
     if (step.outcome == Outcome::kCharacter) {
       AppendCharacter(step.character, in_paste_ ? KeyKind::kPasted : KeyKind::kTyped, out);
     }
@@ -391,6 +418,19 @@ void KeyDecoder::DecodeHeld(std::vector<KeyEvent>& out) {
     held_.clear();
     passing_ = Passing::kCsi;
   }
+}
+
+KeyEvent KeyDecoder::Clicked(KeyEvent click) {
+  const bool again = last_click_ && last_click_->row == click.row && last_click_->column == click.column &&
+                     last_arrival_ - last_click_time_ <= kDoubleClickTime;
+  if (again) {
+    // A third press starts a new click, not another double click.
+    last_click_.reset();
+    return MouseEvent(KeyKind::kDoubleClick, click.row, click.column);
+  }
+  last_click_ = click;
+  last_click_time_ = last_arrival_;
+  return click;
 }
 
 std::size_t KeyDecoder::PassOver(std::string_view bytes) {
@@ -429,9 +469,9 @@ bool KeyDecoder::TakeLateTail() {
   // Function keys the program has no use for end in ~ or, with modifiers,
   // in a capital letter; typed text after an ESC seldom looks like that.
   const std::uint8_t last = ByteAt(held_, step.used - 1);
-  const bool key_form =
-      step.outcome == Outcome::kKey || (step.outcome == Outcome::kSkip && step.passes == Passing::kNothing &&
-                                        step.used >= 3 && (last == '~' || (last >= 'A' && last <= 'Z')));
+  const bool key_form = step.outcome == Outcome::kKey ||
+                        (step.outcome == Outcome::kSkip && step.passes == Passing::kNothing && step.used >= 3 &&
+                         (last == '~' || (last >= 'A' && last <= 'Z') || held_[2] == '<'));
   if (key_form) {
     held_.erase(0, step.used);
     escape_wait_ = Lengthened(escape_wait_);
@@ -554,6 +594,12 @@ KeyDecoder::Step KeyDecoder::DecodeSequence(std::string_view bytes) const {
   // A sequence broken off by a stray byte is dropped up to that byte.
   if (!IsFinalByte(final_byte)) return {Outcome::kSkip, i};
   const std::string_view parameters = bytes.substr(2, parameters_end - 2);
+  if (introducer == '[' && (final_byte == 'M' || final_byte == 'm') && parameters.starts_with('<') &&
+      i == parameters_end) {
+    const std::optional<KeyEvent> mouse = SgrMouseEvent(parameters.substr(1), final_byte == 'M');
+    if (mouse) return {Outcome::kKey, i + 1, *mouse};
+    return {Outcome::kSkip, i + 1};
+  }
   if (introducer == '[' && final_byte == '~' && (parameters == "200" || parameters == "201")) {
     return {
         Outcome::kSkip, i + 1, {}, Passing::kNothing, parameters == "200" ? Marker::kPasteStart : Marker::kPasteEnd};

@@ -2,9 +2,9 @@
 // strings, the CSI and SS3 forms of xterm, rxvt, the Linux console and the
 // progressive keyboard protocol, UTF-8 (or single-byte) characters as code
 // page 437 codes and control bytes as their codes; the text of a bracketed
-// paste as pasted characters. Replies of the terminal,
-// mouse reports and control strings are consumed and give no key. Pure:
-// bytes and times in, events out.
+// paste as pasted characters, SGR mouse reports as mouse events. Replies of
+// the terminal, X10 mouse reports and control strings are consumed and give
+// no key. Pure: bytes and times in, events out.
 #pragma once
 
 #include <array>
@@ -54,6 +54,9 @@ class KeyDecoder {
   static constexpr std::chrono::milliseconds kEscapeTimeout{25};
   static constexpr std::chrono::milliseconds kRemoteEscapeTimeout{100};
   static constexpr std::chrono::milliseconds kLongestEscapeTimeout{500};
+  // A second left press on the same cell this soon after the first is a
+  // double click.
+  static constexpr std::chrono::milliseconds kDoubleClickTime{400};
 
   // The terminal's own key strings come first; every other CSI and SS3
   // sequence is read by its final byte and its modifier parameter. Strings
@@ -124,6 +127,8 @@ class KeyDecoder {
   Step DecodeSequence(std::string_view bytes) const;
   Step MatchKeyString(std::string_view bytes) const;
   bool IsEightBitControl(std::uint8_t b) const;
+  // A click, or a double click when it repeats the last one soon enough.
+  KeyEvent Clicked(KeyEvent click);
 
   std::vector<KeyString> keys_;
   std::optional<EightBitInput> eight_bit_input_;
@@ -140,6 +145,9 @@ class KeyDecoder {
   bool in_paste_ = false;
   // The paste's last byte was CR: an LF after it is the same line break.
   bool paste_after_cr_ = false;
+  // The last click that was no double click, and when it came.
+  std::optional<KeyEvent> last_click_;
+  MonoTime last_click_time_{};
 };
 
 }  // namespace jotbox

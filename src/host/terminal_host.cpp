@@ -362,7 +362,7 @@ RunOutcome RunWithHost(TerminalHost& host, const std::function<void(Host&)>& pro
 
 // Everything the run needs, set up before the terminal is touched; on failure
 // says what and why on standard error.
-RunOutcome RunInOpenTerminal(const std::function<void(Host&)>& program) {
+RunOutcome RunInOpenTerminal(const std::function<void(Host&)>& program, TerminalModes modes) {
   const std::unique_ptr<Tty> tty = Tty::Open();
   if (!tty)
     return RunOutcome{kExitNoTerminal, "JOT-BOX needs a terminal to run in: /dev/tty: " + ErrorText(errno) + "."};
@@ -375,14 +375,14 @@ RunOutcome RunInOpenTerminal(const std::function<void(Host&)>& program) {
   if (!capabilities) return RunOutcome{kExitNoTerminal, "JOT-BOX cannot use this terminal: " + problem + "."};
   ApplyLocaleAndEnvironment(*capabilities);
   const DisplayKind kind = ChooseDisplayKind(*capabilities, std::getenv("NO_COLOR"));
-  TerminalHost host(*tty, signals, std::move(*capabilities), kind, TerminalModes{.mouse_reports = false});
+  TerminalHost host(*tty, signals, std::move(*capabilities), kind, modes);
   return RunWithHost(host, program);
 }
 
 }  // namespace
 
-int RunInTerminal(const std::function<void(Host&)>& program) {
-  const RunOutcome outcome = RunInOpenTerminal(program);
+int RunInTerminal(const std::function<void(Host&)>& program, TerminalModes modes) {
+  const RunOutcome outcome = RunInOpenTerminal(program, modes);
   // The terminal is restored and the signal handlers are gone.
   if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
   if (outcome.death_signal != 0) {

@@ -25,7 +25,8 @@ namespace jotbox {
 // cannot be set up, 131 on SIGQUIT, 2 (with the message) for an uncaught
 // std::exception. On SIGINT, SIGTERM and SIGHUP it does not return: once the
 // terminal is restored the process dies by the same signal.
-int RunInTerminal(const std::function<void(Host&)>& program);
+// The modes say whether the mouse is reported.
+int RunInTerminal(const std::function<void(Host&)>& program, TerminalModes modes = {});
 
 class TerminalHost : public Host {
  public:

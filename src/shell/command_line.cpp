@@ -1,5 +1,6 @@
 #include "shell/command_line.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ Environment:
   TERM             the terminal type, looked up in terminfo
   NO_COLOR         when set and not empty, no colours
   ESCDELAY         milliseconds to wait for the rest of a key after ESC
+  JOTBOX_MOUSE     0: as --no-mouse
   LPDEST, PRINTER  the printer lp prints to
 
 Exit status:
@@ -42,9 +44,17 @@ Exit status:
 Options:
   -h, --help     show this help and exit
       --version  show the version and exit
+      --no-mouse leave the mouse to the terminal; while the program takes
+                 it, Shift with the mouse selects text in most terminals
 
 See jotbox(1) for the whole manual.
 )";
+
+constexpr std::string_view kNoMouse = "--no-mouse";
+
+std::vector<std::string_view> Arguments(int argc, const char* const* argv) {
+  return std::vector<std::string_view>(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+}
 
 // An argument as it may be shown on a terminal: control bytes, and every
 // byte that is not ASCII (0x9B alone is a control sequence introducer), as '?'.
@@ -71,6 +81,7 @@ CommandLineAnswer UsageError(std::string_view complaint, std::string_view argume
 std::optional<CommandLineAnswer> AnswerCommandLine(std::span<const std::string_view> arguments) {
   if (arguments.empty()) return std::nullopt;
   const std::string_view first = arguments.front();
+  if (arguments.size() == 1 && first == kNoMouse) return std::nullopt;
   if (arguments.size() > 1) return UsageError("unexpected arguments after", first);
   if (first == "--help" || first == "-h") return CommandLineAnswer{kExitNormal, std::string(kUsage), ""};
   if (first == "--version") {
@@ -82,8 +93,19 @@ std::optional<CommandLineAnswer> AnswerCommandLine(std::span<const std::string_v
 }
 
 std::optional<CommandLineAnswer> AnswerCommandLine(int argc, const char* const* argv) {
-  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-  return AnswerCommandLine(arguments);
+  return AnswerCommandLine(Arguments(argc, argv));
+}
+
+RunOptions ReadRunOptions(std::span<const std::string_view> arguments, const char* jotbox_mouse) {
+  RunOptions options;
+  const bool mouse_off_by_environment = jotbox_mouse != nullptr && std::string_view(jotbox_mouse) == "0";
+  options.mouse =
+      !mouse_off_by_environment && std::find(arguments.begin(), arguments.end(), kNoMouse) == arguments.end();
+  return options;
+}
+
+RunOptions ReadRunOptions(int argc, const char* const* argv, const char* jotbox_mouse) {
+  return ReadRunOptions(Arguments(argc, argv), jotbox_mouse);
 }
 
 }  // namespace jotbox

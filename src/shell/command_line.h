@@ -1,5 +1,5 @@
-// The command line: the program runs without arguments; --help and --version
-// answer and end the run before the terminal is touched.
+// The command line: the program runs without arguments or with --no-mouse;
+// --help and --version answer and end the run before the terminal is touched.
 #pragma once
 
 #include <optional>
@@ -26,5 +26,16 @@ std::optional<CommandLineAnswer> AnswerCommandLine(std::span<const std::string_v
 
 // The same for main's argc and argv.
 std::optional<CommandLineAnswer> AnswerCommandLine(int argc, const char* const* argv);
+
+// How a run goes, for a command line that runs the program.
+struct RunOptions {
+  // The terminal reports the mouse to the program; off with --no-mouse or
+  // JOTBOX_MOUSE=0, which leave the mouse to the terminal (to select text).
+  bool mouse = true;
+};
+
+// jotbox_mouse: the variable as getenv gives it.
+RunOptions ReadRunOptions(std::span<const std::string_view> arguments, const char* jotbox_mouse);
+RunOptions ReadRunOptions(int argc, const char* const* argv, const char* jotbox_mouse);
 
 }  // namespace jotbox

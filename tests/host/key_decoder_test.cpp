@@ -330,7 +330,7 @@ TEST_F(KeyDecoderTest, TerminalRepliesSplitAnywhereNeverBecomeKeys) {
 struct SplitCase {
   const char* name;
   std::string bytes;
-  std::vector<std::int16_t> codes;
+  std::vector<KeyEvent> events;
 };
 
 std::vector<SplitCase> SplitCases() {
@@ -341,11 +341,12 @@ std::vector<SplitCase> SplitCases() {
       {"a CSI of 40 parameters", long_reply, {}},
       {"a colour reply", "\x1b]11;rgb:0000/0000/0000\x1b\\", {}},
       {"a device attributes reply", "\x1b[?64;1;2;6;22c", {}},
-      {"an SGR mouse release", "\x1b[<0;120;40m", {}},
-      {"an arrow", "\x1b[A", {key::kUp}},
-      {"an SS3 F1", "\x1bOP", {key::kF1}},
-      {"Ctrl-Left", "\x1b[1;5D", {key::kCtrlLeft}},
-      {"a protocol ESC", "\x1b[27u", {key::kEscape}},
+      {"an SGR mouse press", "\x1b[<0;12;5M", {MouseEvent(KeyKind::kClick, 5, 12)}},
+      {"an SGR mouse release", "\x1b[<0;12;5m", {}},
+      {"an arrow", "\x1b[A", {ExtendedKey(scan::kUp)}},
+      {"an SS3 F1", "\x1bOP", {ExtendedKey(scan::kF1)}},
+      {"Ctrl-Left", "\x1b[1;5D", {ExtendedKey(scan::kCtrlLeft)}},
+      {"a protocol ESC", "\x1b[27u", {CharacterKey(27)}},
   };
 }
 
@@ -354,16 +355,16 @@ TEST_F(KeyDecoderTest, ABegunSequenceSplitAnywhereIsHeldUntilItsEnd) {
   static_assert(kPause > KeyDecoder::kEscapeTimeout && kPause < KeyDecoder::kLongestEscapeTimeout);
   for (const SplitCase& c : SplitCases()) {
     const std::string input = "a" + c.bytes + "b";
-    std::vector<std::int16_t> expected{'a'};
-    expected.insert(expected.end(), c.codes.begin(), c.codes.end());
-    expected.push_back('b');
+    std::vector<KeyEvent> expected{CharacterKey('a')};
+    expected.insert(expected.end(), c.events.begin(), c.events.end());
+    expected.push_back(CharacterKey('b'));
     for (std::size_t cut = 3; cut < input.size(); ++cut) {
       KeyDecoder fresh{{}};
       std::vector<KeyEvent> events = fresh.Feed(input.substr(0, cut), kStart);
       for (const KeyEvent& e : fresh.Expire(kStart + kPause)) events.push_back(e);
       for (const KeyEvent& e : fresh.Feed(input.substr(cut), kStart + kPause)) events.push_back(e);
       for (const KeyEvent& e : fresh.Expire(kStart + 2s)) events.push_back(e);
-      EXPECT_EQ(Codes(events), expected) << c.name << " cut at " << cut;
+      EXPECT_EQ(events, expected) << c.name << " cut at " << cut;
     }
   }
 }
@@ -459,6 +460,64 @@ TEST_F(KeyDecoderTest, APasteEndsOnlyAtItsEndMarker) {
   EXPECT_EQ(decoder.Feed("c", kStart + 10s), PastedText("c"));
   EXPECT_EQ(decoder.Feed(std::string(kPasteEnd) + "d\x1b", kStart + 11s), std::vector<KeyEvent>{CharacterKey('d')});
   EXPECT_EQ(decoder.Expire(kStart + 12s), std::vector<KeyEvent>{CharacterKey(27)});
+}
+
+// SGR mouse reports (modes 1000 and 1006): CSI < button ; column ; row, M
+// for a press and m for a release.
+struct MouseCase {
+  const char* name;
+  const char* bytes;
+  std::vector<KeyEvent> events;
+};
+
+TEST_F(KeyDecoderTest, MouseReportsGiveClicksAndTheWheelNeverKeys) {
+  const MouseCase cases[] = {
+      {"left press", "\x1b[<0;12;5M", {MouseEvent(KeyKind::kClick, 5, 12)}},
+      {"left release", "\x1b[<0;12;5m", {}},
+      {"Ctrl and a left press", "\x1b[<16;12;5M", {MouseEvent(KeyKind::kClick, 5, 12)}},
+      {"wheel up", "\x1b[<64;3;4M", {MouseEvent(KeyKind::kWheelUp, 4, 3)}},
+      {"wheel down", "\x1b[<65;3;4M", {MouseEvent(KeyKind::kWheelDown, 4, 3)}},
+      {"sideways wheel", "\x1b[<66;3;4M", {}},
+      {"middle button", "\x1b[<1;3;4M", {}},
+      {"right button", "\x1b[<2;3;4M", {}},
+      {"drag with the left button", "\x1b[<32;3;4M", {}},
+      {"the last cell", "\x1b[<0;80;25M", {MouseEvent(KeyKind::kClick, 25, 80)}},
+      {"right of the screen", "\x1b[<0;81;25M", {}},
+      {"below the screen", "\x1b[<0;80;26M", {}},
+      {"a column past 223", "\x1b[<0;300;2M", {}},
+      {"X10 form", "\x1b[M !!", {}},
+      {"no row", "\x1b[<0;12M", {}},
+      {"inside a paste", "\x1b[200~\x1b[<0;12;5M\x1b[201~", {}},
+  };
+  for (const MouseCase& c : cases) {
+    KeyDecoder fresh{{}};
+    std::vector<KeyEvent> expected{CharacterKey('a')};
+    expected.insert(expected.end(), c.events.begin(), c.events.end());
+    expected.push_back(CharacterKey('b'));
+    EXPECT_EQ(Events(fresh, std::string("a") + c.bytes + "b"), expected) << c.name;
+  }
+}
+
+TEST_F(KeyDecoderTest, ASecondPressOnTheSameCellSoonIsADoubleClick) {
+  struct Press {
+    std::chrono::milliseconds at;
+    int column;
+    KeyKind kind;
+  };
+  const Press presses[] = {
+      {0ms, 10, KeyKind::kClick},          {300ms, 10, KeyKind::kDoubleClick},  // soon, same cell
+      {400ms, 10, KeyKind::kClick},                                             // a third press starts again
+      {1000ms, 10, KeyKind::kClick},                                            // too late for a double click
+      {1200ms, 11, KeyKind::kClick},                                            // another cell
+      {1600ms, 11, KeyKind::kDoubleClick}, {1700ms, 11, KeyKind::kClick},
+  };
+  for (const Press& press : presses) {
+    const std::string report =
+        "\x1b[<0;" + std::to_string(press.column) + ";3M\x1b[<0;" + std::to_string(press.column) + ";3m";
+    EXPECT_EQ(decoder.Feed(report, kStart + press.at),
+              std::vector<KeyEvent>{MouseEvent(press.kind, 3, static_cast<std::int16_t>(press.column))})
+        << "press at " << press.at.count() << " ms";
+  }
 }
 
 TEST_F(KeyDecoderTest, AControlStringCutShortEndsThere) {

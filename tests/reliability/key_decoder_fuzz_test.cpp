@@ -90,7 +90,11 @@ TEST_P(KeyDecoderFuzzTest, ArbitraryBytesGiveOnlyKeysOfTheTable) {
     for (const KeyEvent& e : decoder.Expire(decoder.Deadline().value_or(now))) events.push_back(e);
     EXPECT_FALSE(decoder.Deadline().has_value()) << "bytes still held after the timeout";
     for (const KeyEvent& event : events) {
-      if (event.character_code != 0) {
+      if (IsMouseEvent(event)) {
+        // A mouse event names a cell of the screen and nothing else.
+        ASSERT_TRUE(event.row >= 1 && event.row <= kRows && event.column >= 1 && event.column <= kColumns);
+        ASSERT_EQ(event.character_code | event.scan_code, 0);
+      } else if (event.character_code != 0) {
         ASSERT_EQ(event.scan_code, 0) << "character " << int{event.character_code};
       } else {
         ASSERT_TRUE(allowed.contains(event.scan_code)) << "scan code " << int{event.scan_code};
@@ -146,8 +150,9 @@ TEST(KeyDecoderReplyFuzzTest, RepliesAmongTypedTextGiveExactlyTheText) {
     MonoTime now = 1s;
     for (std::size_t at = 0; at < input.size();) {
       const std::size_t length = std::min<std::size_t>(1 + random() % 40, input.size() - at);
-      for (const KeyEvent& e : decoder.Feed(std::string_view(input).substr(at, length), now))
-        codes.push_back(KeyCodeOf(e));
+      for (const KeyEvent& e : decoder.Feed(std::string_view(input).substr(at, length), now)) {
+        if (!IsMouseEvent(e)) codes.push_back(KeyCodeOf(e));  // a report is no text
+      }
       at += length;
       now += std::chrono::milliseconds(random() % 20);
       for (const KeyEvent& e : decoder.Expire(now)) codes.push_back(KeyCodeOf(e));

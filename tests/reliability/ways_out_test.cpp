@@ -35,9 +35,12 @@ struct Mode {
   std::string_view reset;
 };
 constexpr Mode kModes[] = {
-    {"keypad transmit", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"}, {"alternate screen", "\x1b[?1049h", "\x1b[?1049l"},
-    {"cursor visibility", "\x1b[?25l", "\x1b[?25h"},       {"xterm Alt sends ESC", "\x1b[?1036h", "\x1b[?1036r"},
+    {"keypad transmit", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+    {"alternate screen", "\x1b[?1049h", "\x1b[?1049l"},
+    {"cursor visibility", "\x1b[?25l", "\x1b[?25h"},
+    {"xterm Alt sends ESC", "\x1b[?1036h", "\x1b[?1036r"},
     {"bracketed paste", "\x1b[?2004h", "\x1b[?2004l"},
+    {"mouse reports", "\x1b[?1000h\x1b[?1006h", "\x1b[?1006l\x1b[?1000l"},
 };
 
 constexpr std::string_view kColourChooser = "Use Arrow Keys to Move";
@@ -156,6 +159,32 @@ TEST(NormalEndTest, ResetsEveryMode) {
   const std::string_view farewell = OutputAfterLastFrame(run.session());
   for (const Mode& mode : kModes) {
     EXPECT_NE(farewell.find(mode.reset), std::string_view::npos) << mode.name << ": " << Visible(farewell);
+  }
+}
+
+// --no-mouse and JOTBOX_MOUSE=0 leave the terminal's mouse alone: the
+// reports are never turned on (nor off).
+TEST(NoMouseTest, TheMouseIsLeftToTheTerminal) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+  };
+  const Case cases[] = {
+      {"--no-mouse", {"--no-mouse"}, {}},
+      {"JOTBOX_MOUSE=0", {}, {"JOTBOX_MOUSE=0"}},
+  };
+  for (const Case& c : cases) {
+    TemporaryDirectory directory;
+    testing::PtyOptions options = JotBoxOptions(directory.path());
+    options.arguments = c.arguments;
+    options.environment.insert(options.environment.end(), c.environment.begin(), c.environment.end());
+    JotBoxRun run(options);
+    ASSERT_TRUE(run.ToMainScreen("no mouse")) << c.name << ": " << run.screen().ScreenText();
+    run.PressEscape();
+    ASSERT_TRUE(run.WaitForExit()) << c.name;
+    EXPECT_EQ(run.session().output().find("\x1b[?1000"), std::string::npos) << c.name;
+    EXPECT_NE(run.session().output().find("\x1b[?2004h"), std::string::npos) << c.name << ": paste is still on";
   }
 }
 

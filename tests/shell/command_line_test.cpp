@@ -36,7 +36,7 @@ TEST(CommandLineTest, HelpShowsTheUsageOnStandardOutput) {
     EXPECT_EQ(outcome.err, "") << option;
     EXPECT_TRUE(outcome.out.starts_with("Usage: jotbox\n")) << option;
     for (const char* part : {"F3", "ESC", "note1.jbx", "current directory", "TERM", "NO_COLOR", "ESCDELAY", "LPDEST",
-                             "PRINTER", "Exit status", "130"}) {
+                             "PRINTER", "Exit status", "130", "--no-mouse", "JOTBOX_MOUSE", "Shift"}) {
       EXPECT_NE(outcome.out.find(part), std::string::npos) << option << " lacks " << part;
     }
   }
@@ -84,6 +84,25 @@ TEST(CommandLineTest, AnyOtherArgumentIsAUsageErrorOfOneLine) {
     EXPECT_NE(outcome.err.find("--help"), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
   }
+}
+
+TEST(CommandLineTest, TheMouseIsTheProgramsUnlessTheUserSaysNo) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    const char* jotbox_mouse;
+    bool mouse;
+  };
+  const Case cases[] = {
+      {{}, nullptr, true}, {{"--no-mouse"}, nullptr, false}, {{}, "0", false}, {{}, "1", true},
+      {{}, "", true},      {{"--no-mouse"}, "1", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(Handle(c.arguments).status.has_value()) << "the program runs";
+    EXPECT_EQ(ReadRunOptions(c.arguments, c.jotbox_mouse).mouse, c.mouse)
+        << c.arguments.size() << " " << (c.jotbox_mouse ? c.jotbox_mouse : "(unset)");
+  }
+  EXPECT_EQ(Handle({"--no-mouse", "--no-mouse"}).status, kExitUsage);
+  EXPECT_EQ(Handle({"--no-mouse", "x"}).status, kExitUsage);
 }
 
 TEST(CommandLineTest, MainsArgumentsLeaveOutTheProgramName) {
