@@ -175,7 +175,22 @@ void Console::DrawScreenImage(std::span<const std::uint8_t> image, std::int16_t 
 
 // --- Keyboard and timing -----------------------------------------------------------
 
-void Console::CollectKeys() { host_.CollectKeys(keys_); }
+void Console::CollectKeys() {
+  host_.CollectKeys(keys_);
+  auto pairs_with_last_click = [this](const KeyEvent& event) {
+    return last_click_ && last_click_->row == event.row && last_click_->column == event.column;
+  };
+  while (!keys_.empty() && keys_.front().kind == KeyKind::kDoubleClick && !pairs_with_last_click(keys_.front())) {
+    keys_.pop_front();
+  }
+}
+
+KeyEvent Console::TakeFront() {
+  const KeyEvent event = keys_.front();
+  keys_.pop_front();
+  if (IsClick(event)) last_click_ = event;
+  return event;
+}
 
 std::size_t Console::KeysWaiting() {
   CollectKeys();
@@ -222,9 +237,7 @@ bool Console::WaitForKeyFor(std::chrono::nanoseconds timeout) {
 
 KeyEvent Console::ReadKeyEvent() {
   WaitForKey();
-  const KeyEvent event = keys_.front();
-  keys_.pop_front();
-  return event;
+  return TakeFront();
 }
 
 std::optional<KeyEvent> Console::PeekKeyEvent() {
@@ -236,9 +249,7 @@ std::optional<KeyEvent> Console::PeekKeyEvent() {
 std::optional<KeyEvent> Console::TakeKeyEvent() {
   CollectKeys();
   if (keys_.empty()) return std::nullopt;
-  const KeyEvent event = keys_.front();
-  keys_.pop_front();
-  return event;
+  return TakeFront();
 }
 
 std::int16_t Console::AwaitKey() {
@@ -272,6 +283,7 @@ bool Console::IsMonochrome() const { return PeekByte(0, kVideoPortOffset) == kMo
 
 void Console::ClearScreen() {
   for (Cell& cell : video_) cell = Cell{32, 7};
+  last_click_.reset();  // a new screen: no double click pairs with a click of the old one
   cursor_.row = 1;
   cursor_.column = 1;
 }

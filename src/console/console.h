@@ -97,7 +97,9 @@ class Console {
   void FlushKeyboard();
   KeyEvent ReadKeyEvent();
   // The oldest waiting event, left in the buffer; none when nothing waits.
-  // Never waits.
+  // Never waits. A double click is given only after its first click was
+  // taken on the same screen: one whose first press chose the screen (the
+  // screen cleared since) is dropped, so that it chooses nothing there.
   std::optional<KeyEvent> PeekKeyEvent();
   // Takes the oldest waiting event out; none when nothing waits. Never waits.
   std::optional<KeyEvent> TakeKeyEvent();
@@ -149,6 +151,7 @@ class Console {
   // A cell by its number in linear order; one past the screen is dropped.
   void StoreCell(int cell_number, std::uint8_t character, std::optional<std::uint8_t> attribute);
   void CollectKeys();
+  KeyEvent TakeFront();
   void SleepUntil(std::optional<MonoTime> deadline);
   void ScrollUpRows1To24();
 
@@ -157,6 +160,7 @@ class Console {
   VideoMemory video_{};
   CursorState cursor_{};
   std::deque<KeyEvent> keys_;
+  std::optional<KeyEvent> last_click_;  // the last click taken since the screen was cleared
 };
 
 }  // namespace jotbox

@@ -348,6 +348,15 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuClickCase{"SpaceLabel", 3, 48, ShellCommand::kCarryOn, "Post Your Note", 20}),
     [](const ::testing::TestParamInfo<MenuClickCase>& info) { return std::string(info.param.name); });
 
+TEST_F(ShellTest, TheSecondPressOfADoubleClickOnALabelChoosesNothingOnTheNextScreen) {
+  // F2's label stands over a colour of the chart (row 5, column 44: 67).
+  host.AddKeyAt(host.Now() + 1ms, MouseEvent(KeyKind::kClick, 5, 44));
+  host.AddKeyAt(host.Now() + 2s, MouseEvent(KeyKind::kDoubleClick, 5, 44));
+  EXPECT_THROW(program.MainScreen(".... ", 4), testing::ScriptExhausted);
+  EXPECT_NE(RowText(console.video(), 22).find("Press Enter When Done"), std::string::npos);
+  EXPECT_EQ(s.BoxColor, kDefaultBoxColor);
+}
+
 TEST_F(ShellTest, APasteOnTheMainScreenIsNoCommand) {
   host.AddKeyAt(host.Now() + 1ms, PastedCharacter(27));
   host.PasteAt(host.Now() + 1ms, " \n");

@@ -491,7 +491,7 @@ const EventCase kEventCases[] = {
     {"AClickOnACellOfTheFieldPutsTheCursorThere", "hello", 20, Events().Mouse(KeyKind::kClick, kRow, kColumn + 1),
      "hello", kColumn + 1, false},
     {"AClickPastTheTextPutsTheCursorThereAsRightWould", "ab", 20,
-     Events().Mouse(KeyKind::kDoubleClick, kRow, kColumn + 9).Keys({'x'}), "ab       x", kColumn + 10, false},
+     Events().Mouse(KeyKind::kClick, kRow, kColumn + 9).Keys({'x'}), "ab       x", kColumn + 10, false},
     {"AClickElsewhereDoesNothingAndIsNeverText", "ab", 20,
      Events()
          .Mouse(KeyKind::kClick, kRow + 1, kColumn)
