@@ -167,7 +167,22 @@ void Console::DrawScreenImage(std::span<const std::uint8_t> image, std::int16_t 
 
 // --- Keyboard and timing -----------------------------------------------------------
 
-void Console::CollectKeys() { host_.CollectKeys(keys_); }
+void Console::CollectKeys() {
+  host_.CollectKeys(keys_);
+  auto pairs_with_last_click = [this](const KeyEvent& event) {
+    return last_click_ && last_click_->row == event.row && last_click_->column == event.column;
+  };
+  while (!keys_.empty() && keys_.front().kind == KeyKind::kDoubleClick && !pairs_with_last_click(keys_.front())) {
+    keys_.pop_front();
+  }
+}
+
+KeyEvent Console::TakeFront() {
+  const KeyEvent event = keys_.front();
+  keys_.pop_front();
+  if (IsClick(event)) last_click_ = event;
+  return event;
+}
 
 std::size_t Console::KeysWaiting() {
   CollectKeys();
@@ -214,16 +229,29 @@ bool Console::WaitForKeyFor(std::chrono::nanoseconds timeout) {
 
 KeyEvent Console::ReadKeyEvent() {
   WaitForKey();
-  const KeyEvent event = keys_.front();
-  keys_.pop_front();
-  return event;
+  return TakeFront();
+}
+
+std::optional<KeyEvent> Console::PeekKeyEvent() {
+  CollectKeys();
+  if (keys_.empty()) return std::nullopt;
+  return keys_.front();
+}
+
+std::optional<KeyEvent> Console::TakeKeyEvent() {
+  CollectKeys();
+  if (keys_.empty()) return std::nullopt;
+  return TakeFront();
 }
 
 std::int16_t Console::AwaitKey() {
   // Keys the terminal has received but not handed over yet were pressed
   // before the call too.
   FlushKeyboard();
-  return KeyCodeOf(ReadKeyEvent());
+  for (;;) {
+    const KeyEvent event = ReadKeyEvent();
+    if (IsKeyPress(event)) return KeyCodeOf(event);
+  }
 }
 
 void Console::WaitTicks(std::int16_t count) {
@@ -238,6 +266,7 @@ void Console::WaitTicks(std::int16_t count) {
 
 void Console::ClearScreen() {
   for (Cell& cell : video_) cell = kBlankCell;
+  last_click_.reset();  // a new screen: no double click pairs with a click of the old one
   cursor_.row = 1;
   cursor_.column = 1;
 }
@@ -279,13 +308,15 @@ void Console::PrintLine(std::string_view text) {
   cursor_.column = static_cast<std::int16_t>(column);
 }
 
-std::string Console::InKey() {
-  CollectKeys();
-  if (keys_.empty()) return {};
-  const KeyEvent event = keys_.front();
-  keys_.pop_front();
+std::string KeyText(const KeyEvent& event) {
   if (event.character_code != 0) return std::string(1, static_cast<char>(event.character_code));
   return std::string{'\0', static_cast<char>(event.scan_code)};
+}
+
+std::string Console::InKey() {
+  const std::optional<KeyEvent> event = TakeKeyEvent();
+  if (!event) return {};
+  return KeyText(*event);
 }
 
 void Console::Play(std::string_view music) {
@@ -302,7 +333,8 @@ bool Console::PrintOnPrinter(std::string_view line) {
   Present();
   CollectKeys();
   const PrintKeyHandler typed = [this](const KeyEvent& event) {
-    if (KeyCodeOf(event) == key::kEscape) return true;
+    // An ESC of a paste is text, never the cancel.
+    if (event.kind == KeyKind::kTyped && KeyCodeOf(event) == key::kEscape) return true;
     keys_.push_back(event);
     return false;
   };

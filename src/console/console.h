@@ -31,6 +31,20 @@ constexpr MonoTime kPrintTimeLimit = std::chrono::seconds(30);
 
 class Console;
 
+// A press of a key or of the mouse button: what a screen that says "Press any
+// key" waits for. A paste and the wheel press nothing.
+constexpr bool IsKeyPress(const KeyEvent& event) {
+  return event.kind == KeyKind::kTyped || event.kind == KeyKind::kClick || event.kind == KeyKind::kDoubleClick;
+}
+
+// A press of the mouse button, single or double.
+constexpr bool IsClick(const KeyEvent& event) {
+  return event.kind == KeyKind::kClick || event.kind == KeyKind::kDoubleClick;
+}
+
+// A key as the statement-level read gives it: one character, or 0 and the scan code.
+std::string KeyText(const KeyEvent& event);
+
 // Writes cells at a position in linear order that advances one cell per cell
 // written. Cells outside the screen are dropped.
 class CellWriter {
@@ -76,9 +90,18 @@ class Console {
 
   // --- Keyboard and timing -----------------------------------------------
   std::int16_t PeekKey();
+  // Drops what waits, then waits for a key press (IsKeyPress) and takes it:
+  // its key code, 0 for a click. Pasted text and the wheel are passed over.
   std::int16_t AwaitKey();
   void FlushKeyboard();
   KeyEvent ReadKeyEvent();
+  // The oldest waiting event, left in the buffer; none when nothing waits.
+  // Never waits. A double click is given only after its first click was
+  // taken on the same screen: one whose first press chose the screen (the
+  // screen cleared since) is dropped, so that it chooses nothing there.
+  std::optional<KeyEvent> PeekKeyEvent();
+  // Takes the oldest waiting event out; none when nothing waits. Never waits.
+  std::optional<KeyEvent> TakeKeyEvent();
   void WaitTicks(std::int16_t count);
   // The display kind is the host's, fixed for the run.
   bool IsMonochrome() const { return display_kind_ == DisplayKind::kMonochrome; }
@@ -126,6 +149,7 @@ class Console {
   // A cell by its number in linear order; one past the screen is dropped.
   void StoreCell(int cell_number, std::uint8_t character, std::optional<std::uint8_t> attribute);
   void CollectKeys();
+  KeyEvent TakeFront();
   void SleepUntil(std::optional<MonoTime> deadline);
   void ScrollUpRows1To24();
 
@@ -134,6 +158,7 @@ class Console {
   VideoMemory video_{};
   CursorState cursor_{};
   std::deque<KeyEvent> keys_;
+  std::optional<KeyEvent> last_click_;  // the last click taken since the screen was cleared
 };
 
 }  // namespace jotbox

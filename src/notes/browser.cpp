@@ -1,5 +1,7 @@
 #include "notes/browser.h"
 
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@
 #include "console/string_array.h"
 #include "console/text_format.h"
 #include "loader/fast_file.h"
+#include "widgets/drawn_texts.h"
 
 namespace jotbox {
 
@@ -50,6 +53,27 @@ struct Colours {
   std::int16_t marquee;
   std::int16_t box;
   std::int16_t key;
+};
+
+// The list screen's help, in the order it is drawn.
+constexpr DrawnText kListHelp[] = {
+    {" ESC", 20, 6, true, key::kEscape},
+    {" - Done   ", 20, 10, false, key::kEscape},
+    {" ENTER", 20, 20, true, key::kEnter},
+    {" - View Highlighted File  ", 20, 26, false, key::kEnter},
+    {"   SPACE", 20, 52, true, key::kSpace},
+    {" - Unmark File ", 20, 60, false, key::kSpace},
+    {"    The Following is the Meaning of Marks next to the Filenames:     ", 22, 6, false, 0},
+    {"       P = Print(ed)           D = Delete          V = View(ed)      ", 23, 6, false, 0},
+    {"                     Use Arrow keys to HighLight                     ", 21, 6, false, 0},
+};
+
+// The note view's keys, drawn over the note.
+constexpr DrawnText kViewKeys[] = {
+    {" D", 20, 19, true, 'D'},
+    {" - Mark Note for Deletion  ", 20, 21, false, 'D'},
+    {"P", 20, 48, true, 'P'},
+    {" - Print Note  ", 20, 49, false, 'P'},
 };
 
 std::string Centred(std::string text, std::size_t width) {
@@ -124,15 +148,7 @@ class NoteBrowser {
     console_.DrawBox(5, 18, 16, 63, kSingleLine, colours_.box);
     console_.PaintBox(6, 19, 15, 21, colours_.marquee);
     console_.DrawBox(19, 5, 24, 75, kSingleLine, colours_.box);
-    console_.PrintAt(" ESC", 20, 6, colours_.key);
-    console_.PrintAt(" - Done   ", 20, 10, colours_.marquee);
-    console_.PrintAt(" ENTER", 20, 20, colours_.key);
-    console_.PrintAt(" - View Highlighted File  ", 20, 26, colours_.marquee);
-    console_.PrintAt("   SPACE", 20, 52, colours_.key);
-    console_.PrintAt(" - Unmark File ", 20, 60, colours_.marquee);
-    console_.PrintAt("    The Following is the Meaning of Marks next to the Filenames:     ", 22, 6, colours_.marquee);
-    console_.PrintAt("       P = Print(ed)           D = Delete          V = View(ed)      ", 23, 6, colours_.marquee);
-    console_.PrintAt("                     Use Arrow keys to HighLight                     ", 21, 6, colours_.marquee);
+    DrawTexts(console_, kListHelp, 0, colours_.key, colours_.marquee);
   }
 
   // Runs the pick list over the entries; returns the item it ended on and
@@ -141,7 +157,8 @@ class NoteBrowser {
     const std::span<const std::string> entries(&note_list_[1], static_cast<std::size_t>(note_count_));
     std::int16_t item_count = note_count_;
     PickList(console_, pick_list_, entries, current_item_, item_count, exit_key_, colours_.marquee, colours_.key,
-             kListRows, kListColumns, kListGap, kListTopRow, kListLeftColumn);
+             kListRows, kListColumns, kListGap, kListTopRow, kListLeftColumn,
+             [](int row, int column) { return KeyOfTextAt(kListHelp, 0, row, column); });
     return item_count;
   }
 
@@ -149,7 +166,11 @@ class NoteBrowser {
     if (MarkOf(item) == kNoMark) MarkOf(item) = kViewedMark;
     const std::string name = NoteNameOf(item);
     if (ShowNote(name)) {
-      ActOnViewKey(item, AwaitViewKey());
+      ActOnViewKey(item, AwaitViewKey([](const KeyEvent& click) -> std::optional<std::int16_t> {
+                     const std::int16_t key_code = KeyOfTextAt(kViewKeys, 0, click.row, click.column);
+                     if (key_code == 0) return std::nullopt;
+                     return key_code;
+                   }));
     } else {
       ShowLoadFailure(name, files_.errors().FileErrorNumber());
     }
@@ -173,29 +194,35 @@ class NoteBrowser {
     console_.DrawBox(5, 21, 13, 61, kSingleLine, colours_.box);
     console_.PaintBox(6, 22, 12, 60, colours_.key);
     console_.DrawBox(19, 18, 21, 64, kSingleLine, colours_.box);
-    console_.PrintAt(" D", 20, 19, colours_.key);
-    console_.PrintAt(" - Mark Note for Deletion  ", 20, 21, colours_.marquee);
-    console_.PrintAt("P", 20, 48, colours_.key);
-    console_.PrintAt(" - Print Note  ", 20, 49, colours_.marquee);
+    DrawTexts(console_, kViewKeys, 0, colours_.key, colours_.marquee);
     return true;
   }
 
   // Waits until a character key waits and gives its code, leaving it in the
-  // buffer. Extended keys are taken out and do not end the wait.
-  std::int16_t AwaitViewKey() {
+  // buffer. Extended keys, pastes and the wheel are taken out and do not end
+  // the wait; a click is taken out and ends it with the key clicked_key makes
+  // of it, or does not when it makes none.
+  using ClickedKey = std::function<std::optional<std::int16_t>(const KeyEvent& click)>;
+  std::int16_t AwaitViewKey(const ClickedKey& clicked_key) {
     while (true) {
-      const std::int16_t code = console_.PeekKey();
-      if (code > 0) return code;
-      if (code < 0) {
-        console_.ReadKeyEvent();
-      } else if (console_.KeysWaiting() > 0) {
-        // A key event with neither code gives no key at all; left waiting it
-        // would keep the wait from ever sleeping.
-        console_.InKey();
-      } else {
+      const std::optional<KeyEvent> event = console_.PeekKeyEvent();
+      if (!event) {
         console_.WaitForKey();
+        continue;
+      }
+      if (event->kind == KeyKind::kTyped && KeyCodeOf(*event) > 0) return KeyCodeOf(*event);
+      // A key event with neither code gives no key at all; left waiting it
+      // would keep the wait from ever sleeping.
+      console_.TakeKeyEvent();
+      if (IsClick(*event)) {
+        if (const std::optional<std::int16_t> code = clicked_key(*event)) return *code;
       }
     }
+  }
+
+  // Where the screen says "Press any key", a click is a key too.
+  void AwaitAnyKey() {
+    AwaitViewKey([](const KeyEvent&) -> std::optional<std::int16_t> { return 0; });
   }
 
   void ActOnViewKey(int item, std::int16_t code) {
@@ -239,7 +266,7 @@ class NoteBrowser {
     console_.PrintAt(Centred("THE NOTE " + name + " CANNOT BE SHOWN:", kMessageWidth), 8, kMessageLeft, colours_.key);
     console_.PrintAt(Centred(ErrorMessage(error_number) + ". Press any key...", kMessageWidth), 9, kMessageLeft,
                      colours_.key);
-    AwaitViewKey();
+    AwaitAnyKey();
     console_.FlushKeyboard();
   }
 
@@ -262,7 +289,7 @@ class NoteBrowser {
     console_.PrintAt(Centred(name + " was changed after it was listed;", kMessageWidth), 8, kMessageLeft, colours_.key);
     console_.PrintAt(Centred(outcome, kMessageWidth), 9, kMessageLeft, colours_.key);
     console_.PrintAt(Centred("Press any key...", kMessageWidth), 10, kMessageLeft, colours_.key);
-    AwaitViewKey();
+    AwaitAnyKey();
     console_.FlushKeyboard();
   }
 

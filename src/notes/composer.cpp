@@ -1,6 +1,7 @@
 #include "notes/composer.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "console/boxes.h"
@@ -11,6 +12,10 @@
 namespace jotbox {
 
 namespace {
+
+// The box that says part of a paste was not taken stands between the note box
+// and the help box, below the rows a note file holds.
+constexpr std::int16_t kNoticeTopRow = 15;
 
 // A blank, the date, 19 blanks, the time, a blank: 39 characters.
 std::string DateTimeLine(const DateTime& now) { return " " + now.date + std::string(19, ' ') + now.time + " "; }
@@ -48,24 +53,81 @@ class NoteComposer {
 
   // The lines form a ring: forwards from line 5 is line 1, backwards from
   // line 1 is line 5.
+  //
+  // A click on another line goes there as the cursor keys would; the click
+  // stays waiting, so the line's editor then puts the cursor on its cell.
   void EditLinesUntilEscape() {
     for (;;) {
       EnterLine();
-      EditField(console_, Line(line_number_), kNoteLineLength, 0, 0, exit_code_, key_color_);
+      clicked_line_.reset();
+      EditField(console_, Line(line_number_), kNoteLineLength, 0, 0, exit_code_, key_color_, RulesFor(line_number_));
       // Only a forward exit wraps: the word it carries then lands on the line
       // entered next, the one on whose first cells it is drawn.
       if (exit_code_ == field_exit::kForwards && line_number_ < kNoteLineCount) WrapLine();
       if (exit_code_ == field_exit::kEscaped) return;
-      line_number_ = exit_code_ == field_exit::kBackwards ? PreviousLine(line_number_) : NextLine(line_number_);
+      if (clicked_line_) {
+        SettleCarriedTextBefore(*clicked_line_);
+        line_number_ = *clicked_line_;
+      } else {
+        line_number_ = exit_code_ == field_exit::kBackwards ? PreviousLine(line_number_) : NextLine(line_number_);
+      }
     }
   }
+
+  // A paste goes on from a line only into the next one, and only while that
+  // holds no text: it never goes round from line 5, nor over what is written.
+  FieldRules RulesFor(std::int16_t line) {
+    FieldRules rules;
+    rules.line_break_is_blank = false;
+    rules.paste_goes_on = line < kNoteLineCount && IsBlank(Line(static_cast<std::int16_t>(line + 1)));
+    rules.notice_top_row = kNoticeTopRow;
+    rules.notice_box_color = box_color_;
+    rules.notice_text_color = key_color_;
+    rules.click_elsewhere = [this, line](const KeyEvent& click) -> std::optional<std::int16_t> {
+      const std::optional<std::int16_t> clicked = NoteLineAt(click.row, click.column);
+      if (!clicked || *clicked == line) return std::nullopt;
+      clicked_line_ = clicked;
+      return *clicked > line ? field_exit::kForwards : field_exit::kBackwards;
+    };
+    return rules;
+  }
+
+  // The note line whose cells hold (row, column), the cells its editor draws.
+  static std::optional<std::int16_t> NoteLineAt(int row, int column) {
+    if (column < kNoteLineColumn || column >= kNoteLineColumn + kNoteLineLength) return std::nullopt;
+    for (std::int16_t line = 1; line <= kNoteLineCount; ++line) {
+      if (row == NoteLineRow(line)) return line;
+    }
+    return std::nullopt;
+  }
+
+  static bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
   void EnterLine() {
     console_.LocateCursor(NoteLineRow(line_number_), kNoteLineColumn);
     if (!carried_text_.empty()) {
       Line(line_number_) = carried_text_;
       carried_text_.clear();
+    } else if (IsBlank(Line(line_number_)) && NextIsPasted()) {
+      Line(line_number_).clear();  // a paste goes on at the line's first cell
     }
+  }
+
+  bool NextIsPasted() {
+    const std::optional<KeyEvent> event = console_.PeekKeyEvent();
+    return event && event->kind == KeyKind::kPasted;
+  }
+
+  // A word wrapped from line N belongs to line N + 1, whichever line a click
+  // goes to; that line then holds the word alone, as entering it would make it.
+  void SettleCarriedTextBefore(std::int16_t clicked_line) {
+    if (carried_text_.empty() || clicked_line == line_number_ + 1) return;
+    const auto next = static_cast<std::int16_t>(line_number_ + 1);
+    Line(next) = carried_text_;
+    std::string shown = carried_text_;
+    shown.resize(kNoteLineLength, ' ');
+    console_.PrintAt(shown, NoteLineRow(next), kNoteLineColumn, key_color_);
+    carried_text_.clear();
   }
 
   // A full line gives up the characters after its last blank to the next line.
@@ -140,6 +202,7 @@ class NoteComposer {
   std::string carried_text_;                       // the word a wrap moves to the next line
   std::int16_t line_number_ = 1;                   // the line being edited, 1 to 5
   std::int16_t exit_code_ = 0;                     // how the editor left the last line
+  std::optional<std::int16_t> clicked_line_;       // the line a click left the last line for
 };
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "shell/jotbox.h"
 
 #include <chrono>
+#include <optional>
+#include <string>
 
 #include "console/boxes.h"
 #include "notes/browser.h"
 #include "notes/composer.h"
 #include "widgets/color_chooser.h"
+#include "widgets/drawn_texts.h"
 #include "widgets/field_editor.h"
 
 namespace jotbox {
@@ -17,6 +20,26 @@ constexpr auto kStartPause = std::chrono::milliseconds(3200);
 
 constexpr const char* kCreditLine = " - It scrolls across the main screen.        ";
 static_assert(std::char_traits<char>::length(kCreditLine) == 45);
+
+// The menu as drawn, rows counted from the main screen's row: a click on a
+// key's label or on its description is that key.
+constexpr DrawnText kMenu[] = {
+    {" ", 1, 15, false, 0},
+    {"F1", 1, 16, true, key::kF1},
+    {" - Change Marquee Color ", 1, 18, false, key::kF1},
+    {"  ", 1, 42, false, 0},
+    {"F2", 1, 44, true, key::kF2},
+    {" - Change Box Color ", 1, 46, false, key::kF2},
+    {" F3", 2, 15, true, key::kF3},
+    {" - View/Print Notes ", 2, 18, false, key::kF3},
+    {"       ", 2, 37, false, 0},
+    {"F4", 2, 44, true, key::kF4},
+    {" - New Message      ", 2, 46, false, key::kF4},
+    {" ESC", 3, 15, true, key::kEscape},
+    {" - Quit Program          ", 3, 19, false, key::kEscape},
+    {"SPACE", 3, 44, true, key::kSpace},
+    {" - Post Note     ", 3, 49, false, key::kSpace},
+};
 
 }  // namespace
 
@@ -59,8 +82,9 @@ void JotBox::StartUp() {
     state_.KeyColor = kDefaultKeyColor;
   }
   console_.DrawSplashScreen(0);
-  // One wait that a key ends at once; the key that ends it is consumed.
-  if (console_.WaitForKeyFor(kStartPause)) console_.InKey();
+  // One wait that a key ends at once; the key that ends it is consumed, but
+  // a paste is text for the message that comes next.
+  if (console_.WaitForKeyFor(kStartPause) && console_.PeekKeyEvent()->kind != KeyKind::kPasted) console_.InKey();
 }
 
 void JotBox::TitleScreen() {
@@ -75,8 +99,13 @@ void JotBox::TitleScreen() {
   console_.LocateCursor(9, 8);
   s.Message.clear();
   std::int16_t exit_code = 0;
-  // Whichever way the editor is left, its text becomes the message.
-  EditField(console_, s.Message, 64, 0, 0, exit_code, s.MarqueeColor);
+  // Whichever way the editor is left, its text becomes the message. A paste
+  // is one line here; what does not fit is said in a box between the frames.
+  FieldRules rules;
+  rules.notice_top_row = 12;
+  rules.notice_box_color = s.BoxColor;
+  rules.notice_text_color = s.KeyColor;
+  EditField(console_, s.Message, 64, 0, 0, exit_code, s.MarqueeColor, rules);
   console_.ClearScreen();
   s.MarqueeRow = 4;
 }
@@ -111,7 +140,17 @@ void JotBox::MainScreen(const std::string& Text, std::int16_t Row) {
   DrawMainScreen(Text, Row);
   state_.KeyColor = DeriveKeyColor(state_.MarqueeColor);
   console_.WaitTicks(3);
-  DispatchKey(console_.PeekKey());
+  DispatchKey(WaitingKeyCode(Row));
+}
+
+// The waiting key's code, left waiting, as the screens after it expect. A
+// click on the menu is its key and is taken; a paste, the wheel or a click
+// elsewhere is no command (0).
+std::int16_t JotBox::WaitingKeyCode(std::int16_t Row) {
+  const std::optional<KeyEvent> event = console_.PeekKeyEvent();
+  if (!event || event->kind == KeyKind::kTyped) return console_.PeekKey();
+  console_.TakeKeyEvent();
+  return IsClick(*event) ? KeyOfTextAt(kMenu, Row, event->row, event->column) : 0;
 }
 
 void JotBox::DrawMainScreen(const std::string& Text, std::int16_t Row) {
@@ -129,32 +168,7 @@ void JotBox::DrawMainScreen(const std::string& Text, std::int16_t Row) {
 
   console_.PrintAtCursor(MarqueeWindow(Text, s.ScrollPos), s.MarqueeColor);
 
-  struct MenuText {
-    const char* text;
-    int row_offset;
-    int column;
-    bool is_key;
-  };
-  static constexpr MenuText kMenu[] = {
-      {" ", 1, 15, false},
-      {"F1", 1, 16, true},
-      {" - Change Marquee Color ", 1, 18, false},
-      {"  ", 1, 42, false},
-      {"F2", 1, 44, true},
-      {" - Change Box Color ", 1, 46, false},
-      {" F3", 2, 15, true},
-      {" - View/Print Notes ", 2, 18, false},
-      {"       ", 2, 37, false},
-      {"F4", 2, 44, true},
-      {" - New Message      ", 2, 46, false},
-      {" ESC", 3, 15, true},
-      {" - Quit Program          ", 3, 19, false},
-      {"SPACE", 3, 44, true},
-      {" - Post Note     ", 3, 49, false},
-  };
-  for (const MenuText& item : kMenu) {
-    console_.PrintAt(item.text, row(item.row_offset), col(item.column), item.is_key ? s.KeyColor : s.MarqueeColor);
-  }
+  DrawTexts(console_, kMenu, Row, s.KeyColor, s.MarqueeColor);
 }
 
 void JotBox::DispatchKey(std::int16_t key_code) {

@@ -74,6 +74,7 @@ class JotBox {
 
  private:
   void DrawMainScreen(const std::string& Text, std::int16_t Row);
+  std::int16_t WaitingKeyCode(std::int16_t Row);
   void DispatchKey(std::int16_t key_code);
   void ColorChangeScreen(std::int16_t& edited_color);
 

@@ -1,6 +1,7 @@
 #include "widgets/color_chooser.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "console/boxes.h"
 
@@ -63,7 +64,22 @@ class Chart {
     PutShadeCell(attribute, kShade, frame_attr_);
   }
 
+  // The attribute whose sample, or shade cell beside it, holds the cell.
+  std::optional<int> AttributeAt(int row, int column) const {
+    for (int attribute = 0; attribute < kAttributeCount; ++attribute) {
+      const int first_column = origin_column_ + SampleColumnOffset(attribute);
+      if (row == origin_row_ + SampleRowOffset(attribute) && column >= first_column && column <= first_column + 3) {
+        return attribute;
+      }
+    }
+    return std::nullopt;
+  }
+
  private:
+  // A sample's three cells start here; its shade cell follows them.
+  static int SampleRowOffset(int attribute) { return 1 + Foreground(attribute); }
+  static int SampleColumnOffset(int attribute) { return 1 + 4 * Background(attribute); }
+
   void PutCell(int row_offset, int column_offset, std::uint8_t character, std::uint8_t attribute) {
     console_.PutCell(origin_row_ + row_offset, origin_column_ + column_offset, character, attribute);
   }
@@ -87,15 +103,15 @@ class Chart {
   void DrawSample(int attribute, std::uint8_t shown_attr) {
     char digits[4];
     std::snprintf(digits, sizeof digits, "%3d", attribute);
-    const int row_offset = 1 + Foreground(attribute);
-    const int first_column = 1 + 4 * Background(attribute);
+    const int row_offset = SampleRowOffset(attribute);
+    const int first_column = SampleColumnOffset(attribute);
     for (int i = 0; i < 3; ++i) {
       PutCell(row_offset, first_column + i, static_cast<std::uint8_t>(digits[i]), shown_attr);
     }
   }
 
   void PutShadeCell(int attribute, std::uint8_t character, std::uint8_t cell_attr) {
-    PutCell(1 + Foreground(attribute), 4 + 4 * Background(attribute), character, cell_attr);
+    PutCell(SampleRowOffset(attribute), SampleColumnOffset(attribute) + 3, character, cell_attr);
   }
 
   Console& console_;
@@ -134,13 +150,26 @@ void ChooseColor(Console& console, std::int16_t& Attr, std::int16_t FrameAttr, s
   if (LowByte(Mode) == kDrawOnly) return;
 
   chart.PutMarker(current);
+  auto take_current = [&] {
+    Attr = WithLowByte(Attr, static_cast<std::uint8_t>(current));
+    Mode = WithLowByte(Mode, kModeChosen);
+  };
   for (;;) {
     const KeyEvent event = console.ReadKeyEvent();
-    if (event.character_code == key::kEnter) {
-      Attr = WithLowByte(Attr, static_cast<std::uint8_t>(current));
-      Mode = WithLowByte(Mode, kModeChosen);
-      return;
+    // A paste chooses nothing; the wheel and a click beside the chart neither.
+    if (event.kind == KeyKind::kPasted || event.kind == KeyKind::kWheelUp || event.kind == KeyKind::kWheelDown) {
+      continue;
     }
+    if (IsClick(event)) {
+      const std::optional<int> clicked = chart.AttributeAt(event.row, event.column);
+      if (!clicked) continue;
+      chart.TakeMarkerAway(current);
+      chart.PutMarker(*clicked);
+      current = *clicked;
+      if (event.kind == KeyKind::kClick) continue;
+      return take_current();  // a double click takes the colour as ENTER does
+    }
+    if (event.character_code == key::kEnter) return take_current();
     if (event.character_code == key::kEscape) {
       Mode = WithLowByte(Mode, kModeCancelled);
       return;

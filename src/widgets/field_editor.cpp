@@ -1,9 +1,11 @@
 #include "widgets/field_editor.h"
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string_view>
 
+#include "console/boxes.h"
 #include "console/key_codes.h"
 
 namespace jotbox {
@@ -19,6 +21,56 @@ constexpr std::string_view kRejectionTune = "L16O3EC";
 
 constexpr char kBlank = ' ';
 
+// How far a paste has come: taking its text, at the field's end (a line break
+// or the last cell reached where the paste may not go on), or cut there.
+enum class PasteState { kTaking, kAtEnd, kCut };
+
+// The notice box: three rows over columns 20 to 60; the text centred inside.
+constexpr int kNoticeLeft = 20;
+constexpr int kNoticeRight = 60;
+constexpr int kNoticeRows = 3;
+constexpr int kNoticeWidth = kNoticeRight - kNoticeLeft + 1;
+
+// Says, over what the screen held there, that part of a paste was not taken;
+// taken away, the screen is as it was.
+class PasteNotice {
+ public:
+  PasteNotice(Console& console, const FieldRules& rules) : console_(console), rules_(rules) {}
+
+  void Show() {
+    if (shown_) return;
+    shown_ = true;
+    for (int r = 0; r < kNoticeRows; ++r) {
+      for (int c = 0; c < kNoticeWidth; ++c) under_[Index(r, c)] = console_.CellAt(Row(r), kNoticeLeft + c);
+    }
+    console_.DrawBox(Row(0), kNoticeLeft, Row(kNoticeRows - 1), kNoticeRight, kSingleLine, rules_.notice_box_color);
+    std::string text(kNoticeWidth - 2, ' ');
+    const std::string_view words = kPasteNotTaken;
+    text.replace((text.size() - words.size()) / 2, words.size(), words);
+    console_.PrintAt(text, Row(1), kNoticeLeft + 1, rules_.notice_text_color);
+  }
+
+  void TakeAway() {
+    if (!shown_) return;
+    shown_ = false;
+    for (int r = 0; r < kNoticeRows; ++r) {
+      for (int c = 0; c < kNoticeWidth; ++c) {
+        const Cell cell = under_[Index(r, c)];
+        console_.PutCell(Row(r), kNoticeLeft + c, cell.character, cell.attribute);
+      }
+    }
+  }
+
+ private:
+  int Row(int offset) const { return rules_.notice_top_row + offset; }
+  static std::size_t Index(int row, int column) { return static_cast<std::size_t>(row * kNoticeWidth + column); }
+
+  Console& console_;
+  const FieldRules& rules_;
+  bool shown_ = false;
+  std::array<Cell, kNoticeRows * kNoticeWidth> under_{};
+};
+
 struct CursorShape {
   std::uint8_t first_scan_line;
   std::uint8_t last_scan_line;
@@ -29,8 +81,10 @@ struct CursorShape {
 class FieldEditor {
  public:
   FieldEditor(Console& console, std::string& FieldText, std::int16_t MaxLength, std::int16_t DigitsOnly,
-              std::int16_t UpperCase, std::int16_t& ExitCode, std::int16_t FieldColor)
+              std::int16_t UpperCase, std::int16_t& ExitCode, std::int16_t FieldColor, const FieldRules& rules)
       : console_(console),
+        rules_(rules),
+        notice_(console, rules),
         field_text_(FieldText),
         max_length_(MaxLength),
         digits_only_(DigitsOnly),
@@ -44,13 +98,14 @@ class FieldEditor {
     while (true) {
       if (insert_mode_ && position_ > length_) SetInsertMode(false);
       if (position_ > max_length_) break;
-      const std::string key = console_.InKey();
-      if (key.empty()) {
+      const std::optional<KeyEvent> event = console_.PeekKeyEvent();
+      if (!event) {
         console_.WaitForKey();  // shows the screen and sleeps; the key stays waiting
         continue;
       }
-      if (HandleKey(key) == Flow::kLeave) break;
+      if (HandleEvent(*event) == Flow::kLeave) break;
     }
+    notice_.TakeAway();
     LeaveField();
   }
 
@@ -131,6 +186,84 @@ class FieldEditor {
 
   char& BufferAt(int position) { return buffer_[static_cast<std::size_t>(position - 1)]; }
   bool IsBlankAt(int position) const { return buffer_[static_cast<std::size_t>(position - 1)] == kBlank; }
+
+  // --- Events ---------------------------------------------------------------------
+
+  // Takes the waiting event out, except a click that leaves the field: that
+  // one stays for the caller.
+  Flow HandleEvent(const KeyEvent& event) {
+    if (event.kind == KeyKind::kPasted) {
+      console_.TakeKeyEvent();
+      return TakePasted(event.character_code);
+    }
+    // Whatever the person does next ends the paste and its notice.
+    if (event.kind != KeyKind::kWheelUp && event.kind != KeyKind::kWheelDown) {
+      paste_ = PasteState::kTaking;
+      notice_.TakeAway();
+    }
+    if (IsClick(event)) return Click(event);
+    console_.TakeKeyEvent();
+    if (event.kind != KeyKind::kTyped) return Flow::kStay;  // the wheel
+    return HandleKey(KeyText(event));
+  }
+
+  // --- Mouse ------------------------------------------------------------------------
+
+  Flow Click(const KeyEvent& click) {
+    const int first_column = console_.CursorColumn() - (position_ - 1);
+    const int position = click.column - first_column + 1;
+    if (click.row == console_.CursorRow() && position >= 1 && position <= max_length_) {
+      console_.TakeKeyEvent();
+      MoveCursorTo(position);
+      return Flow::kStay;
+    }
+    if (rules_.click_elsewhere) {
+      if (const std::optional<std::int16_t> exit = rules_.click_elsewhere(click)) {
+        exit_code_ = *exit;
+        return Flow::kLeave;
+      }
+    }
+    console_.TakeKeyEvent();
+    return Flow::kStay;
+  }
+
+  // --- Paste ------------------------------------------------------------------------
+
+  Flow TakePasted(std::uint8_t code) {
+    if (paste_ == PasteState::kCut) return Flow::kStay;
+    const bool line_break = code == key::kEnter;
+    if (paste_ == PasteState::kAtEnd) {
+      // A line break at the end loses nothing; text after it does not fit.
+      if (!line_break) CutPaste();
+      return Flow::kStay;
+    }
+    if (line_break) {
+      if (rules_.line_break_is_blank) return TypePasted(static_cast<std::uint8_t>(kBlank));
+      if (rules_.paste_goes_on) return LeaveWith(field_exit::kForwards);
+      paste_ = PasteState::kAtEnd;
+      return Flow::kStay;
+    }
+    if (code < 32) return Flow::kStay;  // no control code of a paste is a command
+    return TypePasted(code);
+  }
+
+  // Typed as a key would be, except that a paste that may not go on stays
+  // in the field: the cursor on the last cell, what follows not taken.
+  Flow TypePasted(std::uint8_t code) {
+    const bool inserting = insert_mode_;
+    if (TypeCharacter(code) == Flow::kStay) return Flow::kStay;
+    if (rules_.paste_goes_on && !inserting) return Flow::kLeave;
+    exit_code_ = field_exit::kForwards;
+    SetInsertMode(false);  // the text is full: insert mode would push a character off
+    if (position_ > max_length_) MoveCursorTo(max_length_);
+    paste_ = PasteState::kAtEnd;
+    return Flow::kStay;
+  }
+
+  void CutPaste() {
+    paste_ = PasteState::kCut;
+    notice_.Show();
+  }
 
   // --- Keys -----------------------------------------------------------------------
 
@@ -266,6 +399,9 @@ class FieldEditor {
   }
 
   Console& console_;
+  const FieldRules& rules_;
+  PasteNotice notice_;
+  PasteState paste_ = PasteState::kTaking;
   std::string& field_text_;
   const std::int16_t max_length_;
   const std::int16_t digits_only_;
@@ -284,7 +420,12 @@ class FieldEditor {
 
 void EditField(Console& console, std::string& FieldText, std::int16_t MaxLength, std::int16_t DigitsOnly,
                std::int16_t UpperCase, std::int16_t& ExitCode, std::int16_t FieldColor) {
-  FieldEditor(console, FieldText, MaxLength, DigitsOnly, UpperCase, ExitCode, FieldColor).Run();
+  EditField(console, FieldText, MaxLength, DigitsOnly, UpperCase, ExitCode, FieldColor, FieldRules{});
+}
+
+void EditField(Console& console, std::string& FieldText, std::int16_t MaxLength, std::int16_t DigitsOnly,
+               std::int16_t UpperCase, std::int16_t& ExitCode, std::int16_t FieldColor, const FieldRules& rules) {
+  FieldEditor(console, FieldText, MaxLength, DigitsOnly, UpperCase, ExitCode, FieldColor, rules).Run();
 }
 
 }  // namespace jotbox

@@ -1,6 +1,7 @@
 #include "widgets/pick_list.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace jotbox {
 
@@ -88,6 +89,17 @@ bool MoveHighlight(PickListState& state, std::uint8_t scan_code) {
   return true;
 }
 
+// The item shown in the slot that holds the cell, found by the slots' own places.
+std::optional<int> ItemAt(const PickListState& state, int row, int column) {
+  for (int slot = 0; slot < state.page_size && state.top + slot <= state.item_count; ++slot) {
+    const int first_column = SlotColumn(state, slot);
+    if (row == SlotRow(state, slot) && column >= first_column && column < first_column + state.item_width) {
+      return state.top + slot;
+    }
+  }
+  return std::nullopt;
+}
+
 bool IsArrowKey(std::uint8_t scan_code) {
   return scan_code == scan::kDown || scan_code == scan::kUp || scan_code == scan::kRight || scan_code == scan::kLeft;
 }
@@ -96,22 +108,45 @@ bool IsArrowKey(std::uint8_t scan_code) {
 
 void PickList(Console& console, PickListState& state, std::span<const std::string> ListItems, std::int16_t StartItem,
               std::int16_t& ItemCount, std::int16_t& ExitKey, std::int16_t NormalAttr, std::int16_t HighlightAttr,
-              std::int16_t Rows, std::int16_t Columns, std::int16_t Gap, std::int16_t TopRow, std::int16_t LeftColumn) {
+              std::int16_t Rows, std::int16_t Columns, std::int16_t Gap, std::int16_t TopRow, std::int16_t LeftColumn,
+              const ShownKeyAt& KeyAt) {
   // Resuming before any list was shown has nothing to resume: start afresh.
   if (ExitKey != kResume || !state.has_run) {
     StartAfresh(state, ListItems, StartItem, ItemCount, NormalAttr, HighlightAttr, Rows, Columns, Gap, TopRow,
                 LeftColumn);
   }
   DrawPage(console, state);
+  auto end_with = [&](std::int16_t key_code) {
+    ExitKey = key_code;
+    ItemCount = static_cast<std::int16_t>(state.cur);
+  };
   for (;;) {
     const KeyEvent event = console.ReadKeyEvent();
+    switch (event.kind) {
+      case KeyKind::kPasted: continue;
+      case KeyKind::kWheelUp:
+      case KeyKind::kWheelDown:
+        if (MoveHighlight(state, event.kind == KeyKind::kWheelUp ? scan::kUp : scan::kDown)) DrawPage(console, state);
+        continue;
+      case KeyKind::kClick:
+      case KeyKind::kDoubleClick:
+        if (const std::optional<int> item = ItemAt(state, event.row, event.column)) {
+          if (*item != state.cur) {
+            state.cur = *item;
+            DrawPage(console, state);
+          }
+          if (event.kind == KeyKind::kDoubleClick) return end_with(key::kEnter);
+        } else if (const std::int16_t key_code = KeyAt ? KeyAt(event.row, event.column) : 0; key_code != 0) {
+          return end_with(key_code);
+        }
+        continue;
+      case KeyKind::kTyped: break;
+    }
     if (event.character_code == 0 && IsArrowKey(event.scan_code)) {
       if (MoveHighlight(state, event.scan_code)) DrawPage(console, state);
       continue;
     }
-    ExitKey = KeyCodeOf(event);
-    ItemCount = static_cast<std::int16_t>(state.cur);
-    return;
+    return end_with(KeyCodeOf(event));
   }
 }
 

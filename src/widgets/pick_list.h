@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -30,13 +31,21 @@ struct PickListState {
   int top = 1;                         // the item in slot 0, always 1 + a multiple of R
 };
 
+// The key that the caller's screen shows at a cell (row, column), 0 for none.
+using ShownKeyAt = std::function<std::int16_t(int row, int column)>;
+
 // Shows the list and returns when a key other than Up, Down, Left or Right is
 // pressed: ExitKey then holds its key code and ItemCount the highlighted item.
 // ExitKey 3 on entry resumes the previous list (items, geometry, colours,
 // highlight and page) and reads no other argument.
+//
+// The mouse: a click on an item highlights it, a double click on it ends the
+// list as ENTER; the wheel moves the highlight as Up and Down; a click on a
+// key the caller shows (KeyAt) ends the list as that key. A paste is nothing.
 void PickList(Console& console, PickListState& state,
               std::span<const std::string> ListItems /* ListItems[0] is the first item */, std::int16_t StartItem,
               std::int16_t& ItemCount, std::int16_t& ExitKey, std::int16_t NormalAttr, std::int16_t HighlightAttr,
-              std::int16_t Rows, std::int16_t Columns, std::int16_t Gap, std::int16_t TopRow, std::int16_t LeftColumn);
+              std::int16_t Rows, std::int16_t Columns, std::int16_t Gap, std::int16_t TopRow, std::int16_t LeftColumn,
+              const ShownKeyAt& KeyAt = {});
 
 }  // namespace jotbox

@@ -37,6 +37,35 @@ TEST_F(KeyboardTest, KeyCodesOfOrdinaryAndExtendedKeys) {
   EXPECT_EQ(console.PeekKey(), -80);
 }
 
+// A double click counts only on the screen that took its first press.
+TEST_F(KeyboardTest, ADoubleClickIsGivenOnlyAfterItsClickOnTheSameScreen) {
+  const KeyEvent click = MouseEvent(KeyKind::kClick, 5, 16);
+  const KeyEvent twice = MouseEvent(KeyKind::kDoubleClick, 5, 16);
+  const KeyEvent elsewhere = MouseEvent(KeyKind::kDoubleClick, 6, 16);
+  struct Case {
+    const char* name;
+    bool clear_between;
+    KeyEvent second;
+    bool given;
+  };
+  const Case cases[] = {
+      {"SameCellSameScreen", false, twice, true},
+      {"SameCellAfterTheScreenWasCleared", true, twice, false},
+      {"AnotherCell", false, elsewhere, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    console.ClearScreen();
+    host.Type(click);
+    EXPECT_EQ(console.ReadKeyEvent(), click);
+    if (c.clear_between) console.ClearScreen();
+    host.Type(c.second);
+    host.Type("k");
+    EXPECT_EQ(console.ReadKeyEvent(), c.given ? c.second : CharacterKey('k'));
+    console.FlushKeyboard();
+  }
+}
+
 TEST_F(KeyboardTest, AnEventWithBothCodesZeroGivesNoKeyAndStays) {
   host.Type(KeyEvent{0, 0});
   EXPECT_EQ(console.PeekKey(), 0);

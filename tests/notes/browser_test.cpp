@@ -93,6 +93,14 @@ class BrowserTest : public ::testing::Test {
     }
   }
 
+  // Events (clicks, the wheel, pastes) timed as Keys times its keys.
+  void Events(std::initializer_list<KeyEvent> events) {
+    for (const KeyEvent& event : events) {
+      next_key_time_ += 1s;
+      host.AddKeyAt(next_key_time_, event);
+    }
+  }
+
   // Runs the action just before the next key of Keys arrives.
   void BeforeNextKey(std::function<void()> action) { host.At(next_key_time_ + 1s, std::move(action)); }
 
@@ -595,6 +603,46 @@ INSTANTIATE_TEST_SUITE_P(Failures, BrowserLoadFailureTest,
                          ::testing::Values(LoadFailureCase{"empty", true, "Input past end of file"},
                                            LoadFailureCase{"gone", false, "File not found"}),
                          [](const auto& info) { return std::string(info.param.title); });
+
+// --- The mouse ---------------------------------------------------------------------
+
+KeyEvent Click(int row, int column, KeyKind kind = KeyKind::kClick) {
+  return MouseEvent(kind, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column));
+}
+
+TEST_F(BrowserTest, ClicksOnTheKeysOfTheListAndTheViewActAsThoseKeys) {
+  WriteNotes(2);
+  Events({Click(20, 22),   // " ENTER": view the first note
+          Click(20, 30),   // " - Mark Note for Deletion  "
+          Click(20, 8)});  // " ESC": leave, deleting the marked note
+  Browse();
+  EXPECT_EQ(MarksOf(2), "D ");
+  EXPECT_EQ(Exists(NameOf(1)), false);
+  EXPECT_EQ(Exists(NameOf(2)), true);
+}
+
+TEST_F(BrowserTest, ADoubleClickViewsTheNoteAndTheWheelMovesTheHighlight) {
+  WriteNotes(3);
+  Events({Click(7, 40), Click(7, 40, KeyKind::kDoubleClick),
+          // In the view: beside its keys, a paste and the wheel are nothing.
+          Click(10, 5), PastedCharacter('D'), Click(1, 1, KeyKind::kWheelDown)});
+  std::string view_keys;
+  BeforeNextKey([&] { view_keys = RowText(console.video(), 20, 19, 63); });
+  Keys({'x'});
+  Events({Click(1, 1, KeyKind::kWheelDown), Click(1, 1, KeyKind::kWheelDown)});
+  BrowseUntilTheKeysRunOut();
+  EXPECT_EQ(view_keys, " D - Mark Note for Deletion  P - Print Note  ");
+  EXPECT_EQ(MarksOf(3), " V ");
+  EXPECT_EQ(HighlightedItem(), 3);
+}
+
+TEST_F(BrowserTest, AClickIsTheKeyThatTheEmptyScreenAsksFor) {
+  Events({PastedCharacter('x'), Click(1, 1, KeyKind::kWheelUp)});
+  BrowseUntilTheKeysRunOut();  // a paste and the wheel press no key
+  Events({PastedCharacter('x'), Click(24, 80)});
+  Browse();
+  EXPECT_EQ(host.keys_pending(), 0u);
+}
 
 }  // namespace
 }  // namespace jotbox

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "notes/note_file.h"
 #include "support/file_test_support.h"
 #include "support/test_host.h"
+#include "widgets/field_editor.h"
 
 namespace jotbox {
 namespace {
@@ -501,6 +503,159 @@ TEST_F(ComposerTest, AnEndFromOutsideWithABlankNoteKeepsNothing) {
   }
   EXPECT_TRUE(NamesInCurrentDirectory().empty());
 }
+
+// --- Pastes -----------------------------------------------------------------------------
+
+struct PasteCase {
+  const char* name;
+  Keys before;        // typed before the paste
+  std::string paste;  // a newline is the paste's line break
+  Keys after;         // typed after it; ESC follows
+  std::array<std::string, 5> lines;
+  bool notice;  // the screen says the rest of the paste was not taken
+};
+
+void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name; }
+
+class ComposerPasteTest : public ComposerTest, public ::testing::WithParamInterface<PasteCase> {};
+
+TEST_P(ComposerPasteTest, APasteIsTextThatNeverGoesRound) {
+  const PasteCase& c = GetParam();
+  Script(c.before);
+  host.PasteAt(host.Now() + 2ms, c.paste);
+  VideoMemory after_the_paste{};
+  host.At(host.Now() + 3s, [&] { after_the_paste = console.video(); });
+  Keys after = c.after;
+  for (std::int16_t code : after.Press(key::kEscape).codes) host.AddKeyAt(host.Now() + 3s, testing::KeyFromCode(code));
+  Compose();
+
+  const std::string saved = ReadWholeFile("note1.jbx");
+  ASSERT_EQ(saved.size(), 1042u);
+  for (int line = 1; line <= kNoteLineCount; ++line) {
+    EXPECT_EQ(NoteLineText(saved, line), Padded(c.lines[static_cast<std::size_t>(line - 1)])) << "line " << line;
+  }
+  EXPECT_EQ(RowText(after_the_paste, 16).find(kPasteNotTaken) != std::string::npos, c.notice)
+      << RowText(after_the_paste, 16);
+}
+
+std::string Lines(int first, int last) {
+  std::string text;
+  for (int i = first; i <= last; ++i) {
+    char line[16];
+    std::snprintf(line, sizeof line, "line%02d text\n", i);
+    text += line;
+  }
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComposerPasteTest,
+    ::testing::Values(
+        PasteCase{"EightLinesFillFiveAndTheRestIsNotTaken",
+                  Keys(),
+                  Lines(1, 8),
+                  Keys(),
+                  {"line01 text", "line02 text", "line03 text", "line04 text", "line05 text"},
+                  true},
+        PasteCase{"FiveLinesWithAFinalLineBreakLoseNothing",
+                  Keys(),
+                  Lines(1, 5),
+                  Keys(),
+                  {"line01 text", "line02 text", "line03 text", "line04 text", "line05 text"},
+                  false},
+        PasteCase{"ALongLineWrapsAsTyped", Keys(), kFox + " dog", Keys(), {kFoxWrapped, "lazy dog", "", "", ""}, false},
+        PasteCase{"APasteOnLineFiveNeverGoesToLineOne",
+                  Keys().Text("one").Press(key::kUp),
+                  "five\nmore",
+                  Keys(),
+                  {"one", "", "", "", "five"},
+                  true},
+        PasteCase{"WhatDoesNotFitOnLineFiveIsCut",
+                  Keys().Press(key::kUp),
+                  kSolid + "XYZ",
+                  Keys(),
+                  {"", "", "", "", kSolid},
+                  true},
+        PasteCase{"ALineThatHoldsTextIsNeitherOverwrittenNorJoined",
+                  Keys().Press(key::kDown).Text("kept").Press(key::kUp),
+                  "one\ntwo",
+                  Keys(),
+                  {"one", "kept", "", "", ""},
+                  true},
+        PasteCase{"AWrapDoesNotReplaceALineThatHoldsText",
+                  Keys().Press(key::kDown).Text("kept").Press(key::kUp),
+                  kFox + " dog",
+                  Keys(),
+                  {kFox, "kept", "", "", ""},
+                  true},
+        PasteCase{"ControlCodesOfAPasteAreNoCommands",
+                  Keys(),
+                  std::string("li\x1bne\x03").append("01\x08\x09"),
+                  Keys().Text("!"),
+                  {"line01!", "", "", "", ""},
+                  false},
+        PasteCase{"TypingAfterACutPasteGoesOnAsTyped",
+                  Keys().Press(key::kUp),
+                  "five\nsix",
+                  Keys().Press(key::kDown).Text("one"),
+                  {"one", "", "", "", "five"},
+                  true}),
+    [](const ::testing::TestParamInfo<PasteCase>& info) { return std::string(info.param.name); });
+
+// --- Clicks ------------------------------------------------------------------------------
+
+struct ClickCase {
+  const char* name;
+  Keys before;
+  int row, column;  // the click
+  Keys after;       // ESC follows
+  std::array<std::string, 5> lines;
+};
+
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
+
+class ComposerClickTest : public ComposerTest, public ::testing::WithParamInterface<ClickCase> {};
+
+TEST_P(ComposerClickTest, AClickGoesToTheLineAndCell) {
+  const ClickCase& c = GetParam();
+  Script(c.before);
+  host.AddKeyAt(host.Now() + 2ms,
+                MouseEvent(KeyKind::kClick, static_cast<std::int16_t>(c.row), static_cast<std::int16_t>(c.column)));
+  Keys after = c.after;
+  for (std::int16_t code : after.Press(key::kEscape).codes) host.AddKeyAt(host.Now() + 3ms, testing::KeyFromCode(code));
+  Compose();
+  const std::string saved = ReadWholeFile("note1.jbx");
+  for (int line = 1; line <= kNoteLineCount; ++line) {
+    EXPECT_EQ(NoteLineText(saved, line), Padded(c.lines[static_cast<std::size_t>(line - 1)])) << "line " << line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComposerClickTest,
+    ::testing::Values(
+        ClickCase{"OnACellOfTheLineBeingEdited",
+                  Keys().Text("hello"),
+                  9,
+                  22,
+                  Keys().Text("E"),
+                  {"hEllo", "", "", "", ""}},
+        ClickCase{"OnALaterLine", Keys().Text("one"), 12, 21, Keys().Text("four"), {"one", "", "", "four", ""}},
+        ClickCase{"OnAnEarlierLineAtACell",
+                  Keys().Text("one").Press(key::kDown, 2).Text("three"),
+                  9,
+                  22,
+                  Keys().Text("N"),
+                  {"oNe", "", "three", "", ""}},
+        ClickCase{"AfterAWrapTheWordStaysOnTheNextLine",
+                  Keys().Text(kFox),
+                  12,
+                  21,
+                  Keys().Text("four"),
+                  {kFoxWrapped, "lazy", "", "four", ""}},
+        ClickCase{"OnRowEightNothing", Keys().Text("one"), 8, 30, Keys().Text("!"), {"one!", "", "", "", ""}},
+        ClickCase{"BesideTheLinesNothing", Keys().Text("one"), 11, 60, Keys().Text("!"), {"one!", "", "", "", ""}},
+        ClickCase{"OnTheHelpNothing", Keys().Text("one"), 21, 30, Keys().Text("!"), {"one!", "", "", "", ""}}),
+    [](const ::testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace jotbox

@@ -188,6 +188,17 @@ TEST_F(ShellTest, TitleScreenGolden) {
   for (const Cell& cell : console.video()) ASSERT_EQ(cell, (Cell{32, 7}));
 }
 
+TEST_F(ShellTest, APastedMessageIsOneLineCutAt64CharactersAndSaysSo) {
+  const std::string first_line = "The first line of a paste";
+  host.PasteAt(host.Now() + 1s, first_line + "\n" + std::string(50, 'x'));
+  host.AddKeyAt(host.Now() + 2s, CharacterKey(key::kEnter));
+  program.TitleScreen();
+  // The paste left nothing and the field waited for the Enter.
+  EXPECT_EQ(s.Message, (first_line + " " + std::string(50, 'x')).substr(0, 64));
+  EXPECT_NE(RowText(host.presented(), 13).find("THE REST OF THE PASTE WAS NOT TAKEN"), std::string::npos);
+  EXPECT_EQ(host.presented()[CellNumber(9, 71)].character, 'x');
+}
+
 TEST_F(ShellTest, TheMainScreenMovesDownEvery120StepsAndWrapsFrom20To4) {
   // Message "", then ESC after 4 * 120 + 3 steps.
   host.Type(CharacterKey(key::kEnter));
@@ -298,6 +309,80 @@ TEST_F(ShellTest, SpacePostsANoteAndF3BrowsesThem) {
   program.MainScreen(".... ", 4);
   EXPECT_NE(RowText(host.presented(), 6).find("note1.jbx"), std::string::npos);
   EXPECT_EQ(s.Command, ShellCommand::kCarryOn);
+}
+
+// --- The mouse on the main screen -------------------------------------------------------
+
+struct MenuClickCase {
+  const char* name;
+  int row_offset;  // from the main screen's row
+  int column;
+  ShellCommand command;
+  const char* shown;  // a text of the screen the click opened, or nullptr
+  int shown_row;
+};
+
+void PrintTo(const MenuClickCase& c, std::ostream* os) { *os << c.name; }
+
+class MainScreenClickTest : public ShellTest, public ::testing::WithParamInterface<MenuClickCase> {
+ protected:
+  testing::TemporaryDirectory directory_;
+};
+
+TEST_P(MainScreenClickTest, AClickOnALabelOrItsDescriptionIsThatKey) {
+  const MenuClickCase& c = GetParam();
+  for (const std::int16_t row : {4, 16}) {
+    SCOPED_TRACE(row);
+    console.ClearScreen();
+    host.AddKeyAt(host.Now() + 1ms, MouseEvent(KeyKind::kClick, static_cast<std::int16_t>(row + c.row_offset),
+                                               static_cast<std::int16_t>(c.column)));
+    const std::string text = ".... ";
+    if (c.shown != nullptr) {
+      EXPECT_THROW(program.MainScreen(text, row), testing::ScriptExhausted);
+      EXPECT_NE(RowText(console.video(), c.shown_row).find(c.shown), std::string::npos)
+          << RowText(console.video(), c.shown_row);
+      continue;
+    }
+    program.MainScreen(text, row);
+    EXPECT_EQ(s.Command, c.command);
+    EXPECT_EQ(host.keys_pending(), 0u);
+    EXPECT_EQ(console.KeysWaiting(), 0u);
+    // A click that is no key leaves the screen drawn, as any other key does.
+    EXPECT_EQ(console.CellAt(row - 2, 37).character == 'J', c.command == ShellCommand::kCarryOn);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menu, MainScreenClickTest,
+    ::testing::Values(MenuClickCase{"EscLabel", 3, 16, ShellCommand::kQuit, nullptr, 0},
+                      MenuClickCase{"QuitDescription", 3, 30, ShellCommand::kQuit, nullptr, 0},
+                      MenuClickCase{"F4Label", 2, 45, ShellCommand::kNewMessage, nullptr, 0},
+                      MenuClickCase{"NewMessageDescription", 2, 60, ShellCommand::kNewMessage, nullptr, 0},
+                      MenuClickCase{"TheBlanksBetween", 1, 42, ShellCommand::kCarryOn, nullptr, 0},
+                      MenuClickCase{"TheTitle", -2, 38, ShellCommand::kCarryOn, nullptr, 0},
+                      MenuClickCase{"TheFrame", 0, 20, ShellCommand::kCarryOn, nullptr, 0},
+                      MenuClickCase{"F1Label", 1, 17, ShellCommand::kCarryOn, " Use Arrow Keys to Move ", 21},
+                      MenuClickCase{"F2Description", 1, 50, ShellCommand::kCarryOn, " Press Enter When Done ", 22},
+                      MenuClickCase{"F3Label", 2, 15, ShellCommand::kCarryOn, "THERE ARE NO NOTES", 8},
+                      MenuClickCase{"SpaceLabel", 3, 48, ShellCommand::kCarryOn, "Post Your Note", 20}),
+    [](const ::testing::TestParamInfo<MenuClickCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ShellTest, TheSecondPressOfADoubleClickOnALabelChoosesNothingOnTheNextScreen) {
+  // F2's label stands over a colour of the chart (row 5, column 44: 67).
+  host.AddKeyAt(host.Now() + 1ms, MouseEvent(KeyKind::kClick, 5, 44));
+  host.AddKeyAt(host.Now() + 2s, MouseEvent(KeyKind::kDoubleClick, 5, 44));
+  EXPECT_THROW(program.MainScreen(".... ", 4), testing::ScriptExhausted);
+  EXPECT_NE(RowText(console.video(), 22).find("Press Enter When Done"), std::string::npos);
+  EXPECT_EQ(s.BoxColor, kDefaultBoxColor);
+}
+
+TEST_F(ShellTest, APasteOnTheMainScreenIsNoCommand) {
+  host.AddKeyAt(host.Now() + 1ms, PastedCharacter(27));
+  host.PasteAt(host.Now() + 1ms, " \n");
+  program.MainScreen(".... ", 4);
+  EXPECT_EQ(s.Command, ShellCommand::kCarryOn);
+  EXPECT_EQ(console.KeysWaiting(), 0u);
+  EXPECT_EQ(console.CellAt(2, 37).character, 'J');
 }
 
 }  // namespace

@@ -19,6 +19,10 @@ void TestHost::TypeKeys(std::initializer_list<std::int16_t> key_codes) {
   for (std::int16_t code : key_codes) Type(KeyFromCode(code));
 }
 
+void TestHost::PasteAt(MonoTime when, std::string_view text) {
+  for (char c : text) AddKeyAt(when, PastedCharacter(c == '\n' ? 13 : static_cast<std::uint8_t>(c)));
+}
+
 void TestHost::AddKeyAt(MonoTime when, KeyEvent event) {
   auto it = std::upper_bound(scripted_.begin(), scripted_.end(), when,
                              [](MonoTime t, const ScriptedKey& k) { return t < k.when; });

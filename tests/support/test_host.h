@@ -29,6 +29,9 @@ class TestHost : public Host {
   void Type(KeyEvent event) { AddKeyAt(now_, event); }
   void Type(std::string_view characters);                        // each byte a character key
   void TypeKeys(std::initializer_list<std::int16_t> key_codes);  // key codes, extended negative
+  // A text pasted now: each byte a pasted character, a newline the line break.
+  void Paste(std::string_view text) { PasteAt(now_, text); }
+  void PasteAt(MonoTime when, std::string_view text);
   // A key that arrives at a given virtual time.
   void AddKeyAt(MonoTime when, KeyEvent event);
 

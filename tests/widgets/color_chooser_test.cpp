@@ -253,5 +253,53 @@ TEST_F(ColorChooserTest, AChartPastTheBottomIsClipped) {
   EXPECT_EQ(attr, 127);
 }
 
+// --- The mouse ---------------------------------------------------------------------
+
+// A cell of attribute v's group: its three sample cells (0 to 2) and the shade cell (3).
+KeyEvent ClickOn(int v, int cell, KeyKind kind = KeyKind::kClick) {
+  return MouseEvent(kind, static_cast<std::int16_t>(kOriginRow + 1 + v % 16),
+                    static_cast<std::int16_t>(kOriginColumn + 1 + 4 * (v / 16) + cell));
+}
+
+TEST_F(ColorChooserTest, AClickMovesTheMarkerAndADoubleClickTakesTheColour) {
+  struct Case {
+    const char* name;
+    std::vector<KeyEvent> events;
+    std::int16_t then_key;  // 0: none
+    std::int16_t attr;
+    std::int16_t mode;
+  };
+  const Case cases[] = {
+      {"ClickThenEnter", {ClickOn(77, 1)}, key::kEnter, 77, 0},
+      {"ClickOnTheShadeCell", {ClickOn(18, 3)}, key::kEnter, 18, 0},
+      {"DoubleClick", {ClickOn(100, 0), ClickOn(100, 0, KeyKind::kDoubleClick)}, 0, 100, 0},
+      {"ClickThenEscape", {ClickOn(5, 2)}, key::kEscape, 7, 2},
+      {"ClicksOnTheFrameDoNothing",
+       {MouseEvent(KeyKind::kClick, kOriginRow, kOriginColumn + 5),
+        MouseEvent(KeyKind::kDoubleClick, kOriginRow + 3, kOriginColumn)},
+       key::kEnter,
+       7,
+       0},
+      {"TheWheelAndAPasteDoNothing",
+       {MouseEvent(KeyKind::kWheelDown, kOriginRow + 1, kOriginColumn + 1), PastedCharacter(13), PastedCharacter(27)},
+       key::kEnter,
+       7,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const KeyEvent& event : c.events) host.Type(event);
+    if (c.then_key != 0) host.TypeKeys({c.then_key});
+    std::int16_t attr = 7;
+    std::int16_t mode = 0;
+    console.LocateCursor(kOriginRow, kOriginColumn);
+    ChooseColor(console, attr, kFrameAttr, mode);
+    EXPECT_EQ(attr, c.attr);
+    EXPECT_EQ(mode, c.mode);
+    EXPECT_EQ(MarkerCount(), 1);
+    EXPECT_EQ(host.keys_pending(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace jotbox

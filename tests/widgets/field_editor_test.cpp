@@ -429,5 +429,142 @@ const RedrawCase kRedrawCases[] = {
 INSTANTIATE_TEST_SUITE_P(Keys, EditFieldRedrawTest, ::testing::ValuesIn(kRedrawCases),
                          [](const ::testing::TestParamInfo<RedrawCase>& info) { return info.param.name; });
 
+// --- Pastes and clicks ------------------------------------------------------------
+
+// Events in the order they arrive: typed keys, pasted text, clicks.
+struct Events {
+  std::vector<KeyEvent> events;
+  Events& Keys(std::initializer_list<std::int16_t> codes) {
+    for (std::int16_t code : codes) events.push_back(KeyFromCode(code));
+    return *this;
+  }
+  Events& Paste(std::string_view text) {
+    for (char c : text) events.push_back(PastedCharacter(c == '\n' ? 13 : static_cast<std::uint8_t>(c)));
+    return *this;
+  }
+  Events& Pasted(std::uint8_t code) {
+    events.push_back(PastedCharacter(code));
+    return *this;
+  }
+  Events& Mouse(KeyKind kind, int row, int column) {
+    events.push_back(MouseEvent(kind, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column)));
+    return *this;
+  }
+};
+
+struct EventCase {
+  const char* name;
+  std::string initial;
+  std::int16_t max_length;
+  Events events;      // the field waits for more after them
+  std::string shown;  // the field's cells when it waits
+  int cursor_column;
+  bool notice;  // the box says part of the paste was not taken
+};
+
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
+
+class EditFieldEventTest : public EditFieldTest, public ::testing::WithParamInterface<EventCase> {};
+
+constexpr std::int16_t kNoticeRow = 12;
+
+TEST_P(EditFieldEventTest, TakesPastesAndClicksWithoutLeaving) {
+  const EventCase& c = GetParam();
+  for (const KeyEvent& event : c.events.events) host.Type(event);
+  std::string text = c.initial;
+  FieldRules rules;
+  rules.notice_top_row = kNoticeRow;
+  console.LocateCursor(kRow, kColumn);
+  EXPECT_THROW(EditField(console, text, c.max_length, 0, 0, exit_code, kFieldColor, rules), ScriptExhausted);
+
+  // Nothing left the field: the text is still the caller's, the editor waits.
+  EXPECT_EQ(text, c.initial);
+  EXPECT_EQ(exit_code, 0);
+  std::string shown = c.shown;
+  shown.resize(static_cast<std::size_t>(c.max_length), ' ');
+  EXPECT_EQ(CellCharacters(host.presented(), kRow, kColumn, c.max_length), shown);
+  EXPECT_EQ(host.frames.back() == console.video(), true);
+  EXPECT_EQ(console.cursor().row, kRow);
+  EXPECT_EQ(console.cursor().column, c.cursor_column);
+  const std::string notice_row = testing::RowText(host.presented(), kNoticeRow + 1, 21, 59);
+  EXPECT_EQ(notice_row.find(kPasteNotTaken) != std::string::npos, c.notice) << notice_row;
+}
+
+const EventCase kEventCases[] = {
+    {"APastedLineBreakIsOneBlank", "", 20, Events().Paste("two\nlines"), "two lines", 30, false},
+    {"APasteStopsAtTheLastCellAndSaysTheRestWasNotTaken", "", 10, Events().Paste("0123456789abc"), "0123456789", 30,
+     true},
+    {"APasteThatJustFillsTheFieldLosesNothing", "", 10, Events().Paste("0123456789"), "0123456789", 30, false},
+    {"APasteInInsertModeStopsWhenTheTextIsFull", "abcd", 6, Events().Keys({key::kHome, key::kInsert}).Paste("XYZ"),
+     "XYabcd", 23, true},
+    {"ControlCodesOfAPasteAreDropped", "", 20,
+     Events().Paste("li").Pasted(27).Pasted(3).Pasted(8).Pasted(9).Paste("ne03"), "line03", 27, false},
+    {"AClickOnACellOfTheFieldPutsTheCursorThere", "hello", 20, Events().Mouse(KeyKind::kClick, kRow, kColumn + 1),
+     "hello", kColumn + 1, false},
+    {"AClickPastTheTextPutsTheCursorThereAsRightWould", "ab", 20,
+     Events().Mouse(KeyKind::kClick, kRow, kColumn + 9).Keys({'x'}), "ab       x", kColumn + 10, false},
+    {"AClickElsewhereDoesNothingAndIsNeverText", "ab", 20,
+     Events()
+         .Mouse(KeyKind::kClick, kRow + 1, kColumn)
+         .Mouse(KeyKind::kClick, kRow, kColumn + 20)
+         .Mouse(KeyKind::kWheelDown, kRow, kColumn),
+     "ab", kColumn + 2, false},
+    {"AKeyAfterACutPasteTakesTheNoticeAway", "", 4, Events().Paste("abcdef").Keys({key::kLeft}), "abcd", kColumn + 2,
+     false},
+    {"ATextAfterACutPasteIsTakenAgain", "", 4, Events().Paste("abcdef").Keys({key::kHome}).Paste("X"), "Xbcd",
+     kColumn + 1, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Events, EditFieldEventTest, ::testing::ValuesIn(kEventCases),
+                         [](const ::testing::TestParamInfo<EventCase>& info) { return info.param.name; });
+
+TEST_F(EditFieldTest, TheNoticeBoxGivesBackWhatItCovered) {
+  console.PrintAt("under the notice", kNoticeRow + 1, 30, 0x47);
+  const VideoMemory before = console.video();
+  host.Paste("abcdef");
+  host.AddKeyAt(host.Now() + 1s, KeyFromCode(key::kEnter));
+  std::string text;
+  FieldRules rules;
+  rules.notice_top_row = kNoticeRow;
+  console.LocateCursor(kRow, kColumn);
+  EditField(console, text, 4, 0, 0, exit_code, kFieldColor, rules);
+
+  EXPECT_EQ(text, "abcd");
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_NE(testing::RowText(host.presented(), kNoticeRow + 1).find(kPasteNotTaken), std::string::npos);
+  for (int row = kNoticeRow; row < kNoticeRow + 3; ++row) {
+    EXPECT_EQ(testing::RowText(console.video(), row), testing::RowText(before, row)) << "row " << row;
+  }
+  EXPECT_EQ(console.CellAt(kNoticeRow + 1, 30).attribute, 0x47);
+}
+
+TEST_F(EditFieldTest, AClickTheCallerTakesLeavesTheFieldAndStaysWaiting) {
+  const KeyEvent click = MouseEvent(KeyKind::kClick, kRow + 2, kColumn);
+  host.Type(click);
+  std::string text = "kept";
+  FieldRules rules;
+  rules.click_elsewhere = [](const KeyEvent& event) -> std::optional<std::int16_t> {
+    if (event.row == kRow + 2) return 1;
+    return std::nullopt;
+  };
+  console.LocateCursor(kRow, kColumn);
+  EditField(console, text, 20, 0, 0, exit_code, kFieldColor, rules);
+
+  EXPECT_EQ(text, "kept");
+  EXPECT_EQ(exit_code, 1);
+  EXPECT_EQ(console.PeekKeyEvent(), std::optional<KeyEvent>(click));
+}
+
+TEST_F(EditFieldTest, APasteIsShownInOneFrame) {
+  host.AddKeyAt(host.Now() + 1ms, KeyFromCode('a'));
+  host.PasteAt(host.Now() + 2s, std::string(30, 'p'));
+  std::string text;
+  console.LocateCursor(kRow, kColumn);
+  EXPECT_THROW(EditField(console, text, 64, 0, 0, exit_code, kFieldColor, FieldRules{}), ScriptExhausted);
+  // One frame before the key, one after it, one after the whole paste.
+  ASSERT_EQ(host.frames.size(), 3u);
+  EXPECT_EQ(CellCharacters(host.frames[2], kRow, kColumn, 31), "a" + std::string(30, 'p'));
+}
+
 }  // namespace
 }  // namespace jotbox

@@ -317,5 +317,77 @@ INSTANTIATE_TEST_SUITE_P(
                       RedrawCase{"RightOnLast", 25, key::kRight, true}, RedrawCase{"LeftOnFirst", 1, key::kLeft, true}),
     [](const ::testing::TestParamInfo<RedrawCase>& info) { return std::string(info.param.name); });
 
+// --- The mouse ---------------------------------------------------------------------
+
+struct MouseCase {
+  const char* name;
+  int item_total;
+  int start;
+  std::vector<KeyEvent> events;  // ESC follows
+  std::int16_t exit_key;
+  int item;
+};
+
+void PrintTo(const MouseCase& c, std::ostream* os) { *os << c.name; }
+
+class PickListMouseTest : public PickListTest, public ::testing::WithParamInterface<MouseCase> {};
+
+// The caller shows ESC at row 20, columns 1 to 4.
+constexpr int kShownKeyRow = 20;
+
+TEST_P(PickListMouseTest, ClicksAndTheWheelMoveTheHighlightOrEndTheList) {
+  const MouseCase& c = GetParam();
+  for (const KeyEvent& event : c.events) host.Type(event);
+  host.TypeKeys({key::kEscape});
+  const std::vector<std::string> items = MakeItems(c.item_total, 8);
+  std::int16_t item_count = static_cast<std::int16_t>(items.size());
+  std::int16_t exit_key = 0;
+  PickList(console, state, items, static_cast<std::int16_t>(c.start), item_count, exit_key, kNormal, kHighlight, 10, 1,
+           0, 3, 5,
+           [](int row, int column) -> std::int16_t { return row == kShownKeyRow && column <= 4 ? key::kEscape : 0; });
+  EXPECT_EQ(exit_key, c.exit_key);
+  EXPECT_EQ(item_count, c.item);
+  ExpectPage(kOneColumn, 8, c.item_total, state.top, c.item);
+}
+
+KeyEvent Click(int row, int column, KeyKind kind = KeyKind::kClick) {
+  return MouseEvent(kind, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column));
+}
+
+// Items stand in rows 3 to 12, columns 5 to 12.
+INSTANTIATE_TEST_SUITE_P(
+    Mouse, PickListMouseTest,
+    ::testing::Values(
+        MouseCase{"AClickHighlightsTheItem", 25, 3, {Click(9, 5)}, key::kEscape, 7},
+        MouseCase{"ADoubleClickEndsAsEnter",
+                  25,
+                  3,
+                  {Click(6, 12), Click(6, 12, KeyKind::kDoubleClick)},
+                  key::kEnter,
+                  4},
+        MouseCase{"TheWheelMovesAsTheArrows",
+                  25,
+                  3,
+                  {Click(0, 0, KeyKind::kWheelDown), Click(0, 0, KeyKind::kWheelDown)},
+                  key::kEscape,
+                  5},
+        MouseCase{"TheWheelTurnsThePage", 25, 10, {Click(3, 5, KeyKind::kWheelDown)}, key::kEscape, 11},
+        MouseCase{"TheWheelStopsAtTheFirstItem",
+                  25,
+                  2,
+                  {Click(3, 5, KeyKind::kWheelUp), Click(3, 5, KeyKind::kWheelUp)},
+                  key::kEscape,
+                  1},
+        MouseCase{"AClickBesideTheItemsDoesNothing", 25, 3, {Click(9, 13), Click(13, 5), Click(9, 4)}, key::kEscape, 3},
+        MouseCase{"AClickOnABlankSlotDoesNothing", 12, 12, {Click(8, 5)}, key::kEscape, 12},
+        MouseCase{"AClickOnAShownKeyEndsAsThatKey", 25, 3, {Click(kShownKeyRow, 2), Click(9, 5)}, key::kEscape, 3},
+        MouseCase{"APasteIsNothing",
+                  25,
+                  3,
+                  {PastedCharacter(13), PastedCharacter(' '), PastedCharacter('p')},
+                  key::kEscape,
+                  3}),
+    [](const ::testing::TestParamInfo<MouseCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace jotbox
