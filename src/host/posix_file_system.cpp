@@ -89,7 +89,19 @@ bool CannotRefuseToReplace(int error) { return error == EINVAL || error == ENOSY
 }  // namespace
 
 FileSystemResult PosixFileSystem::Open(const std::string& name) {
-  return ResultOf(RetryOnInterrupt([&] { return ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW); }));
+  // Opening a pipe for reading alone would wait for a writer: opened without
+  // waiting, it is refused by the services as no regular file. The reads of a
+  // file then wait as usual.
+  const int fd =
+      RetryOnInterrupt([&] { return ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW); });
+  if (fd < 0) return FileSystemResult{-1, errno};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return FileSystemResult{-1, error};
+  }
+  return FileSystemResult{fd, 0};
 }
 
 FileStatusResult PosixFileSystem::StatusOfOpen(int descriptor) {
