@@ -53,8 +53,11 @@ int DeathSignalFor(EndReason reason) {
   return 0;
 }
 
-// The end the first ending signal of a batch asks for.
+// The end a batch of signals asks for: a hang-up before any other, for the
+// terminal is gone whatever came with it (a shell closing with a stopped job
+// sends SIGHUP, SIGTERM and SIGCONT); else the first ending signal's.
 std::optional<EndReason> FirstEndIn(std::span<const int> signals) {
+  if (std::find(signals.begin(), signals.end(), SIGHUP) != signals.end()) return EndReason::kHangUp;
   for (const int signal_number : signals) {
     if (const std::optional<EndReason> reason = EndReasonOf(signal_number)) return reason;
   }
@@ -315,7 +318,16 @@ struct RunOutcome {
   int exit_status = kExitNormal;
   std::string message;
   int death_signal = 0;
+  std::function<void()> keep_unwritten_message = {};  // as ProgramEnd has it
 };
+
+// Whether the whole message reached standard error; a reader gone from a
+// pipe is a failed write, never the end of the process.
+bool WriteMessage(const std::string& message) {
+  const SignalIgnored no_sigpipe(SIGPIPE);
+  const std::string line = message + "\n";
+  return std::fwrite(line.data(), 1, line.size(), stderr) == line.size() && std::fflush(stderr) == 0;
+}
 
 RunOutcome RunWithHost(TerminalHost& host, const std::function<void(Host&)>& program) {
   RunOutcome outcome;
@@ -323,7 +335,7 @@ RunOutcome RunWithHost(TerminalHost& host, const std::function<void(Host&)>& pro
     host.SetUp();
     program(host);
   } catch (const ProgramEnd& end) {
-    outcome = RunOutcome{end.exit_status, end.message, DeathSignalFor(end.reason)};
+    outcome = RunOutcome{end.exit_status, end.message, DeathSignalFor(end.reason), end.keep_unwritten_message};
   } catch (const std::exception& failure) {
     outcome = RunOutcome{kExitErrorStop, std::string("JOT-BOX failed: ") + failure.what()};
   } catch (...) {
@@ -355,11 +367,12 @@ RunOutcome RunInOpenTerminal(const std::function<void(Host&)>& program) {
 }  // namespace
 
 int RunInTerminal(const std::function<void(Host&)>& program) {
-  const RunOutcome outcome = RunInOpenTerminal(program);
+  RunOutcome outcome = RunInOpenTerminal(program);
   // The terminal is restored and the signal handlers are gone.
-  if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
+  if (!outcome.message.empty() && !WriteMessage(outcome.message) && outcome.keep_unwritten_message) {
+    outcome.keep_unwritten_message();
+  }
   if (outcome.death_signal != 0) {
-    std::fflush(stderr);
     // Ends the program by the same signal; returns only when it did not.
     RaiseWithDefaultAction(outcome.death_signal);
   }
