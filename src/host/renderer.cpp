@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "host/too_small_message.h"
 
 namespace jotbox {
 
@@ -231,18 +232,18 @@ std::string Renderer::ComposeChanges(const std::optional<BlockShift>& block, Blo
 
 std::string Renderer::ComposeSizeNotice() {
   if (size_notice_shown_) return {};
-  std::string text = "JOT-BOX needs a terminal of " + std::to_string(kNeededColumns) + "x" +
-                     std::to_string(kNeededRows) + "; this one is " + std::to_string(columns_) + "x" +
-                     std::to_string(rows_) + ".";
+  const std::vector<std::string> lines = TooSmallMessage(columns_, rows_);
   const int width = std::max(columns_, 1);
-  if (static_cast<int>(text.size()) > width) text.resize(static_cast<std::size_t>(width));
   std::string out(kResetAttributes);
   HideCursor(out);
   out += kClearScreen;
-  const int row = std::max((rows_ + 1) / 2, 1);
-  const int column = (width - static_cast<int>(text.size())) / 2 + 1;
-  out += CursorPosition(row, column);
-  out += text;
+  // The lines centred, the block of them in the middle of the terminal.
+  const int first_row = std::max((rows_ - static_cast<int>(lines.size())) / 2 + 1, 1);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int column = (width - static_cast<int>(lines[i].size())) / 2 + 1;
+    out += CursorPosition(first_row + static_cast<int>(i), column);
+    out += lines[i];
+  }
   shown_.look = CellLook{};
   shown_.row = shown_.column = 0;
   screen_known_ = false;

@@ -280,6 +280,8 @@ void TerminalHost::Resume() {
 void TerminalHost::UpdateSize() {
   const Tty::Size size = tty_.QuerySize().value_or(Tty::Size{kRows, kColumns});
   renderer_.SetTerminalSize(size.rows, size.columns);
+  too_small_ = size.rows < kRows || size.columns < kColumns;
+  if (too_small_) arrived_.clear();
 }
 
 void TerminalHost::ReadInput() {
@@ -290,8 +292,13 @@ bool TerminalHost::TakeInput() {
   const std::optional<std::string> bytes = tty_.ReadAvailable();
   if (!bytes) return false;
   const MonoTime now = Now();
-  for (const KeyEvent& event : decoder_.Feed(*bytes, now)) arrived_.push_back(event);
-  for (const KeyEvent& event : decoder_.Expire(now)) arrived_.push_back(event);
+  const std::vector<KeyEvent> fed = decoder_.Feed(*bytes, now);
+  const std::vector<KeyEvent> expired = decoder_.Expire(now);
+  // The terminal's own signal keys (Ctrl-C, Ctrl-\, Ctrl-Z) are signals,
+  // never keys: they keep their meaning whatever the size.
+  if (too_small_) return true;
+  arrived_.insert(arrived_.end(), fed.begin(), fed.end());
+  arrived_.insert(arrived_.end(), expired.begin(), expired.end());
   return true;
 }
 

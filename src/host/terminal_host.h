@@ -83,6 +83,9 @@ class TerminalHost : public Host {
   std::deque<KeyEvent> arrived_;
   std::vector<int> deferred_signals_;
   bool set_up_ = false;
+  // Below 80x25 the screen is hidden behind a notice, and keys are dropped
+  // as they are read: none may act on what cannot be seen.
+  bool too_small_ = false;
 };
 
 }  // namespace jotbox
