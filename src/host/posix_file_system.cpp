@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,6 +77,15 @@ int WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return 0;
+}
+
+// Some file systems refuse a write that finds no room as a write not allowed
+// (fusefat gives EPERM): on a file this process has just been allowed to
+// create, with not a block left, it is a full drive.
+int WriteErrorOnFullDrive(int fd, int error) {
+  if (error != EPERM && error != EACCES) return error;
+  struct statvfs drive {};
+  return ::fstatvfs(fd, &drive) == 0 && drive.f_bavail == 0 ? ENOSPC : error;
 }
 
 // 0, or the errno of a rename that refuses to replace a file under the new
@@ -168,6 +178,7 @@ int PosixFileSystem::CreateWithContent(const std::string& name, std::string_view
       RetryOnInterrupt([&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666); });
   if (fd < 0) return errno;
   int error = WriteAll(fd, content);
+  if (error != 0) error = WriteErrorOnFullDrive(fd, error);
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) ::unlink(name.c_str());
