@@ -205,7 +205,8 @@ test_drive() {
   e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
   e2e_stop
 
-  # Read-only: the notes are listed and shown; saving names the failure.
+  # Read-only: the notes are listed and shown; deleting and saving name
+  # the failure.
   unmount_drive
   mount_drive "$kind" ro
   rm -f "$E2E_DIR/status"
@@ -214,10 +215,14 @@ test_drive() {
   e2e_wait_for "note4.jbx"
   e2e_keys Enter
   e2e_wait_for "second on $kind"
-  e2e_keys x
+  e2e_keys d
   e2e_wait_for "note4.jbx"
   e2e_keys Escape
-  e2e_wait_for "Post Note"
+  e2e_expect_equal 2 "$(e2e_wait_exit)" "exit status of a note that cannot be deleted"
+  e2e_wait_for "Permission denied: cannot delete note2.jbx"
+  e2e_stop
+  rm -f "$E2E_DIR/status"
+  start_in_drive "Read-only"
   e2e_keys Space
   e2e_wait_for "Post Your Note"
   e2e_type "not on a read-only drive"
