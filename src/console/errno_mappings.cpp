@@ -45,6 +45,8 @@ constexpr std::array kErrnoRows = {
     // A device that is not there: to the services a drive not ready, to a statement unavailable.
     ErrnoRow{ENXIO, Device(CriticalCode::kDriveNotReady), E::kDeviceUnavailable},
     ErrnoRow{ENODEV, Device(CriticalCode::kDriveNotReady), E::kDeviceUnavailable},
+    // A drive whose file system process has ended (a FUSE drive pulled out): not ready.
+    ErrnoRow{ENOTCONN, Device(CriticalCode::kDriveNotReady), E::kDiskNotReady},
     // Only a write fills a disk or passes a size limit; the services never write.
     ErrnoRow{ENOSPC, kUnknown, E::kDiskFull},
     ErrnoRow{EFBIG, kUnknown, E::kDiskFull},

@@ -89,11 +89,11 @@ int FileServices::DescriptorOf(std::int16_t handle) const {
 
 // --- File primitives ---------------------------------------------------------------
 
-// Opens an existing regular file for reading and writing. A link put in a
-// note's place after the listing is refused as a file that may not be
-// opened, never followed to what it names. A read-only file cannot be opened
-// for reading and writing, and anything but a regular file (a pipe would
-// never give an end of file) is refused the same way.
+// Opens an existing regular file for reading. A link put in a note's place
+// after the listing is refused as a file that may not be opened, never
+// followed to what it names, and anything but a regular file (a pipe would
+// never give an end of file) is refused the same way. Nothing is written
+// through a handle, so a read-only file opens like any other.
 FileSystemResult FileServices::OpenReadableFile(const std::string& name) {
   const FileSystemResult open = file_system_.Open(name);
   if (open.error == ELOOP) return FileSystemResult{-1, EACCES};
@@ -104,7 +104,7 @@ FileSystemResult FileServices::OpenReadableFile(const std::string& name) {
     file_system_.Close(fd);
     return FileSystemResult{-1, found.error};
   }
-  if (found.status.kind != EntryKind::kRegularFile || IsReadOnlyFile(found.status)) {
+  if (found.status.kind != EntryKind::kRegularFile) {
     file_system_.Close(fd);
     return FileSystemResult{-1, EACCES};
   }

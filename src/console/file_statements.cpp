@@ -1,6 +1,7 @@
 #include "console/file_statements.h"
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "console/errno_mappings.h"
@@ -23,10 +24,60 @@ ErrorNumber RefusalToDelete(FileSystem& file_system, std::string_view name, File
   return ErrorNumber::kNone;
 }
 
+// The largest file the program can show, and so the largest one that can be
+// marked for deletion; its bytes are what the check holds on to.
+constexpr std::int64_t kLargestCheckedFile = 65535;
+
 // A name in the same folder that no note and no other instance uses: the
 // note's name, the process and a count, too long to be listed as a note.
 std::string PrivateNameFor(FileSystem& file_system, const std::string& name, int attempt) {
   return name + "~" + std::to_string(file_system.ProcessNumber()) + "-" + std::to_string(attempt);
+}
+
+// The file under the name as it was listed, before anything was moved.
+bool IsAsListed(const FileStatus& status, const FileIdentity& listed) {
+  return status.kind == EntryKind::kRegularFile && status.identity == listed;
+}
+
+// What a check reads of a file: its bytes, none when it is not the file
+// expected, or the errno of a failure.
+struct FileBytes {
+  std::optional<std::string> bytes;
+  int error = 0;
+};
+
+// Reads the whole regular file under the name, as long as it passes the check
+// both before and after the read (a write meanwhile shows in its status).
+FileBytes ReadCheckedFile(FileSystem& file_system, const std::string& name, std::int64_t size,
+                          const std::function<bool(const FileStatus&)>& is_expected) {
+  const FileSystemResult open = file_system.Open(name);
+  // A link put in its place is another file.
+  if (open.error == ELOOP) return FileBytes{};
+  if (open.error != 0) return FileBytes{std::nullopt, open.error};
+  const int fd = static_cast<int>(open.value);
+  FileBytes result;
+  const auto passes = [&] {
+    const FileStatusResult found = file_system.StatusOfOpen(fd);
+    if (found.error != 0) result.error = found.error;
+    return found.error == 0 && found.status.kind == EntryKind::kRegularFile && found.status.identity.size == size &&
+           is_expected(found.status);
+  };
+  if (passes()) {
+    // One byte more than the size, so that a file grown meanwhile shows.
+    std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
+    std::size_t delivered = 0;
+    while (delivered < bytes.size()) {
+      const FileSystemResult read =
+          file_system.Read(fd, reinterpret_cast<std::uint8_t*>(bytes.data()) + delivered, bytes.size() - delivered);
+      if (read.error != 0) result.error = read.error;
+      if (read.error != 0 || read.value == 0) break;
+      delivered += static_cast<std::size_t>(read.value);
+    }
+    bytes.resize(delivered);
+    if (result.error == 0 && delivered == static_cast<std::size_t>(size) && passes()) result.bytes = std::move(bytes);
+  }
+  file_system.Close(fd);
+  return result;
 }
 
 // Moves the file to a private name; 0 or the errno. Whatever stands under the
@@ -40,12 +91,53 @@ int MoveToPrivateName(FileSystem& file_system, const std::string& name, std::str
   }
 }
 
+// Whether a file moved aside in this folder can always go back without
+// replacing one that took its name meanwhile: the folder's file system renames
+// without replacing, or links (FAT and exFAT do neither). Tried on an empty
+// file of this process's own, which is removed again.
+bool CanPutBackWithoutReplacing(FileSystem& file_system, const std::string& name) {
+  std::string trial;
+  int created = EEXIST;
+  for (int attempt = 1; created == EEXIST; ++attempt) {
+    trial = PrivateNameFor(file_system, name, attempt) + "-trial";
+    created = file_system.CreateWithContent(trial, {});
+  }
+  if (created != 0) return false;
+  // A refusal because the second name is taken proves nothing: the system
+  // may look the name up before it finds that it cannot refuse.
+  const std::string moved = trial + "-moved";
+  const bool renamed = file_system.RenameWithoutReplacing(trial, moved) == 0;
+  file_system.Remove(renamed ? moved : trial);
+  return renamed;
+}
+
 // Puts the kept file back under its name; where another file took the name
-// meanwhile, the kept one stays under its private name.
+// meanwhile, under the first spare name that is free. Only when the drive
+// fails does it stay under its private name.
 ListedDeletion KeepUnderOwnName(FileSystem& file_system, const std::string& name, const std::string& private_name,
-                                ErrorNumber error) {
-  const bool put_back = file_system.RenameWithoutReplacing(private_name, name) == 0;
-  return ListedDeletion{error, error == ErrorNumber::kNone, put_back ? name : private_name};
+                                ErrorNumber error, const SpareNames& spare_names) {
+  const bool kept = error == ErrorNumber::kNone;
+  int renamed = file_system.RenameWithoutReplacing(private_name, name);
+  if (renamed == 0) return ListedDeletion{error, kept, name};
+  for (int i = 0; renamed == EEXIST && spare_names; ++i) {
+    const std::string spare = spare_names(i);
+    if (spare.empty()) break;
+    renamed = file_system.RenameWithoutReplacing(private_name, spare);
+    if (renamed == 0) return ListedDeletion{error, kept, spare};
+  }
+  return ListedDeletion{error, kept, private_name};
+}
+
+// Where nothing may be moved: the file is looked at once more and removed
+// under its own name.
+ListedDeletion DeleteInPlace(FileSystem& file_system, const std::string& name, const FileIdentity& listed) {
+  const FileStatusResult found = file_system.StatusOf(name);
+  if (found.error != 0) return ListedDeletion{WriteErrorNumber(found.error), false, {}};
+  if (!IsAsListed(found.status, listed)) return ListedDeletion{ErrorNumber::kNone, true, name};
+  if (const int error = file_system.Remove(name); error != 0) {
+    return ListedDeletion{WriteErrorNumber(error), false, name};
+  }
+  return ListedDeletion{};
 }
 
 }  // namespace
@@ -68,28 +160,39 @@ ErrorNumber DeleteNamedFile(FileSystem& file_system, std::string_view name) {
   return ErrorNumber::kNone;
 }
 
-ListedDeletion DeleteListedFile(FileSystem& file_system, std::string_view name, const FileIdentity& listed) {
+ListedDeletion DeleteListedFile(FileSystem& file_system, std::string_view name, const FileIdentity& listed,
+                                const SpareNames& spare_names) {
   FileStatusResult found;
   if (const ErrorNumber refusal = RefusalToDelete(file_system, name, found); refusal != ErrorNumber::kNone) {
     return ListedDeletion{refusal, false, {}};
   }
   const std::string file_name(name);
-  // Already another file: kept where it is, with nothing moved.
-  if (found.status.identity != listed) return ListedDeletion{ErrorNumber::kNone, true, file_name};
+  const ListedDeletion kept_where_it_is{ErrorNumber::kNone, true, file_name};
+  // Already another file, or one larger than any the list lets be marked:
+  // kept where it is, with nothing moved.
+  if (!IsAsListed(found.status, listed) || listed.size > kLargestCheckedFile) return kept_where_it_is;
+  const FileBytes before = ReadCheckedFile(file_system, file_name, listed.size,
+                                           [&](const FileStatus& status) { return status.identity == listed; });
+  if (before.error != 0) return ListedDeletion{WriteErrorNumber(before.error), false, {}};
+  if (!before.bytes) return kept_where_it_is;
+  if (!CanPutBackWithoutReplacing(file_system, file_name)) return DeleteInPlace(file_system, file_name, listed);
+
   std::string private_name;
   if (const int error = MoveToPrivateName(file_system, file_name, private_name); error != 0) {
     return ListedDeletion{WriteErrorNumber(error), false, {}};
   }
-  const FileStatusResult moved = file_system.StatusOf(private_name);
+  // The move may have given the file a new time stamp or number; a file made
+  // read-only meanwhile is no longer the listed one either.
+  const FileBytes moved = ReadCheckedFile(file_system, private_name, listed.size,
+                                          [](const FileStatus& status) { return !IsReadOnlyFile(status); });
   if (moved.error != 0) {
-    return KeepUnderOwnName(file_system, file_name, private_name, WriteErrorNumber(moved.error));
+    return KeepUnderOwnName(file_system, file_name, private_name, WriteErrorNumber(moved.error), spare_names);
   }
-  // A file made read-only since the check above is no longer the listed one either.
-  if (moved.status.identity != listed || IsReadOnlyFile(moved.status)) {
-    return KeepUnderOwnName(file_system, file_name, private_name, ErrorNumber::kNone);
+  if (moved.bytes != before.bytes) {
+    return KeepUnderOwnName(file_system, file_name, private_name, ErrorNumber::kNone, spare_names);
   }
   if (const int error = file_system.Remove(private_name); error != 0) {
-    return KeepUnderOwnName(file_system, file_name, private_name, WriteErrorNumber(error));
+    return KeepUnderOwnName(file_system, file_name, private_name, WriteErrorNumber(error), spare_names);
   }
   return ListedDeletion{};
 }

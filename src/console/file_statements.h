@@ -2,6 +2,7 @@
 // are not guarded: the caller ends the program with the message of a failure.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,16 +25,29 @@ struct ListedDeletion {
   ErrorNumber error = ErrorNumber::kNone;  // as DeleteNamedFile gives it
   // The file under the name was not the listed one and was not deleted.
   bool kept = false;
-  // Where the kept file is: its own name, or, when another file took that
-  // name meanwhile, the private name it was moved to.
+  // Where the kept file, or the one that could not be deleted, is now: its
+  // own name; a spare name, when another file took its own meanwhile; or, only
+  // when the drive fails while it is moved, the private name it was moved to.
+  // Empty when nothing was moved and nothing is kept.
   std::string kept_as;
 };
 
-// Deletes the file only if it is still the listed one (same device and inode,
-// the listed size and modification time). The file is first moved to a
-// private name in the same folder, looked at there and removed, so that no
-// file that takes the name meanwhile can be removed instead; a file that is
-// not the listed one is put back, never over a file that took its name.
-ListedDeletion DeleteListedFile(FileSystem& file_system, std::string_view name, const FileIdentity& listed);
+// The i-th name (from 0) under which a file that cannot go back under its own
+// name is kept instead; empty when there is none left to try.
+using SpareNames = std::function<std::string(int)>;
+
+// Deletes the file only if it is still the listed one. The check rests on
+// what every file system keeps: before anything is moved, the file must have
+// the listed identity (file, size and modification time), and its bytes are
+// read; after a move, it must still hold those bytes, whatever time stamp or
+// file number the move gave it. Where the folder's file system can rename
+// without replacing (or link), the file is moved to a private name in the same
+// folder, checked there and removed, so that a file that takes the name
+// meanwhile is never removed instead; one that is not the listed file goes back
+// under its name, or under a spare name when another file took it, never over
+// that file. Where it cannot (FAT, exFAT), nothing is moved: the file is
+// checked and removed under its own name.
+ListedDeletion DeleteListedFile(FileSystem& file_system, std::string_view name, const FileIdentity& listed,
+                                const SpareNames& spare_names = {});
 
 }  // namespace jotbox

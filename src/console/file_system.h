@@ -64,8 +64,9 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Opens an existing file for reading and writing; never creates one and
-  // never follows a link in the file's place (ELOOP).
+  // Opens an existing file for reading only, so that a note on a read-only
+  // drive or in a folder without write permission can still be shown;
+  // never creates one and never follows a link in the file's place (ELOOP).
   virtual FileSystemResult Open(const std::string& name) = 0;
   virtual FileStatusResult StatusOfOpen(int descriptor) = 0;
   virtual FileSystemResult Close(int descriptor) = 0;

@@ -2,6 +2,7 @@
 // main, which restores the terminal before anything is printed.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace jotbox {
@@ -32,6 +33,9 @@ struct ProgramEnd {
   // Printed on standard error after the terminal is restored; empty for none.
   std::string message;
   EndReason reason = EndReason::kProgram;
+  // Keeps the work the message holds in another way when the message cannot
+  // be written (standard error went with the terminal); may be empty.
+  std::function<void()> keep_unwritten_message = {};
 };
 
 // The end for a reason from outside the program, with its exit status.

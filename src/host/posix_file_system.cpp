@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,6 +79,15 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
+// Some file systems refuse a write that finds no room as a write not allowed
+// (fusefat gives EPERM): on a file this process has just been allowed to
+// create, with not a block left, it is a full drive.
+int WriteErrorOnFullDrive(int fd, int error) {
+  if (error != EPERM && error != EACCES) return error;
+  struct statvfs drive {};
+  return ::fstatvfs(fd, &drive) == 0 && drive.f_bavail == 0 ? ENOSPC : error;
+}
+
 // 0, or the errno of a rename that refuses to replace a file under the new
 // name (EINVAL or ENOSYS where the file system or kernel cannot refuse).
 int RenameRefusingToReplace(const std::string& from, const std::string& to) {
@@ -89,7 +99,19 @@ bool CannotRefuseToReplace(int error) { return error == EINVAL || error == ENOSY
 }  // namespace
 
 FileSystemResult PosixFileSystem::Open(const std::string& name) {
-  return ResultOf(RetryOnInterrupt([&] { return ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW); }));
+  // Opening a pipe for reading alone would wait for a writer: opened without
+  // waiting, it is refused by the services as no regular file. The reads of a
+  // file then wait as usual.
+  const int fd =
+      RetryOnInterrupt([&] { return ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW); });
+  if (fd < 0) return FileSystemResult{-1, errno};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return FileSystemResult{-1, error};
+  }
+  return FileSystemResult{fd, 0};
 }
 
 FileStatusResult PosixFileSystem::StatusOfOpen(int descriptor) {
@@ -156,6 +178,7 @@ int PosixFileSystem::CreateWithContent(const std::string& name, std::string_view
       RetryOnInterrupt([&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666); });
   if (fd < 0) return errno;
   int error = WriteAll(fd, content);
+  if (error != 0) error = WriteErrorOnFullDrive(fd, error);
   if (error == 0) error = SyncToDisk(fd);
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) ::unlink(name.c_str());

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "host/too_small_message.h"
 
 namespace jotbox {
 
@@ -408,19 +409,19 @@ void Renderer::Draft::ClearScreen() {
 }
 
 void Renderer::Draft::ShowSizeNotice() {
-  std::string text = "JOT-BOX needs a terminal of " + std::to_string(kNeededColumns) + "x" +
-                     std::to_string(kNeededRows) + "; this one is " + std::to_string(shown_.columns) + "x" +
-                     std::to_string(shown_.rows) + ".";
+  const std::vector<std::string> lines = TooSmallMessage(shown_.columns, shown_.rows);
   const int width = std::max(shown_.columns, 1);
-  if (static_cast<int>(text.size()) > width) text.resize(static_cast<std::size_t>(width));
   out_ += kResetAttributes;
   HideCursor();
   out_ += kClearScreen;
   cleared_ = true;
-  const int row = std::max((shown_.rows + 1) / 2, 1);
-  const int column = (width - static_cast<int>(text.size())) / 2 + 1;
-  out_ += CursorPosition(row, column);
-  out_ += text;
+  // The lines centred, the block of them in the middle of the terminal.
+  const int first_row = std::max((shown_.rows - static_cast<int>(lines.size())) / 2 + 1, 1);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int column = (width - static_cast<int>(lines[i].size())) / 2 + 1;
+    out_ += CursorPosition(first_row + static_cast<int>(i), column);
+    out_ += lines[i];
+  }
   shown_.look = CellLook{};
   shown_.row = shown_.column = 0;
 }

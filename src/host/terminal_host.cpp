@@ -53,8 +53,11 @@ int DeathSignalFor(EndReason reason) {
   return 0;
 }
 
-// The end the first ending signal of a batch asks for.
+// The end a batch of signals asks for: a hang-up before any other, for the
+// terminal is gone whatever came with it (a shell closing with a stopped job
+// sends SIGHUP, SIGTERM and SIGCONT); else the first ending signal's.
 std::optional<EndReason> FirstEndIn(std::span<const int> signals) {
+  if (std::find(signals.begin(), signals.end(), SIGHUP) != signals.end()) return EndReason::kHangUp;
   for (const int signal_number : signals) {
     if (const std::optional<EndReason> reason = EndReasonOf(signal_number)) return reason;
   }
@@ -290,6 +293,8 @@ void TerminalHost::Resume() {
 void TerminalHost::UpdateSize() {
   const Tty::Size size = tty_.QuerySize().value_or(Tty::Size{kRows, kColumns});
   renderer_.SetTerminalSize(size.rows, size.columns);
+  too_small_ = size.rows < kRows || size.columns < kColumns;
+  if (too_small_) arrived_.clear();
 }
 
 void TerminalHost::ReadInput() {
@@ -326,6 +331,9 @@ void TerminalHost::Arrive(std::span<const KeyEvent> events) {
       deferred_signals_.push_back(signal_number);
       return;
     }
+    // Below 80x25 keys are dropped as they come: none may act on a screen
+    // that cannot be seen. The signal keys above keep their meaning.
+    if (too_small_) continue;
     arrived_.push_back(event);
   }
 }
@@ -361,7 +369,16 @@ struct RunOutcome {
   int exit_status = kExitNormal;
   std::string message;
   int death_signal = 0;
+  std::function<void()> keep_unwritten_message = {};  // as ProgramEnd has it
 };
+
+// Whether the whole message reached standard error; a reader gone from a
+// pipe is a failed write, never the end of the process.
+bool WriteMessage(const std::string& message) {
+  const SignalIgnored no_sigpipe(SIGPIPE);
+  const std::string line = message + "\n";
+  return std::fwrite(line.data(), 1, line.size(), stderr) == line.size() && std::fflush(stderr) == 0;
+}
 
 RunOutcome RunWithHost(TerminalHost& host, const std::function<void(Host&)>& program) {
   RunOutcome outcome;
@@ -369,7 +386,7 @@ RunOutcome RunWithHost(TerminalHost& host, const std::function<void(Host&)>& pro
     host.SetUp();
     program(host);
   } catch (const ProgramEnd& end) {
-    outcome = RunOutcome{end.exit_status, end.message, DeathSignalFor(end.reason)};
+    outcome = RunOutcome{end.exit_status, end.message, DeathSignalFor(end.reason), end.keep_unwritten_message};
   } catch (const std::exception& failure) {
     outcome = RunOutcome{kExitErrorStop, std::string("JOT-BOX failed: ") + failure.what()};
   } catch (...) {
@@ -401,11 +418,12 @@ RunOutcome RunInOpenTerminal(const std::function<void(Host&)>& program, Terminal
 }  // namespace
 
 int RunInTerminal(const std::function<void(Host&)>& program, TerminalModes modes) {
-  const RunOutcome outcome = RunInOpenTerminal(program, modes);
+  RunOutcome outcome = RunInOpenTerminal(program, modes);
   // The terminal is restored and the signal handlers are gone.
-  if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
+  if (!outcome.message.empty() && !WriteMessage(outcome.message) && outcome.keep_unwritten_message) {
+    outcome.keep_unwritten_message();
+  }
   if (outcome.death_signal != 0) {
-    std::fflush(stderr);
     // Ends the program by the same signal; returns only when it did not.
     RaiseWithDefaultAction(outcome.death_signal);
   }

@@ -108,6 +108,9 @@ class TerminalHost : public Host {
   enum class KeyboardQuestion { kNotAsked, kAsked, kAnswered } keyboard_question_ = KeyboardQuestion::kNotAsked;
   // The terminal holds the keyboard mode the program pushed.
   bool keyboard_pushed_ = false;
+  // Below 80x25 the screen is hidden behind a notice, and keys are dropped
+  // as they are read: none may act on what cannot be seen.
+  bool too_small_ = false;
 };
 
 }  // namespace jotbox

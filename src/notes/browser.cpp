@@ -15,6 +15,7 @@
 #include "console/string_array.h"
 #include "console/text_format.h"
 #include "loader/fast_file.h"
+#include "notes/note_file.h"
 #include "widgets/drawn_texts.h"
 
 namespace jotbox {
@@ -114,6 +115,12 @@ class NoteBrowser {
   // there is none.
   bool BuildList() {
     note_count_ = files_.CountMatchingFiles(kNoteSpecification);
+    // A folder that cannot be read (a drive pulled out, no right to read it)
+    // is no folder without notes.
+    if (files_.errors().FileError() != 0) {
+      console_.EndProgram(kExitErrorStop, ErrorMessage(files_.errors().FileErrorNumber()) +
+                                              ": the notes in this folder cannot be listed");
+    }
     note_list_ = StringArray(0, note_count_);
     for (int i = 1; i <= note_count_; ++i) note_list_[i] = std::string(kListedWidth, ' ');
     note_list_[0] = std::string(kNoteSpecification);
@@ -293,6 +300,17 @@ class NoteBrowser {
     console_.FlushKeyboard();
   }
 
+  // The names a note that was not deleted is kept under when another file
+  // took its own meanwhile: those a new note would get, numbered when first
+  // asked for.
+  SpareNames SpareNoteNames() {
+    return [this, first_number = 0](int i) mutable {
+      if (i >= kHighestNoteNumber) return std::string();
+      if (first_number == 0) first_number = FirstNoteNumber(files_);
+      return NoteFileName(NoteNumberToTry(first_number, i));
+    };
+  }
+
   // Deletes the notes marked for deletion in list order, each only if it is
   // still the file that was listed; the first that cannot be deleted ends the
   // program, and those after it stay.
@@ -302,10 +320,14 @@ class NoteBrowser {
       if (MarkOf(i) != kDeletionMark) continue;
       const std::string name = NoteNameOf(i);
       const ListedDeletion deletion =
-          DeleteListedFile(files_.file_system(), name, note_identities_[static_cast<std::size_t>(i - 1)]);
+          DeleteListedFile(files_.file_system(), name, note_identities_[static_cast<std::size_t>(i - 1)],
+                           SpareNoteNames());
       if (deletion.error != ErrorNumber::kNone) {
-        // The name as glyphs: no byte of it reaches the terminal as a control code.
-        console_.EndProgram(kExitErrorStop, ErrorMessage(deletion.error) + ": cannot delete " + Cp437ToUtf8(name));
+        // The names as glyphs: no byte of them reaches the terminal as a control code.
+        std::string message = ErrorMessage(deletion.error) + ": cannot delete " + Cp437ToUtf8(name);
+        if (!deletion.kept_as.empty() && deletion.kept_as != name)
+          message += "; it is now " + Cp437ToUtf8(deletion.kept_as);
+        console_.EndProgram(kExitErrorStop, message);
       }
       if (deletion.kept) ShowKeptNote(name, deletion.kept_as);
     }

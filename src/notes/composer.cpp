@@ -153,8 +153,9 @@ class NoteComposer {
   }
 
   // An end from outside loses nothing typed: after an interrupt the note goes
-  // to standard error with the end's message; after a hang-up, whose terminal
-  // and standard error may be gone, it is saved as ESC would save it.
+  // to standard error with the end's message, or, when that cannot be written,
+  // into a new note file; after a hang-up, whose terminal and standard error
+  // may be gone, it is saved as ESC would save it.
   void KeepTheNoteAsTheEndAllows(ProgramEnd& end) {
     const std::string note = CopyNoteText(console_);
     if (!HoldsText(note)) return;
@@ -164,6 +165,9 @@ class NoteComposer {
       case EndReason::kQuit:
         end.message = "The note was not saved: JOT-BOX was " + std::string(EndedHow(end.reason)) + ". Its text:\n" +
                       NoteLinesAsGlyphs(note);
+        // Run after the screens are gone: it holds on to nothing of theirs.
+        end.keep_unwritten_message = [&file_system = files_.file_system(), first_number = FirstNoteNumber(files_),
+                                      note] { CreateNoteFile(file_system, first_number, note); };
         break;
       case EndReason::kHangUp:
         if (const NoteSaveResult result = SaveAsNewNote(note); result.error != ErrorNumber::kNone) {

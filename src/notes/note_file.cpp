@@ -18,16 +18,14 @@ std::string LowerCase(std::string text) {
   return text;
 }
 
-// The i-th number tried (from 0) when numbering starts at first_number: up
-// to the highest number, then on from 1.
-int NthNumberFrom(int first_number, int i) {
-  const int start = std::clamp(first_number, 1, kHighestNoteNumber + 1);
-  return (start - 1 + i) % kHighestNoteNumber + 1;
-}
-
 }  // namespace
 
 std::string NoteFileName(int number) { return "note" + std::to_string(number) + ".jbx"; }
+
+int NoteNumberToTry(int first_number, int i) {
+  const int start = std::clamp(first_number, 1, kHighestNoteNumber + 1);
+  return (start - 1 + i) % kHighestNoteNumber + 1;
+}
 
 std::string CopyNoteText(const Console& console) {
   std::string note(kNoteTextLength, ' ');
@@ -59,7 +57,7 @@ std::set<std::string> LowerCaseNamesInCurrentDirectory(FileSystem& file_system) 
 NoteSaveResult CreateNoteFile(FileSystem& file_system, int first_number, std::string_view note,
                               const std::set<std::string>& taken_lower_case) {
   for (int i = 0; i < kHighestNoteNumber; ++i) {
-    std::string name = NoteFileName(NthNumberFrom(first_number, i));
+    std::string name = NoteFileName(NoteNumberToTry(first_number, i));
     if (taken_lower_case.contains(name)) continue;
     const ErrorNumber error = CreateFileWithLine(file_system, name, note);
     if (error == ErrorNumber::kFileAlreadyExists) continue;  // taken since the directory was read

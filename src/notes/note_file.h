@@ -34,6 +34,10 @@ constexpr int kHighestNoteNumber = 9999;
 // "note" + n + ".jbx": no sign, no blank, no leading zeros, no path.
 std::string NoteFileName(int number);
 
+// The i-th number (from 0) a new note tries when numbering starts at
+// first_number: up to the highest number, then on from 1.
+int NoteNumberToTry(int first_number, int i);
+
 // Offset in the note text of composer screen cell (row, column).
 constexpr int NoteOffset(int row, int column) { return 80 * (row - 1) + column - 80; }
 

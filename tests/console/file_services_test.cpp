@@ -113,23 +113,28 @@ INSTANTIATE_TEST_SUITE_P(Failures, OpenFileFailureTest,
                                            OpenFailureCase{"Pipe", "pipe.jbx", 75}),
                          [](const auto& info) { return std::string(info.param.title); });
 
-TEST_F(FileServicesTest, OpenFileOfAReadOnlyFileIsAccessDeniedEvenForRoot) {
-  WriteBytes("ro.txt", "abc");
-  ::chmod("ro.txt", 0444);
-  std::int16_t handle = 0;
-  files.OpenFile("ro.txt", handle);  // as whoever runs the tests, root included
-  EXPECT_EQ(handle, -1);
-  EXPECT_EQ(errors.FileErrorNumber(), 75);
-  const std::string report = RunInChild(
-      [] {
-        FileErrorState child_errors;
-        FileServices child_files(child_errors, ThisSystemsFiles());
-        std::int16_t handle = 0;
-        child_files.OpenFile("ro.txt", handle);
-        return std::to_string(handle) + " " + std::to_string(child_errors.FileErrorNumber());
-      },
-      Privileges::kDrop);
-  EXPECT_EQ(report, "-1 75");
+// Nothing is written through a handle: a note on a read-only drive, without
+// write bits, or in a folder that may not be written, is read like any other,
+// by root and by an ordinary user alike.
+TEST_F(FileServicesTest, OpenFileReadsAFileThatMayNotBeWritten) {
+  std::filesystem::create_directory("locked");
+  WriteBytes("locked/ro.txt", "abc");
+  ::chmod("locked/ro.txt", 0444);
+  ::chmod("locked", 0555);
+  const auto read_back = [] {
+    FileErrorState child_errors;
+    FileServices child_files(child_errors, ThisSystemsFiles());
+    std::int16_t handle = 0;
+    child_files.OpenFile("locked/ro.txt", handle);
+    std::string bytes(3, '\0');
+    if (handle >= 0) child_files.ReadBlock(handle, reinterpret_cast<std::uint8_t*>(bytes.data()), 3);
+    const std::int16_t error = child_errors.FileErrorNumber();
+    if (handle >= 0) child_files.CloseFile(handle);
+    return std::to_string(handle >= 5) + " " + std::to_string(error) + " " + bytes;
+  };
+  for (const Privileges privileges : {Privileges::kKeep, Privileges::kDrop}) {
+    EXPECT_EQ(RunInChild(read_back, privileges), "1 0 abc") << (privileges == Privileges::kDrop ? "nobody" : "root");
+  }
 }
 
 TEST_F(FileServicesTest, ADeviceThatIsNotThereIsADriveNotReady) {
@@ -266,10 +271,11 @@ INSTANTIATE_TEST_SUITE_P(Errnos, SystemErrorTest,
                                            SystemErrorCase{EBADF, false, 52}, SystemErrorCase{ENOMEM, false, 127},
                                            SystemErrorCase{EROFS, true, 70}, SystemErrorCase{EIO, true, 57},
                                            SystemErrorCase{ENXIO, true, 71}, SystemErrorCase{ENODEV, true, 71},
-                                           SystemErrorCase{ELOOP, true, 57}, SystemErrorCase{0, false, 0},
-                                           SystemErrorCase{ENOSPC, true, 57}, SystemErrorCase{EEXIST, true, 57},
-                                           SystemErrorCase{ETXTBSY, true, 57}, SystemErrorCase{EINVAL, true, 57},
-                                           SystemErrorCase{ETIMEDOUT, true, 57}, SystemErrorCase{EPIPE, true, 57}),
+                                           SystemErrorCase{ENOTCONN, true, 71}, SystemErrorCase{ELOOP, true, 57},
+                                           SystemErrorCase{0, false, 0}, SystemErrorCase{ENOSPC, true, 57},
+                                           SystemErrorCase{EEXIST, true, 57}, SystemErrorCase{ETXTBSY, true, 57},
+                                           SystemErrorCase{EINVAL, true, 57}, SystemErrorCase{ETIMEDOUT, true, 57},
+                                           SystemErrorCase{EPIPE, true, 57}),
                          [](const auto& info) { return testing::ErrnoName(info.param.errno_value); });
 
 TEST(DosErrorTablesTest, EveryCodeHasItsNumber) {

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "support/case_names.h"
 #include "support/failing_file_system.h"
 #include "support/file_test_support.h"
+#include "support/interfering_file_system.h"
 #include "support/status_identity.h"
 
 namespace jotbox {
@@ -28,6 +30,7 @@ namespace {
 using testing::Exists;
 using testing::FailingFileSystem;
 using testing::IdentityNow;
+using testing::InterferingFileSystem;
 using testing::Privileges;
 using testing::ReadBytes;
 using testing::RunInChild;
@@ -200,69 +203,170 @@ struct ListedChangeCase {
 
 void PrintTo(const ListedChangeCase& c, std::ostream* out) { *out << c.title; }
 
-class DeleteListedFileTest : public FileStatementsTest, public ::testing::WithParamInterface<ListedChangeCase> {};
+// Each change on a folder that renames without replacing, and on one that
+// cannot (as FAT and exFAT), where nothing is moved.
+class DeleteListedFileTest : public FileStatementsTest,
+                             public ::testing::WithParamInterface<std::tuple<ListedChangeCase, bool>> {};
 
 TEST_P(DeleteListedFileTest, DeletesOnlyTheFileThatWasListed) {
+  const auto& [change, renames_may_replace] = GetParam();
   WriteBytes("note1.jbx", "one");
   WriteBytes("note2.jbx", "listed");
   testing::SetModified("note2.jbx", 2026, 1, 2, 3, 4);
   const FileIdentity listed = IdentityNow("note2.jbx");
-  GetParam().change();
+  change.change();
   const std::string before = Exists("note2.jbx") ? ReadBytes("note2.jbx") : "";
+  InterferingFileSystem files;
+  files.renames_may_replace = renames_may_replace;
 
-  const ListedDeletion deletion = DeleteListedFile("note2.jbx", listed);
+  const ListedDeletion deletion = jotbox::DeleteListedFile(files, "note2.jbx", listed);
 
-  EXPECT_EQ(NumberOf(deletion.error), GetParam().error);
-  EXPECT_EQ(deletion.kept, GetParam().kept);
-  if (GetParam().kept) {
+  EXPECT_EQ(NumberOf(deletion.error), change.error);
+  EXPECT_EQ(deletion.kept, change.kept);
+  if (change.kept) {
     EXPECT_EQ(deletion.kept_as, "note2.jbx");
     EXPECT_EQ(ReadBytes("note2.jbx"), before) << "the file under the name is left as it was";
   }
-  EXPECT_EQ(NamesHere(), GetParam().names_after) << "no private name is left behind";
+  EXPECT_EQ(NamesHere(), change.names_after) << "no private name is left behind";
   EXPECT_EQ(ReadBytes("note1.jbx"), "one");
+  if (renames_may_replace) {
+    EXPECT_EQ(files.moves, 0) << "what could not go back is never moved";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, DeleteListedFileTest,
-    ::testing::Values(
-        ListedChangeCase{"Unchanged", [] {}, 0, false, {"note1.jbx"}},
-        // Another instance deleted it and saved a new note under the same name.
-        ListedChangeCase{"Replaced",
-                         [] {
-                           std::filesystem::remove("note2.jbx");
-                           WriteBytes("new.tmp", "a new note");
-                           std::filesystem::rename("new.tmp", "note2.jbx");
-                         },
-                         0,
-                         true,
-                         {"note1.jbx", "note2.jbx"}},
-        ListedChangeCase{"SizeChanged",
-                         [] { WriteBytes("note2.jbx", "listed, then written again"); },
-                         0,
-                         true,
-                         {"note1.jbx", "note2.jbx"}},
-        ListedChangeCase{"ModificationTimeChanged",
-                         [] { testing::SetModified("note2.jbx", 2026, 1, 2, 3, 5); },
-                         0,
-                         true,
-                         {"note1.jbx", "note2.jbx"}},
-        ListedChangeCase{"ReplacedByALink",
-                         [] {
-                           std::filesystem::remove("note2.jbx");
-                           std::filesystem::create_symlink("note1.jbx", "note2.jbx");
-                         },
-                         0,
-                         true,
-                         {"note1.jbx", "note2.jbx"}},
-        ListedChangeCase{"Gone", [] { std::filesystem::remove("note2.jbx"); }, 53, false, {"note1.jbx"}},
-        ListedChangeCase{"MadeReadOnly", [] { ::chmod("note2.jbx", 0444); }, 75, false, {"note1.jbx", "note2.jbx"}}),
-    [](const ::testing::TestParamInfo<ListedChangeCase>& info) { return std::string(info.param.title); });
+    ::testing::Combine(
+        ::testing::Values(
+            ListedChangeCase{"Unchanged", [] {}, 0, false, {"note1.jbx"}},
+            // Another instance deleted it and saved a new note under the same name.
+            ListedChangeCase{"Replaced",
+                             [] {
+                               std::filesystem::remove("note2.jbx");
+                               WriteBytes("new.tmp", "a new note");
+                               std::filesystem::rename("new.tmp", "note2.jbx");
+                             },
+                             0,
+                             true,
+                             {"note1.jbx", "note2.jbx"}},
+            ListedChangeCase{"SizeChanged",
+                             [] { WriteBytes("note2.jbx", "listed, then written again"); },
+                             0,
+                             true,
+                             {"note1.jbx", "note2.jbx"}},
+            ListedChangeCase{"ModificationTimeChanged",
+                             [] { testing::SetModified("note2.jbx", 2026, 1, 2, 3, 5); },
+                             0,
+                             true,
+                             {"note1.jbx", "note2.jbx"}},
+            ListedChangeCase{"ReplacedByALink",
+                             [] {
+                               std::filesystem::remove("note2.jbx");
+                               std::filesystem::create_symlink("note1.jbx", "note2.jbx");
+                             },
+                             0,
+                             true,
+                             {"note1.jbx", "note2.jbx"}},
+            ListedChangeCase{"Gone", [] { std::filesystem::remove("note2.jbx"); }, 53, false, {"note1.jbx"}},
+            ListedChangeCase{"MadeReadOnly",
+                             [] { ::chmod("note2.jbx", 0444); },
+                             75,
+                             false,
+                             {"note1.jbx", "note2.jbx"}}),
+        ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).title) + (std::get<1>(info.param) ? "RenamesMayReplace" : "");
+    });
+
+// What another program does in the moment the listed note is moved aside,
+// and what the move itself does to the file on some file systems.
+struct MoveCase {
+  const char* title;
+  std::function<void(const std::string& from, const std::string& to)> before_move;
+  std::function<void(const std::string& from, const std::string& to)> after_move;
+  bool kept;
+  std::string kept_as;
+  std::vector<std::pair<std::string, std::string>> files_after;  // every file in the folder and its bytes
+};
+
+void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.title; }
+
+void ReplaceWith(const std::string& name, const std::string& bytes) {
+  WriteBytes("other.tmp", bytes);
+  std::filesystem::rename("other.tmp", name);
+}
+
+class DeleteListedFileWhileMovedTest : public FileStatementsTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(DeleteListedFileWhileMovedTest, KeepsEveryOtherNoteUnderANoteName) {
+  const MoveCase& move = GetParam();
+  WriteBytes("note1.jbx", "one");
+  WriteBytes("note2.jbx", "listed");
+  testing::SetModified("note2.jbx", 2026, 1, 2, 3, 4);
+  const FileIdentity listed = IdentityNow("note2.jbx");
+  InterferingFileSystem files;
+  files.before_move = move.before_move;
+  files.after_move = move.after_move;
+  const SpareNames spare_names = [](int i) { return i < 3 ? "note" + std::to_string(3 + i) + ".jbx" : ""; };
+
+  const ListedDeletion deletion = jotbox::DeleteListedFile(files, "note2.jbx", listed, spare_names);
+
+  EXPECT_EQ(deletion.error, ErrorNumber::kNone);
+  EXPECT_EQ(deletion.kept, move.kept);
+  EXPECT_EQ(deletion.kept_as, move.kept_as);
+  EXPECT_EQ(files.moves, 1);
+  std::vector<std::pair<std::string, std::string>> files_after;
+  for (const std::string& name : NamesHere()) files_after.emplace_back(name, ReadBytes(name));
+  EXPECT_EQ(files_after, move.files_after) << "no note is lost, replaced or left under a private name";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, DeleteListedFileWhileMovedTest,
+    ::testing::Values(MoveCase{"ReplacedWhileMovedAside",
+                               [](const std::string& from, const std::string&) { ReplaceWith(from, "another note"); },
+                               nullptr,
+                               true,
+                               "note2.jbx",
+                               {{"note1.jbx", "one"}, {"note2.jbx", "another note"}}},
+                      // Only the bytes tell this one from the listed note.
+                      MoveCase{"ReplacedByOneOfTheSameSizeAndTime",
+                               [](const std::string& from, const std::string&) {
+                                 ReplaceWith(from, "LISTED");
+                                 testing::SetModified(from, 2026, 1, 2, 3, 4);
+                               },
+                               nullptr,
+                               true,
+                               "note2.jbx",
+                               {{"note1.jbx", "one"}, {"note2.jbx", "LISTED"}}},
+                      MoveCase{"ReplacedAndItsNameTakenAgain",
+                               [](const std::string& from, const std::string&) { ReplaceWith(from, "another note"); },
+                               [](const std::string& from, const std::string&) { WriteBytes(from, "a third note"); },
+                               true,
+                               "note3.jbx",
+                               {{"note1.jbx", "one"}, {"note2.jbx", "a third note"}, {"note3.jbx", "another note"}}},
+                      // FAT through FUSE gives a moved file the time of the move.
+                      MoveCase{"MovedWithANewTimeStamp",
+                               nullptr,
+                               [](const std::string&, const std::string& to) {
+                                 testing::SetModified(to, 2027, 5, 6, 7, 8);
+                               },
+                               false,
+                               "",
+                               {{"note1.jbx", "one"}}},
+                      MoveCase{"MovedWithANewFileNumber",
+                               nullptr,
+                               [](const std::string&, const std::string& to) { ReplaceWith(to, ReadBytes(to)); },
+                               false,
+                               "",
+                               {{"note1.jbx", "one"}}}),
+    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.title); });
 
 TEST_F(FileStatementsTest, AListedFileThatCannotBeRemovedIsPutBackUnderItsName) {
   WriteBytes("note2.jbx", "listed");
   const FileIdentity listed = IdentityNow("note2.jbx");
   FailingFileSystem failing;
   failing.faults.remove = EIO;
+  failing.faults.removals_let_through = 1;  // the trial of the folder's renaming
   const ListedDeletion deletion = jotbox::DeleteListedFile(failing, "note2.jbx", listed);
   EXPECT_EQ(NumberOf(deletion.error), 57);
   EXPECT_FALSE(deletion.kept) << "kept for a failure, not for a change";
@@ -354,8 +458,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteErrorCase{EDQUOT, 61}, WriteErrorCase{ETXTBSY, 75}, WriteErrorCase{ENOTDIR, 76},
                       WriteErrorCase{ELOOP, 76}, WriteErrorCase{ENAMETOOLONG, 64}, WriteErrorCase{EINVAL, 64},
                       WriteErrorCase{EMFILE, 67}, WriteErrorCase{ENFILE, 67}, WriteErrorCase{ENXIO, 68},
-                      WriteErrorCase{ENODEV, 68}, WriteErrorCase{ETIMEDOUT, 24}, WriteErrorCase{ENOMEM, 7},
-                      WriteErrorCase{EBADF, 57}, WriteErrorCase{EPIPE, 57}),
+                      WriteErrorCase{ENODEV, 68}, WriteErrorCase{ENOTCONN, 71}, WriteErrorCase{ETIMEDOUT, 24},
+                      WriteErrorCase{ENOMEM, 7}, WriteErrorCase{EBADF, 57}, WriteErrorCase{EPIPE, 57}),
     [](const auto& info) { return testing::ErrnoName(info.param.errno_value); });
 
 }  // namespace

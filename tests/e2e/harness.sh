@@ -70,7 +70,8 @@ trap e2e_teardown EXIT
 
 e2e_tmux() { tmux -u -S "$E2E_SOCKET" "$@"; }
 
-e2e_stop() { [ -S "$E2E_SOCKET" ] && e2e_tmux kill-server 2>/dev/null; return 0; }
+# A server whose last session was killed is gone already.
+e2e_stop() { [ ! -S "$E2E_SOCKET" ] || e2e_tmux kill-server 2>/dev/null || true; }
 
 # Only the pane's own children: other tests may run the same program at once.
 e2e_pane_child() { pgrep -P "$(e2e_pane '#{pane_pid}')" "$@"; }

@@ -116,9 +116,16 @@ test_resize() {
   e2e_keys F1
   wait_for_count 1
   e2e_resize 70 20
-  e2e_wait_for "JOT-BOX needs a terminal of 80x25; this one is 70x20."
-  e2e_expect_equal "        JOT-BOX needs a terminal of 80x25; this one is 70x20." "$(e2e_row 10)" "centred notice"
-  e2e_expect_equal 1 "$(e2e_screen | grep -c .)" "lines on the small screen"
+  e2e_wait_for "JOT-BOX needs a terminal of 80x25; this one is 70x20. Keys do nothing"
+  e2e_expect_equal "                       until it is 80x25 again." "$(e2e_row 11)" "centred notice"
+  e2e_expect_equal 2 "$(e2e_screen | grep -c .)" "lines on the small screen"
+  # Keys typed behind the notice are dropped.
+  e2e_keys F2 x Enter
+  e2e_resize 30 8
+  e2e_wait_for "80x25; this one is 30x8. Keys"
+  e2e_expect_equal " JOT-BOX needs a terminal of|80x25; this one is 30x8. Keys| do nothing until it is 80x25|            again." \
+    "$(e2e_screen | grep . | paste -sd '|')" "the notice wrapped to 30 columns"
+  e2e_keys F3
   e2e_resize 80 25
   e2e_wait_for "KEYSHOW"
   e2e_wait_stable

@@ -64,6 +64,25 @@ case $case_name in
     e2e_expect_equal 0 "$(e2e_pane '#{alternate_on}')" "alternate screen after the end"
     e2e_expect_equal 1 "$(e2e_pane '#{cursor_flag}')" "cursor visible after the end"
     ;;
+  hang_up_stopped)
+    # Closing the terminal of a stopped program: the shell sends it SIGHUP,
+    # SIGTERM and SIGCONT. The note being written is saved as a new note file,
+    # as a hang-up saves it, for standard error went with the terminal.
+    e2e_start_shell
+    start_from_shell "$jotbox"
+    e2e_enter_message "Closed"
+    e2e_keys Space
+    e2e_wait_for "Post Your Note"
+    e2e_type "stopped then hup"
+    e2e_wait_for "stopped then hup"
+    pid=$(pane_jotbox | head -n 1)
+    stop_with_ctrl_z
+    e2e_tmux kill-session -t e2e
+    e2e_wait_until "the stopped program does not end" test ! -e "/proc/$pid"
+    [ -f "$E2E_WORK/note1.jbx" ] || e2e_fail "no note file was saved: $(ls -A "$E2E_WORK")"
+    e2e_expect_equal 1042 "$(stat -c %s "$E2E_WORK/note1.jbx")" "note size"
+    e2e_expect_contains "$(cat "$E2E_WORK/note1.jbx")" "stopped then hup" "the saved note"
+    ;;
   continued_in_background)
     # Continued in the background it waits, untouched terminal and all, and
     # comes back with fg.

@@ -413,17 +413,18 @@ TEST(RendererCursorTest, VisibilityAndPositionFollowTheConsole) {
   EXPECT_EQ(renderer.Render(video, cursor), "\x1b[10C\x1b[?25h");
 }
 
-TEST(RendererSizeTest, ATooSmallTerminalShowsOneCentredNotice) {
+TEST(RendererSizeTest, ATooSmallTerminalShowsTheCentredNoticeThenTheHiddenScreenAgain) {
   Renderer renderer(PlainTerminal());
   const VideoMemory video = Varied(4);
   renderer.Render(video, CursorState{});
   renderer.SetTerminalSize(20, 70);
   AnsiScreen small(20, 70);
   small.Feed(renderer.Render(video, CursorState{}));
-  EXPECT_EQ(small.RowText(10), "        JOT-BOX needs a terminal of 80x25; this one is 70x20.         ");
+  EXPECT_EQ(small.RowText(10), "JOT-BOX needs a terminal of 80x25; this one is 70x20. Keys do nothing ");
+  EXPECT_EQ(small.RowText(11), "                       until it is 80x25 again.                       ");
   EXPECT_FALSE(small.cursor_visible());
   for (int row = 1; row <= 20; ++row) {
-    if (row != 10) {
+    if (row != 10 && row != 11) {
       EXPECT_EQ(small.RowText(row), std::string(70, ' ')) << row;
     }
   }
@@ -436,12 +437,15 @@ TEST(RendererSizeTest, ATooSmallTerminalShowsOneCentredNotice) {
   EXPECT_TRUE(screen.cursor_visible());
 }
 
-TEST(RendererSizeTest, ANarrowTerminalGetsTheNoticeCut) {
+TEST(RendererSizeTest, TheSmallestTerminalGetsTheWholeNoticeWrapped) {
   Renderer renderer(PlainTerminal());
   renderer.SetTerminalSize(5, 20);
   AnsiScreen tiny(5, 20);
   tiny.Feed(renderer.Render(Filled(' ', 7), CursorState{}));
-  EXPECT_EQ(tiny.RowText(3), "JOT-BOX needs a term");
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 5; ++row) rows.push_back(tiny.RowText(row));
+  EXPECT_EQ(rows, (std::vector<std::string>{"JOT-BOX needs 80x25,", " this is 20x5. Keys ", "do nothing until it ",
+                                            "     is 80x25.      ", std::string(20, ' ')}));
 }
 
 TEST(RendererSizeTest, AnyResizeRepaintsEverything) {

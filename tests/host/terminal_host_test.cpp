@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -58,6 +59,16 @@ class PseudoTerminal {
   void HangUp() {
     close(master_);
     master_ = -1;
+  }
+
+  // Gives the terminal a new size and tells this process, as a terminal
+  // window tells its foreground program.
+  void Resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+    raise(SIGWINCH);
   }
 
   // Types bytes and returns once the terminal side can read them.
@@ -198,6 +209,39 @@ TEST(TerminalHostSignalCharacterTest, TheTerminalsOwnInterruptCharacterIsTheOne)
   EXPECT_EQ(reason, EndReason::kInterrupt);
   host.Restore();
   close(pair.controller);
+}
+
+// Behind the notice of a terminal below 80x25 no key may act on the hidden
+// screen: those typed then are dropped, those typed once it is large enough
+// again count.
+TEST_F(TerminalHostTest, KeysTypedWhileTheTerminalIsTooSmallAreDropped) {
+  for (const auto& [rows, columns] : {std::pair{20, 60}, std::pair{25, 79}, std::pair{24, 80}}) {
+    terminal_.Resize(rows, columns);
+    terminal_.Type("d\x1bOP\r");
+    std::deque<KeyEvent> keys;
+    host_->CollectKeys(keys);
+    host_->SleepUntil(host_->Now() + 50ms);  // an ESC decided meanwhile is dropped as well
+    host_->CollectKeys(keys);
+    EXPECT_TRUE(keys.empty()) << rows << "x" << columns;
+  }
+  terminal_.Resize(25, 80);
+  terminal_.Type("e");
+  EXPECT_EQ(CollectCodes(1), std::vector<std::int16_t>{'e'});
+}
+
+// The signal keys keep their meaning behind the notice.
+TEST_F(TerminalHostTest, ACtrlCTypedWhileTheTerminalIsTooSmallStillInterrupts) {
+  terminal_.Resize(20, 60);
+  terminal_.Type("d\x03");
+  std::deque<KeyEvent> keys;
+  std::optional<EndReason> reason;
+  try {
+    host_->CollectKeys(keys);
+  } catch (const ProgramEnd& end) {
+    reason = end.reason;
+  }
+  EXPECT_EQ(reason, EndReason::kInterrupt);
+  EXPECT_TRUE(keys.empty());
 }
 
 TEST(TerminalHostSetUpTest, AltSendsEscapeOnXtermOnly) {

@@ -147,7 +147,7 @@ TEST_F(FastFileTest, ADirectoryCannotBeLoaded) {
   EXPECT_EQ(errors.FileErrorNumber(), 75);
 }
 
-TEST_F(FastFileTest, AReadOnlyFileCannotBeLoadedEvenByRoot) {
+TEST_F(FastFileTest, AReadOnlyFileIsLoadedByAnyone) {
   WriteBytes("ro.jbx", "A\r\n");
   ::chmod("ro.jbx", 0444);
   const std::string report = RunInChild(
@@ -159,7 +159,7 @@ TEST_F(FastFileTest, AReadOnlyFileCannotBeLoadedEvenByRoot) {
         return std::to_string(count) + " " + std::to_string(child_errors.FileErrorNumber());
       },
       Privileges::kDrop);
-  EXPECT_EQ(report, "0 75");
+  EXPECT_EQ(report, "1 0");
 }
 
 struct BudgetCase {

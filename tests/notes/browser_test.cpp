@@ -20,7 +20,9 @@
 #include "console/file_services.h"
 #include "console/program_end.h"
 #include "host/posix_file_system.h"
+#include "support/failing_file_system.h"
 #include "support/file_test_support.h"
+#include "support/interfering_file_system.h"
 #include "support/test_host.h"
 #include "widgets/pick_list.h"
 
@@ -76,7 +78,9 @@ class BrowserTest : public ::testing::Test {
   TestHost host;
   Console console{host};
   FileErrorState errors;
-  FileServices files{errors, ThisSystemsFiles()};
+  // This system's files, unless a test has another program step in.
+  testing::InterferingFileSystem file_system;
+  FileServices files{errors, file_system};
   PickListState pick_list;
   std::int16_t marquee_color = kMarqueeColor;
   std::int16_t box_color = kBoxColor;
@@ -551,6 +555,68 @@ INSTANTIATE_TEST_SUITE_P(
                                         testing::SetModified("note2.jbx", 2026, 12, 21, 16, 33);
                                       }}),
     [](const auto& info) { return std::string(info.param.title); });
+
+// Another program replaced the note while it was moved aside, and a third
+// note took its name before it could go back: it is kept under the next free
+// note number, and the box says which.
+TEST_F(BrowserTest, AKeptNoteWhoseNameWasTakenIsKeptUnderTheNextFreeNumber) {
+  WriteNotes(3);
+  file_system.before_move = [](const std::string& from, const std::string&) {
+    testing::WriteBytes("other.tmp", "theirs");
+    fs::rename("other.tmp", from);
+  };
+  file_system.after_move = [](const std::string& from, const std::string&) { testing::WriteBytes(from, "a third"); };
+  Keys({key::kEnter, 'x', key::kEnter, 'd', key::kEscape});  // D on note2.jbx
+  std::string box_screen;
+  BeforeNextKey([&] { box_screen = ScreenDump(console.video()); });
+  Keys({'x'});
+  Browse();
+
+  EXPECT_NE(box_screen.find("note2.jbx was changed after it was listed;"), std::string::npos) << box_screen;
+  EXPECT_NE(box_screen.find("it was not deleted; it is now note4.jbx."), std::string::npos) << box_screen;
+  EXPECT_EQ(testing::ReadBytes("note2.jbx"), "a third");
+  EXPECT_EQ(testing::ReadBytes("note4.jbx"), "theirs");
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 4) << "nothing left behind";
+}
+
+// A folder that cannot be read is not shown as one without notes.
+TEST_F(BrowserTest, AFolderThatCannotBeReadEndsTheProgramNamingTheFailure) {
+  WriteNotes(1);
+  for (const auto& [error, message] :
+       {std::pair{ENOTCONN, "Disk not ready"}, std::pair{EACCES, "Path/File access error"}}) {
+    testing::FailingFileSystem unreadable;
+    unreadable.faults.list = error;
+    FileServices unreadable_files(errors, unreadable);
+    try {
+      BrowseNotes(console, unreadable_files, pick_list, marquee_color, box_color, key_color);
+      ADD_FAILURE() << "the program did not end";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.exit_status, kExitErrorStop);
+      EXPECT_EQ(end.message, std::string(message) + ": the notes in this folder cannot be listed");
+    }
+  }
+  EXPECT_TRUE(Exists("note1.jbx"));
+}
+
+// In a folder that may not be written (a read-only drive or bind mount, or
+// no write permission), notes are listed and shown; deleting one ends the
+// program naming the cause, and the note stays.
+TEST_F(BrowserTest, InAFolderThatMayNotBeWrittenNotesAreShownAndNotDeleted) {
+  WriteNotes(2);
+  ::chmod(".", 0555);
+  Keys({key::kEnter, 'd', key::kEscape});
+  // D is taken only in the view: the mark shows the note was shown.
+  const std::string report = testing::RunInChild(
+      [this] {
+        const ProgramEnd end = BrowseUntilTheProgramEnds();
+        return MarksOf(2) + "|" + end.message;
+      },
+      testing::Privileges::kDrop);
+  ::chmod(".", 0777);
+  EXPECT_EQ(report, "D |Path/File access error: cannot delete note1.jbx");
+  EXPECT_TRUE(Exists("note1.jbx"));
+  EXPECT_TRUE(Exists("note2.jbx"));
+}
 
 TEST_F(BrowserTest, TheKeptNoteBoxIsInTheBrowsersColours) {
   WriteNotes(1);

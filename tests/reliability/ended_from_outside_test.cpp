@@ -55,6 +55,37 @@ TEST(EndedFromOutsideTest, AHangUpInTheComposerSavesTheNote) {
   EXPECT_EQ(saved.substr(8 * 80 + 21 - 80, 19), "words worth keeping");
 }
 
+// A stopped program whose terminal is closed gets SIGHUP, SIGTERM and
+// SIGCONT at once: the hang-up decides, whatever came with it, and the note
+// is saved.
+TEST(EndedFromOutsideTest, AHangUpAmongOtherEndsSavesTheNote) {
+  TemporaryDirectory directory;
+  PtySession run(JotBoxOptions(directory.path()));
+  ASSERT_TRUE(ToComposerWithText(run, "kept through the end")) << run.screen().ScreenText();
+  run.Signal(SIGSTOP);
+  run.Signal(SIGTERM);
+  run.Signal(SIGHUP);
+  run.Signal(SIGCONT);
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(DeathSignal(run.wait_status()), SIGHUP);
+  EXPECT_EQ(testing::ReadBytes(directory.path() + "/note1.jbx").substr(8 * 80 + 21 - 80, 20), "kept through the end");
+}
+
+// Where the note's text cannot be written to standard error, it is saved as
+// a note file instead.
+TEST(EndedFromOutsideTest, ATerminationWhoseMessageCannotBeWrittenSavesTheNote) {
+  TemporaryDirectory directory;
+  PtySession run(JotBoxOptions(directory.path()));
+  ASSERT_TRUE(ToComposerWithText(run, "words worth keeping")) << run.screen().ScreenText();
+  run.CloseErrorOutput();
+  run.Signal(SIGTERM);
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(DeathSignal(run.wait_status()), SIGTERM) << "a failed message is no end of its own";
+  const std::string saved = testing::ReadBytes(directory.path() + "/note1.jbx");
+  ASSERT_EQ(saved.size(), 1042u);
+  EXPECT_EQ(saved.substr(8 * 80 + 21 - 80, 19), "words worth keeping");
+}
+
 TEST(EndedFromOutsideTest, ATerminationEndsTheProgramWhileTheTerminalReadsNothing) {
   TemporaryDirectory directory;
   PtySession run(JotBoxOptions(directory.path()));

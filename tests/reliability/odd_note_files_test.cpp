@@ -106,14 +106,14 @@ const OddFile kOddFiles[] = {
      }},
     {"DanglingSymbolicLink", [] { fs::create_symlink("nowhere.txt", "x.jbx"); }, Outcome::kNotListed, nullptr},
     {"Directory", [] { fs::create_directory("x.jbx"); }, Outcome::kNotListed, nullptr},
-    // A note is opened for reading and writing; one without its owner's write
-    // bit is refused, for root too.
+    // A note is opened for reading only: one without write bits, as on a
+    // write-protected card, is shown like any other.
     {"ReadOnly",
      [] {
        WriteBytes("x.jbx", std::string(1040, 'r') + "\r\n");
        ::chmod("x.jbx", 0444);
      },
-     Outcome::kRefused, nullptr},
+     Outcome::kShown, nullptr},
     {"RemovedBeforeTheView", [] { WriteBytes("x.jbx", std::string(1040, 'g') + "\r\n"); }, Outcome::kRefused,
      [] { fs::remove("x.jbx"); }},
 };

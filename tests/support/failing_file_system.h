@@ -21,6 +21,7 @@ struct FileSystemFaults {
   int create = 0;
   int remove = 0;
   int sync = 0;                             // the write reached the file, the disk refuses it
+  int removals_let_through = 0;             // removals that succeed before the remove fault applies
   std::optional<std::int32_t> free_memory;  // what the system says it has
 };
 
@@ -43,7 +44,12 @@ class FailingFileSystem : public PosixFileSystem {
     return faults.create != 0 ? faults.create : PosixFileSystem::CreateWithContent(name, content);
   }
   int Remove(const std::string& name) override {
-    return faults.remove != 0 ? faults.remove : PosixFileSystem::Remove(name);
+    if (faults.remove == 0) return PosixFileSystem::Remove(name);
+    if (faults.removals_let_through > 0) {
+      --faults.removals_let_through;
+      return PosixFileSystem::Remove(name);
+    }
+    return faults.remove;
   }
   std::int32_t FreeMemory() override { return faults.free_memory.value_or(PosixFileSystem::FreeMemory()); }
 

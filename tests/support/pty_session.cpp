@@ -195,6 +195,8 @@ void PtySession::Start(const PtyOptions& options) {
 
 PtySession::~PtySession() { Release(); }
 
+void PtySession::CloseErrorOutput() { CloseIfOpen(errors_); }
+
 void PtySession::Release() {
   if (!exited_ && pid_ > 0) {
     ::kill(pid_, SIGKILL);

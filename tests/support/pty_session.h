@@ -93,6 +93,9 @@ class PtySession {
   // program's terminal hangs up. Nothing more can be written or read.
   void HangUp();
   void Resize(int rows, int columns) const;
+  // Stops reading standard error for good: every message the program writes
+  // there from now on fails (EPIPE).
+  void CloseErrorOutput();
 
   // Reads until done(output) holds, the program ends or the timeout passes;
   // true when done held.

@@ -1,0 +1,277 @@
+#!/usr/bin/env bash
+# End-to-end tests of notes on the drives people keep them on: FAT and exFAT
+# (a USB stick), NTFS (a Windows partition) and a folder mounted over SSH,
+# each through FUSE as a Linux desktop mounts it. Each case makes its image
+# (or its private sshd), mounts it under the test's own directory, runs the
+# program there in tmux, and unmounts and removes all it made.
+#   drives_tests.sh CASE PATH-TO-JOTBOX
+# CASE: fat, exfat, ntfs, sshfs (post, view, delete, save beside another
+# note, read-only), fat_full (a drive without room), fat_pulled (the FUSE
+# process ended while the program runs).
+set -euo pipefail
+# shellcheck source=harness.sh
+. "$(dirname "$0")/harness.sh"
+
+case_name=$1
+jotbox=$2
+
+skip() {
+  echo "skipped: $1" >&2
+  exit 77
+}
+
+[ -c /dev/fuse ] || skip "/dev/fuse is missing: this machine cannot mount FUSE file systems"
+[ "$(id -u)" -eq 0 ] || skip "mounting the test's images needs root"
+
+need() {
+  command -v "$1" >/dev/null 2>&1 || e2e_fail "$1 is missing: run scripts/install-deps"
+}
+
+MOUNT="$E2E_DIR/drive"
+IMAGE="$E2E_DIR/drive.img"
+mkdir -p "$MOUNT"
+loop_device=
+sshd_pid=
+fuse_pid=
+
+is_mounted() { grep -qF " $MOUNT " /proc/self/mounts; }
+
+unmount_drive() {
+  if is_mounted; then
+    umount "$MOUNT" 2>/dev/null || fusermount3 -u "$MOUNT" 2>/dev/null || umount -l "$MOUNT" 2>/dev/null || true
+  fi
+  if [ -n "$loop_device" ]; then
+    losetup -d "$loop_device" 2>/dev/null || true
+    loop_device=
+  fi
+}
+
+drives_teardown() {
+  # The program's folder is on the drive: the pane goes first.
+  e2e_stop
+  unmount_drive
+  [ -z "$sshd_pid" ] || kill "$sshd_pid" 2>/dev/null || true
+  e2e_teardown
+}
+trap drives_teardown EXIT
+
+# A mount that fails for want of FUSE itself is a skip; any other failure fails.
+mount_or_skip() {
+  local log="$E2E_DIR/mount.log"
+  if ! "$@" >"$log" 2>&1; then
+    if grep -qiE "fuse: device not found|/dev/fuse|fuse device|Operation not permitted" "$log"; then
+      skip "FUSE cannot be mounted here: $(tr '\n' ' ' <"$log")"
+    fi
+    e2e_fail "cannot mount the drive ($*): $(cat "$log")"
+  fi
+  e2e_wait_until "the drive is not mounted" is_mounted
+}
+
+make_image() {
+  local kind=$1 megabytes=$2
+  rm -f "$IMAGE"
+  truncate -s "${megabytes}M" "$IMAGE"
+  case $kind in
+    fat) need mkfs.vfat; mkfs.vfat "$IMAGE" >/dev/null ;;
+    exfat) need mkfs.exfat; mkfs.exfat "$IMAGE" >/dev/null ;;
+    ntfs) need mkntfs; mkntfs -F -q -f "$IMAGE" >/dev/null 2>&1 ;;
+  esac
+}
+
+# Mounts the image (or the ssh folder) read-write, or read-only with "ro".
+mount_drive() {
+  local kind=$1 access=${2:-rw}
+  case $kind in
+    fat)
+      need fusefat
+      # fusefat writes only when told that it may.
+      [ "$access" = ro ] || access=rw+
+      mount_or_skip fusefat -o "$access" "$IMAGE" "$MOUNT"
+      ;;
+    exfat)
+      need mount.exfat-fuse
+      # exfat-fuse run by root mounts block devices only.
+      if [ -z "$loop_device" ]; then
+        loop_device=$(losetup -f --show "$IMAGE" 2>/dev/null) || skip "no loop device for exfat-fuse's block device"
+      fi
+      mount_or_skip mount.exfat-fuse -o "$access" "$loop_device" "$MOUNT"
+      ;;
+    ntfs) need ntfs-3g; mount_or_skip ntfs-3g -o "$access" "$IMAGE" "$MOUNT" ;;
+    sshfs)
+      need sshfs
+      mount_or_skip sshfs -F "$E2E_DIR/ssh/ssh_config" -o "$access" "jotbox-drive:$E2E_DIR/remote" "$MOUNT"
+      ;;
+  esac
+  fuse_pid=$(pgrep -n -f -- " $MOUNT\$" || true)
+}
+
+# A private sshd on a free loopback port, with host and user keys of its own,
+# serving $E2E_DIR/remote; nothing of the machine's SSH set-up is used. sshd
+# needs its privilege separation directory, which it gets in a mount
+# namespace of its own.
+start_sshd() {
+  need sshd
+  need ssh-keygen
+  local ssh="$E2E_DIR/ssh" port attempt
+  mkdir -p "$ssh" "$E2E_DIR/remote"
+  ssh-keygen -q -t ed25519 -N '' -f "$ssh/host_key"
+  ssh-keygen -q -t ed25519 -N '' -f "$ssh/user_key"
+  cp "$ssh/user_key.pub" "$ssh/authorized_keys"
+  local sshd_bin
+  sshd_bin=$(command -v sshd)
+  for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    port=$((20000 + RANDOM % 40000))
+    cat >"$ssh/sshd_config" <<EOF
+ListenAddress 127.0.0.1
+Port $port
+HostKey $ssh/host_key
+AuthorizedKeysFile $ssh/authorized_keys
+PidFile none
+StrictModes no
+UsePAM no
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+PermitRootLogin prohibit-password
+Subsystem sftp internal-sftp
+EOF
+    cat >"$ssh/ssh_config" <<EOF
+Host jotbox-drive
+  HostName 127.0.0.1
+  Port $port
+  User $(id -un)
+  IdentityFile $ssh/user_key
+  IdentitiesOnly yes
+  UserKnownHostsFile $ssh/known_hosts
+  GlobalKnownHostsFile /dev/null
+  StrictHostKeyChecking yes
+  BatchMode yes
+EOF
+    echo "[127.0.0.1]:$port $(cat "$ssh/host_key.pub")" >"$ssh/known_hosts"
+    unshare --mount --propagation private sh -c \
+      'mount -t tmpfs -o mode=755 none /run && mkdir -m 755 /run/sshd && exec "$0" -D -e -f "$1"' \
+      "$sshd_bin" "$ssh/sshd_config" 2>"$ssh/sshd.log" &
+    sshd_pid=$!
+    local deadline=$(($(date +%s) + 10))
+    while kill -0 "$sshd_pid" 2>/dev/null && [ "$(date +%s)" -lt "$deadline" ]; do
+      if ssh -F "$ssh/ssh_config" jotbox-drive true 2>/dev/null; then return 0; fi
+      sleep 0.1
+    done
+    kill "$sshd_pid" 2>/dev/null || true
+    sshd_pid=
+  done
+  e2e_fail "the private sshd did not start: $(cat "$ssh/sshd.log")"
+}
+
+# The names in the drive's folder, one a line, in order.
+names() { (cd "$MOUNT" && ls -A | LC_ALL=C sort); }
+
+start_in_drive() {
+  E2E_WORK=$MOUNT
+  e2e_start_at_main_screen "$1" "$jotbox"
+}
+
+# Post, view and delete; a note saved beside one another program put in place
+# of the next number; then the same notes on the drive mounted read-only.
+test_drive() {
+  local kind=$1
+  case $kind in
+    sshfs) start_sshd ;;
+    *) make_image "$kind" 16 ;;
+  esac
+  mount_drive "$kind"
+  [ -z "$(names)" ] || e2e_fail "the fresh drive is not empty: $(names)"
+  start_in_drive "Drive"
+  e2e_write_note "first on $kind"
+  e2e_write_note "second on $kind"
+  # FAT keeps time to two seconds; the notes are older than that.
+  sleep 2.5
+  e2e_keys F3
+  e2e_wait_for "note2.jbx"
+  e2e_keys Enter
+  e2e_wait_for "first on $kind"
+  e2e_keys d
+  e2e_wait_for "note2.jbx"
+  e2e_keys Escape
+  e2e_wait_for "Post Note"
+  e2e_expect_equal "note2.jbx" "$(names)" "after deleting note1.jbx"
+  # The next number is taken by a file of another program: it stays as it is.
+  printf 'theirs' >"$MOUNT/note3.jbx"
+  e2e_write_note "third on $kind"
+  e2e_expect_equal "$(printf 'note2.jbx\nnote3.jbx\nnote4.jbx')" "$(names)" "after saving beside another note"
+  e2e_expect_equal "theirs" "$(cat "$MOUNT/note3.jbx")" "the other program's file"
+  e2e_expect_equal 1042 "$(stat -c %s "$MOUNT/note4.jbx")" "the new note's size"
+  e2e_expect_contains "$(cat "$MOUNT/note4.jbx")" "third on $kind" "the new note"
+  e2e_keys Escape
+  e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
+  e2e_stop
+
+  # Read-only: the notes are listed and shown; deleting and saving name
+  # the failure.
+  unmount_drive
+  mount_drive "$kind" ro
+  rm -f "$E2E_DIR/status"
+  start_in_drive "Read-only"
+  e2e_keys F3
+  e2e_wait_for "note4.jbx"
+  e2e_keys Enter
+  e2e_wait_for "second on $kind"
+  e2e_keys d
+  e2e_wait_for "note4.jbx"
+  e2e_keys Escape
+  e2e_expect_equal 2 "$(e2e_wait_exit)" "exit status of a note that cannot be deleted"
+  e2e_wait_for "Permission denied: cannot delete note2.jbx"
+  e2e_stop
+  rm -f "$E2E_DIR/status"
+  start_in_drive "Read-only"
+  e2e_keys Space
+  e2e_wait_for "Post Your Note"
+  e2e_type "not on a read-only drive"
+  e2e_keys Escape
+  e2e_expect_equal 2 "$(e2e_wait_exit)" "exit status of a note that cannot be saved"
+  e2e_wait_for "Permission denied: the note could not be saved"
+  e2e_wait_for "not on a read-only drive"
+  e2e_expect_equal "$(printf 'note2.jbx\nnote3.jbx\nnote4.jbx')" "$(names)" "the read-only drive's notes"
+}
+
+case $case_name in
+  fat | exfat | ntfs | sshfs) test_drive "$case_name" ;;
+  fat_full)
+    # No room left: the note is not saved, its text is shown after the
+    # restore, and no part of it is left on the drive.
+    make_image fat 1
+    mount_drive fat
+    dd if=/dev/zero of="$MOUNT/filler" bs=4k 2>/dev/null || true
+    start_in_drive "Full"
+    e2e_keys Space
+    e2e_wait_for "Post Your Note"
+    e2e_type "no room for this"
+    e2e_keys Escape
+    e2e_expect_equal 2 "$(e2e_wait_exit)" "exit status"
+    e2e_wait_for "Disk full: the note could not be saved as note1.jbx"
+    e2e_wait_for "no room for this"
+    e2e_expect_equal 0 "$(e2e_pane '#{alternate_on}')" "alternate screen after the end"
+    e2e_expect_equal "filler" "$(names)" "nothing half written"
+    ;;
+  fat_pulled)
+    # The FUSE process ends while the program runs, as when a stick is
+    # pulled out: posting ends the program with the failure named and the
+    # text kept, the terminal restored.
+    make_image fat 16
+    mount_drive fat
+    start_in_drive "Pulled"
+    [ -n "$fuse_pid" ] || e2e_fail "the FUSE process was not found"
+    kill -9 "$fuse_pid"
+    e2e_keys Space
+    e2e_wait_for "Post Your Note"
+    e2e_type "kept though pulled"
+    e2e_keys Escape
+    e2e_expect_equal 2 "$(e2e_wait_exit)" "exit status"
+    e2e_wait_for "Disk not ready: the note could not be saved"
+    e2e_wait_for "kept though pulled"
+    e2e_expect_equal 0 "$(e2e_pane '#{alternate_on}')" "alternate screen after the end"
+    ;;
+  *)
+    e2e_fail "unknown case $case_name"
+    ;;
+esac
+echo "ok: $case_name"

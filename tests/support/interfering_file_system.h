@@ -1,0 +1,40 @@
+// This system's files with another program's hand in the moment a file is
+// moved aside, and, when asked, without a rename that refuses to replace or a
+// hard link, as FAT and exFAT give them through FUSE. Every other request
+// passes through.
+#pragma once
+
+#include <cerrno>
+#include <functional>
+#include <string>
+
+#include "host/posix_file_system.h"
+
+namespace jotbox::testing {
+
+class InterferingFileSystem : public PosixFileSystem {
+ public:
+  // Run with the two names of a move aside, just before and just after it.
+  std::function<void(const std::string& from, const std::string& to)> before_move;
+  std::function<void(const std::string& from, const std::string& to)> after_move;
+  // Like FAT: a rename to a free name cannot refuse to replace (EINVAL) and
+  // a link is not allowed (EPERM); a taken name is still refused, as the
+  // kernel looks it up first.
+  bool renames_may_replace = false;
+  int moves = 0;  // moves aside made
+
+  int RenameWithoutReplacing(const std::string& from, const std::string& to) override {
+    if (!renames_may_replace) return PosixFileSystem::RenameWithoutReplacing(from, to);
+    if (StatusOf(to).error == 0) return EEXIST;
+    return EPERM;
+  }
+  int MoveToUnusedName(const std::string& from, const std::string& to) override {
+    if (before_move) before_move(from, to);
+    const int error = PosixFileSystem::MoveToUnusedName(from, to);
+    if (error == 0) ++moves;
+    if (after_move) after_move(from, to);
+    return error;
+  }
+};
+
+}  // namespace jotbox::testing
