@@ -220,7 +220,8 @@ TEST_F(InterruptedPrinterTest, ALpDeafToSigtermIsKilled) {
 TEST_F(InterruptedPrinterTest, NothingElseReadyCutsTheGraceAfterSigtermShort) {
   // The check takes nothing, so the caller's pipe stays readable while lp
   // takes its time to end on SIGTERM (its error output is closed by then).
-  InstallLp("exec 2>/dev/null\ntrap 'sleep 0.3; touch \"" + Here("ended") + "\"; exit 0' TERM\n" + Started() +
+  // A tenth of the grace: the rest is the margin for a loaded machine.
+  InstallLp("exec 2>/dev/null\ntrap 'sleep 0.1; touch \"" + Here("ended") + "\"; exit 0' TERM\n" + Started() +
             "cat > /dev/null; sleep 30");
   const std::vector<std::string> lines = {"x"};
   JobWatch watch;
