@@ -201,6 +201,21 @@ test_drive() {
   e2e_expect_equal "theirs" "$(cat "$MOUNT/note3.jbx")" "the other program's file"
   e2e_expect_equal 1042 "$(stat -c %s "$MOUNT/note4.jbx")" "the new note's size"
   e2e_expect_contains "$(cat "$MOUNT/note4.jbx")" "third on $kind" "the new note"
+  # Written over in place by another program after it was shown and marked:
+  # kept (fusefat keeps the note's size and time; only its bytes tell).
+  e2e_keys F3
+  e2e_wait_for "note4.jbx"
+  e2e_keys Enter
+  e2e_wait_for "second on $kind"
+  e2e_keys d
+  e2e_wait_for "note4.jbx"
+  printf 'written over' | dd of="$MOUNT/note2.jbx" conv=notrunc status=none
+  e2e_keys Escape
+  e2e_wait_for "note2.jbx was changed after it was listed;"
+  e2e_keys x
+  e2e_wait_for "Post Note"
+  e2e_expect_equal "$(printf 'note2.jbx\nnote3.jbx\nnote4.jbx')" "$(names)" "after keeping a note written over"
+  e2e_expect_equal "written over" "$(head -c 12 "$MOUNT/note2.jbx")" "the note written over"
   e2e_keys Escape
   e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
   e2e_stop
