@@ -54,14 +54,14 @@ struct ListedFile {
 // the listed identity (file, size and modification time) and hold the bytes
 // that were shown, for a file system that keeps a note's time when it is
 // written over (fusefat); after a move, it must still hold those bytes,
-// whatever time stamp or file number the move gave it. Where the folder's file system can rename
-// without replacing (or link), the file is moved to a private name in the same
-// folder, checked there and removed, so that a file that takes the name
-// meanwhile is never removed instead; one that is not the listed file goes back
-// under its name, or under a spare name when another file took it, never over
-// that file. Where it cannot (FAT, exFAT), nothing is moved: the file is
-// checked and removed under its own name.
-ListedDeletion DeleteListedFile(FileSystem& file_system, std::string_view name, const ListedFile& listed,
+// whatever time stamp or file number the move gave it. Where the folder's
+// file system can rename without replacing (or link), the file is moved to a
+// private name in the same folder, checked there and removed, so that a file
+// that takes the name meanwhile is never removed instead; one that is not the
+// listed file goes back under its name, or under a spare name when another
+// file took it, never over that file. Where it cannot (FAT, exFAT), nothing
+// is moved: the file is checked and removed under its own name.
+ListedDeletion DeleteListedFile(FileSystem& file_system, std::string_view name, const ListedFile& listed_file,
                                 const SpareNames& spare_names = {});
 
 }  // namespace jotbox
