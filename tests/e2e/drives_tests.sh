@@ -31,9 +31,21 @@ fuse_pid=
 
 is_mounted() { grep -qF " $MOUNT " /proc/self/mounts; }
 
+unmounted_now() { umount "$MOUNT" 2>/dev/null || fusermount3 -u "$MOUNT" 2>/dev/null; }
+
+# The pane's processes, whose folder is on the drive, end a moment after
+# their server: the drive is unmounted once they have, so that its FUSE
+# process ends with the test; only one that never lets go is left lazily.
 unmount_drive() {
   if is_mounted; then
-    umount "$MOUNT" 2>/dev/null || fusermount3 -u "$MOUNT" 2>/dev/null || umount -l "$MOUNT" 2>/dev/null || true
+    local deadline=$(($(date +%s) + E2E_TIMEOUT))
+    until unmounted_now; do
+      if [ "$(date +%s)" -ge "$deadline" ]; then
+        umount -l "$MOUNT" 2>/dev/null || true
+        break
+      fi
+      sleep "$E2E_POLL"
+    done
   fi
   if [ -n "$loop_device" ]; then
     losetup -d "$loop_device" 2>/dev/null || true
