@@ -160,8 +160,16 @@ ErrorNumber DeleteNamedFile(FileSystem& file_system, std::string_view name) {
   return ErrorNumber::kNone;
 }
 
-ListedDeletion DeleteListedFile(FileSystem& file_system, std::string_view name, const FileIdentity& listed,
+std::optional<std::string> ReadListedFile(FileSystem& file_system, std::string_view name, const FileIdentity& listed) {
+  if (!IsUsableName(name) || listed.size > kLargestCheckedFile) return std::nullopt;
+  return ReadCheckedFile(file_system, std::string(name), listed.size,
+                         [&](const FileStatus& status) { return status.identity == listed; })
+      .bytes;
+}
+
+ListedDeletion DeleteListedFile(FileSystem& file_system, std::string_view name, const ListedFile& listed_file,
                                 const SpareNames& spare_names) {
+  const FileIdentity& listed = listed_file.identity;
   FileStatusResult found;
   if (const ErrorNumber refusal = RefusalToDelete(file_system, name, found); refusal != ErrorNumber::kNone) {
     return ListedDeletion{refusal, false, {}};
@@ -174,7 +182,8 @@ ListedDeletion DeleteListedFile(FileSystem& file_system, std::string_view name, 
   const FileBytes before = ReadCheckedFile(file_system, file_name, listed.size,
                                            [&](const FileStatus& status) { return status.identity == listed; });
   if (before.error != 0) return ListedDeletion{WriteErrorNumber(before.error), false, {}};
-  if (!before.bytes) return kept_where_it_is;
+  // Written over in place since it was shown, on a file system that kept its time.
+  if (!before.bytes || (listed_file.shown_bytes && before.bytes != listed_file.shown_bytes)) return kept_where_it_is;
   if (!CanPutBackWithoutReplacing(file_system, file_name)) return DeleteInPlace(file_system, file_name, listed);
 
   std::string private_name;

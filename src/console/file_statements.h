@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,18 +37,31 @@ struct ListedDeletion {
 // name is kept instead; empty when there is none left to try.
 using SpareNames = std::function<std::string(int)>;
 
+// The bytes of the file under the name while it still has the listed
+// identity; none when it has not, is larger than any note that can be shown,
+// or cannot be read.
+std::optional<std::string> ReadListedFile(FileSystem& file_system, std::string_view name, const FileIdentity& listed);
+
+// What was listed of a file marked for deletion: its identity, and the bytes
+// it held when it was shown, where they are known.
+struct ListedFile {
+  FileIdentity identity;
+  std::optional<std::string> shown_bytes;
+};
+
 // Deletes the file only if it is still the listed one. The check rests on
 // what every file system keeps: before anything is moved, the file must have
-// the listed identity (file, size and modification time), and its bytes are
-// read; after a move, it must still hold those bytes, whatever time stamp or
-// file number the move gave it. Where the folder's file system can rename
-// without replacing (or link), the file is moved to a private name in the same
-// folder, checked there and removed, so that a file that takes the name
-// meanwhile is never removed instead; one that is not the listed file goes back
-// under its name, or under a spare name when another file took it, never over
-// that file. Where it cannot (FAT, exFAT), nothing is moved: the file is
-// checked and removed under its own name.
-ListedDeletion DeleteListedFile(FileSystem& file_system, std::string_view name, const FileIdentity& listed,
+// the listed identity (file, size and modification time) and hold the bytes
+// that were shown, for a file system that keeps a note's time when it is
+// written over (fusefat); after a move, it must still hold those bytes,
+// whatever time stamp or file number the move gave it. Where the folder's
+// file system can rename without replacing (or link), the file is moved to a
+// private name in the same folder, checked there and removed, so that a file
+// that takes the name meanwhile is never removed instead; one that is not the
+// listed file goes back under its name, or under a spare name when another
+// file took it, never over that file. Where it cannot (FAT, exFAT), nothing
+// is moved: the file is checked and removed under its own name.
+ListedDeletion DeleteListedFile(FileSystem& file_system, std::string_view name, const ListedFile& listed_file,
                                 const SpareNames& spare_names = {});
 
 }  // namespace jotbox

@@ -92,8 +92,7 @@ void TerminalHost::SetUp() {
   WaitForForeground();
   tty_.EnterRawMode();
   set_up_ = true;
-  std::string modes =
-      capabilities_["smcup"] + capabilities_["smkx"] + capabilities_.meta_sends_escape_on;
+  std::string modes = capabilities_["smcup"] + capabilities_["smkx"] + capabilities_.meta_sends_escape_on;
   // The keyboard protocol's modes are a stack in the terminal: pushed once,
   // however often the set-up is repeated (a continue after a stop that did
   // not restore).
@@ -291,6 +290,9 @@ void TerminalHost::Resume() {
 }
 
 void TerminalHost::UpdateSize() {
+  // What came before the new size was typed behind the notice: it is dropped
+  // as such before a terminal grown back lets keys through again.
+  if (too_small_ && !TakeInput()) EndForHangUp();
   const Tty::Size size = tty_.QuerySize().value_or(Tty::Size{kRows, kColumns});
   renderer_.SetTerminalSize(size.rows, size.columns);
   too_small_ = size.rows < kRows || size.columns < kColumns;

@@ -128,6 +128,7 @@ class NoteBrowser {
     files_.ListMatchingFiles(note_list_, note_identities_);
     // An entry left blank (a file gone since the count) has no file.
     note_identities_.resize(static_cast<std::size_t>(note_count_));
+    shown_bytes_.assign(static_cast<std::size_t>(note_count_), std::nullopt);
     for (int i = 1; i <= note_count_; ++i) {
       std::string& entry = note_list_[i];
       entry.insert(0, 2, ' ');
@@ -173,6 +174,9 @@ class NoteBrowser {
     if (MarkOf(item) == kNoMark) MarkOf(item) = kViewedMark;
     const std::string name = NoteNameOf(item);
     if (ShowNote(name)) {
+      // What is shown is what a D mark deletes, and nothing written over it since.
+      shown_bytes_[static_cast<std::size_t>(item - 1)] =
+          ReadListedFile(files_.file_system(), name, note_identities_[static_cast<std::size_t>(item - 1)]);
       ActOnViewKey(item, AwaitViewKey([](const KeyEvent& click) -> std::optional<std::int16_t> {
                      const std::int16_t key_code = KeyOfTextAt(kViewKeys, 0, click.row, click.column);
                      if (key_code == 0) return std::nullopt;
@@ -319,8 +323,9 @@ class NoteBrowser {
     for (int i = 1; i <= note_count_; ++i) {
       if (MarkOf(i) != kDeletionMark) continue;
       const std::string name = NoteNameOf(i);
+      const auto index = static_cast<std::size_t>(i - 1);
       const ListedDeletion deletion =
-          DeleteListedFile(files_.file_system(), name, note_identities_[static_cast<std::size_t>(i - 1)],
+          DeleteListedFile(files_.file_system(), name, ListedFile{note_identities_[index], shown_bytes_[index]},
                            SpareNoteNames());
       if (deletion.error != ErrorNumber::kNone) {
         // The names as glyphs: no byte of them reaches the terminal as a control code.
@@ -342,6 +347,8 @@ class NoteBrowser {
   StringArray note_list_;  // [0] the search pattern, [1] to [note_count_] the entries
   // The file each entry was listed for: note_identities_[i - 1] for entry i.
   std::vector<FileIdentity> note_identities_;
+  // The bytes each entry's note held when it was last shown, where they could be read as listed.
+  std::vector<std::optional<std::string>> shown_bytes_;
   std::int16_t current_item_ = 1;  // where the pick list starts its next pass
   std::string last_line_;          // the last line of the note shown, the one a print sends
   std::int16_t exit_key_ = 0;      // the pick list's last key; 3 on entry resumes the same list

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -55,7 +56,7 @@ std::int16_t DeleteNamedFile(std::string_view name) {
 }
 
 ListedDeletion DeleteListedFile(std::string_view name, const FileIdentity& listed) {
-  return jotbox::DeleteListedFile(ThisSystemsFiles(), name, listed);
+  return jotbox::DeleteListedFile(ThisSystemsFiles(), name, ListedFile{listed, std::nullopt});
 }
 
 class FileStatementsTest : public ::testing::Test {
@@ -219,7 +220,7 @@ TEST_P(DeleteListedFileTest, DeletesOnlyTheFileThatWasListed) {
   InterferingFileSystem files;
   files.renames_may_replace = renames_may_replace;
 
-  const ListedDeletion deletion = jotbox::DeleteListedFile(files, "note2.jbx", listed);
+  const ListedDeletion deletion = jotbox::DeleteListedFile(files, "note2.jbx", ListedFile{listed, "listed"});
 
   EXPECT_EQ(NumberOf(deletion.error), change.error);
   EXPECT_EQ(deletion.kept, change.kept);
@@ -256,6 +257,15 @@ INSTANTIATE_TEST_SUITE_P(
                              {"note1.jbx", "note2.jbx"}},
             ListedChangeCase{"ModificationTimeChanged",
                              [] { testing::SetModified("note2.jbx", 2026, 1, 2, 3, 5); },
+                             0,
+                             true,
+                             {"note1.jbx", "note2.jbx"}},
+            // fusefat keeps a file's time, and its size, when it is written over.
+            ListedChangeCase{"WrittenOverKeepingItsSizeAndTime",
+                             [] {
+                               WriteBytes("note2.jbx", "LISTED");
+                               testing::SetModified("note2.jbx", 2026, 1, 2, 3, 4);
+                             },
                              0,
                              true,
                              {"note1.jbx", "note2.jbx"}},
@@ -309,7 +319,8 @@ TEST_P(DeleteListedFileWhileMovedTest, KeepsEveryOtherNoteUnderANoteName) {
   files.after_move = move.after_move;
   const SpareNames spare_names = [](int i) { return i < 3 ? "note" + std::to_string(3 + i) + ".jbx" : ""; };
 
-  const ListedDeletion deletion = jotbox::DeleteListedFile(files, "note2.jbx", listed, spare_names);
+  const ListedDeletion deletion =
+      jotbox::DeleteListedFile(files, "note2.jbx", ListedFile{listed, "listed"}, spare_names);
 
   EXPECT_EQ(deletion.error, ErrorNumber::kNone);
   EXPECT_EQ(deletion.kept, move.kept);
@@ -367,7 +378,7 @@ TEST_F(FileStatementsTest, AListedFileThatCannotBeRemovedIsPutBackUnderItsName) 
   FailingFileSystem failing;
   failing.faults.remove = EIO;
   failing.faults.removals_let_through = 1;  // the trial of the folder's renaming
-  const ListedDeletion deletion = jotbox::DeleteListedFile(failing, "note2.jbx", listed);
+  const ListedDeletion deletion = jotbox::DeleteListedFile(failing, "note2.jbx", ListedFile{listed, "listed"});
   EXPECT_EQ(NumberOf(deletion.error), 57);
   EXPECT_FALSE(deletion.kept) << "kept for a failure, not for a change";
   EXPECT_EQ(deletion.kept_as, "note2.jbx");

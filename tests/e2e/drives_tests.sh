@@ -15,13 +15,8 @@ set -euo pipefail
 case_name=$1
 jotbox=$2
 
-skip() {
-  echo "skipped: $1" >&2
-  exit 77
-}
-
-[ -c /dev/fuse ] || skip "/dev/fuse is missing: this machine cannot mount FUSE file systems"
-[ "$(id -u)" -eq 0 ] || skip "mounting the test's images needs root"
+[ -c /dev/fuse ] || e2e_skip "/dev/fuse is missing: this machine cannot mount FUSE file systems"
+[ "$(id -u)" -eq 0 ] || e2e_skip "mounting the test's images needs root"
 
 need() {
   command -v "$1" >/dev/null 2>&1 || e2e_fail "$1 is missing: run scripts/install-deps"
@@ -36,9 +31,21 @@ fuse_pid=
 
 is_mounted() { grep -qF " $MOUNT " /proc/self/mounts; }
 
+unmounted_now() { umount "$MOUNT" 2>/dev/null || fusermount3 -u "$MOUNT" 2>/dev/null; }
+
+# The pane's processes, whose folder is on the drive, end a moment after
+# their server: the drive is unmounted once they have, so that its FUSE
+# process ends with the test; only one that never lets go is left lazily.
 unmount_drive() {
   if is_mounted; then
-    umount "$MOUNT" 2>/dev/null || fusermount3 -u "$MOUNT" 2>/dev/null || umount -l "$MOUNT" 2>/dev/null || true
+    local deadline=$(($(date +%s) + E2E_TIMEOUT))
+    until unmounted_now; do
+      if [ "$(date +%s)" -ge "$deadline" ]; then
+        umount -l "$MOUNT" 2>/dev/null || true
+        break
+      fi
+      sleep "$E2E_POLL"
+    done
   fi
   if [ -n "$loop_device" ]; then
     losetup -d "$loop_device" 2>/dev/null || true
@@ -60,7 +67,7 @@ mount_or_skip() {
   local log="$E2E_DIR/mount.log"
   if ! "$@" >"$log" 2>&1; then
     if grep -qiE "fuse: device not found|/dev/fuse|fuse device|Operation not permitted" "$log"; then
-      skip "FUSE cannot be mounted here: $(tr '\n' ' ' <"$log")"
+      e2e_skip "FUSE cannot be mounted here: $(tr '\n' ' ' <"$log")"
     fi
     e2e_fail "cannot mount the drive ($*): $(cat "$log")"
   fi
@@ -92,7 +99,7 @@ mount_drive() {
       need mount.exfat-fuse
       # exfat-fuse run by root mounts block devices only.
       if [ -z "$loop_device" ]; then
-        loop_device=$(losetup -f --show "$IMAGE" 2>/dev/null) || skip "no loop device for exfat-fuse's block device"
+        loop_device=$(losetup -f --show "$IMAGE" 2>/dev/null) || e2e_skip "no loop device for exfat-fuse's block device"
       fi
       mount_or_skip mount.exfat-fuse -o "$access" "$loop_device" "$MOUNT"
       ;;
@@ -201,19 +208,43 @@ test_drive() {
   e2e_expect_equal "theirs" "$(cat "$MOUNT/note3.jbx")" "the other program's file"
   e2e_expect_equal 1042 "$(stat -c %s "$MOUNT/note4.jbx")" "the new note's size"
   e2e_expect_contains "$(cat "$MOUNT/note4.jbx")" "third on $kind" "the new note"
+  # Written over in place by another program after it was shown and marked:
+  # kept (fusefat keeps the note's size and time; only its bytes tell).
+  e2e_keys F3
+  e2e_wait_for "note4.jbx"
+  e2e_keys Enter
+  e2e_wait_for "second on $kind"
+  e2e_keys d
+  e2e_wait_for "note4.jbx"
+  printf 'written over' | dd of="$MOUNT/note2.jbx" conv=notrunc status=none
+  e2e_keys Escape
+  e2e_wait_for "note2.jbx was changed after it was listed;"
+  e2e_keys x
+  e2e_wait_for "Post Note"
+  e2e_expect_equal "$(printf 'note2.jbx\nnote3.jbx\nnote4.jbx')" "$(names)" "after keeping a note written over"
+  e2e_expect_equal "written over" "$(head -c 12 "$MOUNT/note2.jbx")" "the note written over"
   e2e_keys Escape
   e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
   e2e_stop
 
-  # Read-only: the notes are listed and shown; deleting and saving name
-  # the failure.
+  # Read-only: the notes are listed, shown and printed; deleting and saving
+  # name the failure.
   unmount_drive
   mount_drive "$kind" ro
   rm -f "$E2E_DIR/status"
-  start_in_drive "Read-only"
+  e2e_stand_in_lp <<LP
+cat >"$E2E_DIR/printed"
+LP
+  E2E_WORK=$MOUNT
+  e2e_start_at_main_screen "Read-only" env "PATH=$E2E_DIR/bin:$PATH" "$jotbox"
   e2e_keys F3
   e2e_wait_for "note4.jbx"
   e2e_keys Enter
+  e2e_wait_for "second on $kind"
+  e2e_keys p
+  e2e_wait_for "P note2.jbx"
+  e2e_wait_until "the note was not printed from the read-only drive" grep -sqF "second on $kind" "$E2E_DIR/printed"
+  e2e_keys Up Enter
   e2e_wait_for "second on $kind"
   e2e_keys d
   e2e_wait_for "note4.jbx"
@@ -270,8 +301,6 @@ case $case_name in
     e2e_wait_for "kept though pulled"
     e2e_expect_equal 0 "$(e2e_pane '#{alternate_on}')" "alternate screen after the end"
     ;;
-  *)
-    e2e_fail "unknown case $case_name"
-    ;;
+  *) e2e_unknown_case ;;
 esac
-echo "ok: $case_name"
+e2e_pass

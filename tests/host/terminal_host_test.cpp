@@ -225,6 +225,24 @@ TEST_F(TerminalHostTest, KeysTypedWhileTheTerminalIsTooSmallAreDropped) {
     EXPECT_TRUE(keys.empty()) << rows << "x" << columns;
   }
   terminal_.Resize(25, 80);
+  std::deque<KeyEvent> none;
+  host_->CollectKeys(none);  // the size is back, and the screen with it
+  terminal_.Type("e");
+  EXPECT_EQ(CollectCodes(1), std::vector<std::int16_t>{'e'});
+}
+
+// Keys still waiting to be read when the terminal grows back were typed
+// behind the notice: growing back does not let them act.
+TEST_F(TerminalHostTest, KeysTypedJustBeforeTheTerminalGrowsBackAreDropped) {
+  terminal_.Resize(20, 60);
+  std::deque<KeyEvent> keys;
+  host_->CollectKeys(keys);
+  terminal_.Type("d\r");
+  terminal_.Resize(25, 80);
+  host_->CollectKeys(keys);
+  EXPECT_TRUE(keys.empty());
+  host_->CollectKeys(keys);
+  EXPECT_TRUE(keys.empty());
   terminal_.Type("e");
   EXPECT_EQ(CollectCodes(1), std::vector<std::int16_t>{'e'});
 }

@@ -553,6 +553,15 @@ INSTANTIATE_TEST_SUITE_P(
                                         file << "their new";
                                         file.close();
                                         testing::SetModified("note2.jbx", 2026, 12, 21, 16, 33);
+                                      }},
+                      // fusefat keeps a note's time when it is written over: only
+                      // the bytes shown tell.
+                      ChangedNoteCase{"WrittenOverInPlaceKeepingItsTime",
+                                      [] {
+                                        std::fstream file("note2.jbx", std::ios::in | std::ios::out | std::ios::binary);
+                                        file << "their new";
+                                        file.close();
+                                        testing::SetModified("note2.jbx", 2026, 12, 21, 16, 32);
                                       }}),
     [](const auto& info) { return std::string(info.param.title); });
 
