@@ -127,5 +127,11 @@ set(CPACK_SOURCE_IGNORE_FILES
   "^${source_root}/compile_commands\\.json$"
   "\\.swp$"
   "~$")
+# A build tree inside the source tree is build output whatever its name.
+cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${PROJECT_BINARY_DIR}" NORMALIZE binary_in_source)
+if(binary_in_source AND NOT PROJECT_BINARY_DIR STREQUAL PROJECT_SOURCE_DIR)
+  string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" binary_root "${PROJECT_BINARY_DIR}")
+  list(APPEND CPACK_SOURCE_IGNORE_FILES "^${binary_root}/")
+endif()
 
 include(CPack)

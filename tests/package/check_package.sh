@@ -68,6 +68,7 @@ project_version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$config
 expect_field Package jotbox
 expect_field Version "$project_version"
 expect_field Section utils
+expect_field Priority optional
 [[ -n $(field Maintainer) ]] || fail "no Maintainer"
 [[ -n $(field Description) ]] || fail "no Description"
 
@@ -75,7 +76,8 @@ depends=$(field Depends)
 echo "Depends: $depends"
 # Package names in a Depends list stand at its start or after ", ".
 has_dependency() { grep -Eq "(^|, *)($1)( |,|\$)" <<<"$depends"; }
-has_dependency 'libc6' || fail "Depends lacks libc6"
+# dpkg-shlibdeps gives each library the lowest version the binary's symbols need.
+has_dependency 'libc6 \(>= [0-9.]+\)' || fail "Depends lacks libc6 with the version the binary needs"
 has_dependency 'libtinfo[0-9]+|libncursesw?[0-9]+' || fail "Depends lacks the tinfo/ncurses library"
 
 # --- Unpack into a scratch root -----------------------------------------

@@ -3,8 +3,8 @@
 # packager would: one folder jotbox-VERSION at the top holding the sources,
 # the licence, the README, the changelog and the manual page, and no build
 # output or repository files; then unpacks it in a new folder and builds it
-# there with the README's steps alone, installs it, and runs the unit tests
-# of that build.
+# there with the README's steps alone, installs it, runs the unit tests of
+# that build, and makes the tarball again from there.
 #
 # Usage: check_source_tarball.sh <build dir> <source dir>
 set -euo pipefail
@@ -77,4 +77,16 @@ if ! ctest --test-dir build -j"$(nproc)" -R '^unit\.' >"$work/ctest.log" 2>&1; t
   fail "the unit tests fail in the unpacked build"
 fi
 grep "tests passed" "$work/ctest.log"
+
+# A tarball made again from the unpacked sources, with a build tree inside
+# them under a name of its own beside the README's, holds the same files.
+step "the tarball made from the unpacked sources"
+if ! { cmake -S . -B objects -DBUILD_TESTING=OFF && cpack --config objects/CPackSourceConfig.cmake -B "$work/again"; } \
+  >"$work/again.log" 2>&1; then
+  cat "$work/again.log" >&2
+  fail "cpack failed in the unpacked sources"
+fi
+tar -tzf "$work/again/$top.tar.gz" | LC_ALL=C sort >"$work/entries.again"
+diff "$work/entries" "$work/entries.again" >&2 ||
+  fail "the tarball made from the unpacked sources differs (- first, + again)"
 echo PASS

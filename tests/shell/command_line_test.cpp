@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "shell/version.h"
@@ -34,7 +37,7 @@ TEST(CommandLineTest, HelpShowsTheUsageOnStandardOutput) {
     const Outcome outcome = Handle({option});
     EXPECT_EQ(outcome.status, 0) << option;
     EXPECT_EQ(outcome.err, "") << option;
-    EXPECT_TRUE(outcome.out.starts_with("Usage: jotbox\n")) << option;
+    EXPECT_TRUE(outcome.out.starts_with("Usage: jotbox [--no-mouse]\n       jotbox --help | --version\n")) << option;
     for (const char* part : {"F3", "ESC", "note1.jbx", "current directory", "TERM", "NO_COLOR", "ESCDELAY", "LPDEST",
                              "PRINTER", "Exit status", "130", "--no-mouse", "JOTBOX_MOUSE", "Shift"}) {
       EXPECT_NE(outcome.out.find(part), std::string::npos) << option << " lacks " << part;
@@ -49,6 +52,27 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream stream(text);
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
   return lines;
+}
+
+// As GNU's lists are laid out, which readers and help2man rely on: every
+// option on a line of its own, two blanks or more before what it does, and
+// every description in one column.
+TEST(CommandLineTest, HelpListsEveryOptionInOneColumn) {
+  const std::vector<std::string> lines = Lines(Handle({"--help"}).out);
+  const auto options = std::find(lines.begin(), lines.end(), "Options:");
+  ASSERT_NE(options, lines.end());
+  std::vector<std::string> named;
+  std::optional<std::size_t> description_column;
+  for (auto line = options + 1; line != lines.end() && !line->empty(); ++line) {
+    if (!line->starts_with("  -") && !line->starts_with("      --")) continue;
+    const std::size_t gap = line->find("  ", 2 + line->find_first_not_of(' '));
+    ASSERT_NE(gap, std::string::npos) << *line;
+    named.push_back(line->substr(line->find_first_not_of(' '), gap - line->find_first_not_of(' ')));
+    const std::size_t column = line->find_first_not_of(' ', gap);
+    if (!description_column) description_column = column;
+    EXPECT_EQ(column, *description_column) << *line;
+  }
+  EXPECT_EQ(named, (std::vector<std::string>{"-h, --help", "--version", "--no-mouse"}));
 }
 
 TEST(CommandLineTest, TheAnswersFitAnEightyColumnTerminal) {
@@ -97,7 +121,7 @@ TEST(CommandLineTest, AnyOtherArgumentIsAUsageErrorOfOneLine) {
     EXPECT_EQ(outcome.status, kExitUsage) << c.shown;
     EXPECT_EQ(outcome.out, "") << c.shown;
     EXPECT_NE(outcome.err.find(c.shown), std::string::npos) << outcome.err;
-    EXPECT_NE(outcome.err.find("takes no arguments"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("takes no arguments but --no-mouse"), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.err.find("--help"), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
   }
