@@ -15,13 +15,8 @@ set -euo pipefail
 case_name=$1
 jotbox=$2
 
-skip() {
-  echo "skipped: $1" >&2
-  exit 77
-}
-
-[ -c /dev/fuse ] || skip "/dev/fuse is missing: this machine cannot mount FUSE file systems"
-[ "$(id -u)" -eq 0 ] || skip "mounting the test's images needs root"
+[ -c /dev/fuse ] || e2e_skip "/dev/fuse is missing: this machine cannot mount FUSE file systems"
+[ "$(id -u)" -eq 0 ] || e2e_skip "mounting the test's images needs root"
 
 need() {
   command -v "$1" >/dev/null 2>&1 || e2e_fail "$1 is missing: run scripts/install-deps"
@@ -60,7 +55,7 @@ mount_or_skip() {
   local log="$E2E_DIR/mount.log"
   if ! "$@" >"$log" 2>&1; then
     if grep -qiE "fuse: device not found|/dev/fuse|fuse device|Operation not permitted" "$log"; then
-      skip "FUSE cannot be mounted here: $(tr '\n' ' ' <"$log")"
+      e2e_skip "FUSE cannot be mounted here: $(tr '\n' ' ' <"$log")"
     fi
     e2e_fail "cannot mount the drive ($*): $(cat "$log")"
   fi
@@ -92,7 +87,7 @@ mount_drive() {
       need mount.exfat-fuse
       # exfat-fuse run by root mounts block devices only.
       if [ -z "$loop_device" ]; then
-        loop_device=$(losetup -f --show "$IMAGE" 2>/dev/null) || skip "no loop device for exfat-fuse's block device"
+        loop_device=$(losetup -f --show "$IMAGE" 2>/dev/null) || e2e_skip "no loop device for exfat-fuse's block device"
       fi
       mount_or_skip mount.exfat-fuse -o "$access" "$loop_device" "$MOUNT"
       ;;
