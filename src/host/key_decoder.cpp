@@ -73,8 +73,9 @@ constexpr int kLockModifiers = 64 | 128;
 
 // One key and the sequences that name it: the letter that ends its CSI or
 // SS3 form (CSI 1 ; m letter with modifiers), the number of its CSI n ~
-// form, and its number in the keyboard protocol's CSI n u form where it has
-// one of its own (the keypad's keys).
+// form (rxvt numbers Home and End 7 and 8 instead), and its number in the
+// keyboard protocol's CSI n u form where it has one of its own (the keypad's
+// keys).
 struct KeyForm {
   std::uint8_t final_byte;  // 0: none
   int tilde_number;         // 0: none
@@ -91,9 +92,7 @@ constexpr KeyForm kKeyForms[] = {
     {'C',      0,   57418,    scan::kRight,    scan::kCtrlRight},
     {'D',      0,   57417,    scan::kLeft,     scan::kCtrlLeft},
     {'H',      1,   57423,    scan::kHome,     0},
-    {0,        7,   0,        scan::kHome,     0},  // rxvt
     {'F',      4,   57424,    scan::kEnd,      scan::kCtrlEnd},
-    {0,        8,   0,        scan::kEnd,      scan::kCtrlEnd},  // rxvt
     {0,        2,   57425,    scan::kInsert,   0},
     {0,        3,   57426,    scan::kDelete,   0},
     {0,        5,   57421,    scan::kPageUp,   0},
@@ -114,6 +113,10 @@ const KeyForm* FormByFinal(std::uint8_t final_byte) {
 }
 
 const KeyForm* FormByTilde(int number) {
+  constexpr int kRxvtHome = 7;
+  constexpr int kRxvtEnd = 8;
+  if (number == kRxvtHome) number = 1;
+  if (number == kRxvtEnd) number = 4;
   for (const KeyForm& form : kKeyForms) {
     if (form.tilde_number == number) return &form;
   }

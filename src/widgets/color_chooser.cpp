@@ -22,7 +22,7 @@ constexpr std::uint8_t kBlank = 32;
 // The marker: the sample blinks, and its shade cell points at it.
 constexpr std::uint8_t kBlinkBit = 0x80;
 constexpr std::uint8_t kMarkerArrow = 17;
-constexpr std::uint8_t kMarkerArrowAttr = 112;
+constexpr std::uint8_t kMarkerArrowAttribute = 112;
 
 constexpr std::uint8_t kDrawOnly = 255;
 constexpr std::uint8_t kModeChosen = 0;
@@ -39,8 +39,8 @@ int Background(int attribute) { return attribute / 16; }
 // screen is left out rather than wrapped into a neighbouring row.
 class Chart {
  public:
-  Chart(Console& console, int origin_row, int origin_column, std::uint8_t frame_attr)
-      : console_(console), origin_row_(origin_row), origin_column_(origin_column), frame_attr_(frame_attr) {}
+  Chart(Console& console, int origin_row, int origin_column, std::uint8_t frame_attribute)
+      : console_(console), origin_row_(origin_row), origin_column_(origin_column), frame_attribute_(frame_attribute) {}
 
   void DrawFrame() {
     DrawFrameRow(0, kFrame.top_left, kFrame.horizontal, kFrame.top_right);
@@ -56,12 +56,12 @@ class Chart {
 
   void PutMarker(int attribute) {
     DrawSample(attribute, static_cast<std::uint8_t>(attribute | kBlinkBit));
-    PutShadeCell(attribute, kMarkerArrow, kMarkerArrowAttr);
+    PutShadeCell(attribute, kMarkerArrow, kMarkerArrowAttribute);
   }
 
   void TakeMarkerAway(int attribute) {
     DrawSample(attribute, static_cast<std::uint8_t>(attribute));
-    PutShadeCell(attribute, kShade, frame_attr_);
+    PutShadeCell(attribute, kShade, frame_attribute_);
   }
 
   // The attribute whose sample, or shade cell beside it, holds the cell.
@@ -85,39 +85,39 @@ class Chart {
   }
 
   void DrawFrameRow(int row_offset, std::uint8_t left, std::uint8_t middle, std::uint8_t right) {
-    PutCell(row_offset, 0, left, frame_attr_);
-    for (int column = 1; column <= kChartColumns - 2; ++column) PutCell(row_offset, column, middle, frame_attr_);
-    PutCell(row_offset, kChartColumns - 1, right, frame_attr_);
+    PutCell(row_offset, 0, left, frame_attribute_);
+    for (int column = 1; column <= kChartColumns - 2; ++column) PutCell(row_offset, column, middle, frame_attribute_);
+    PutCell(row_offset, kChartColumns - 1, right, frame_attribute_);
   }
 
   void DrawShadeRow(int row_offset) {
-    PutCell(row_offset, 0, kFrame.vertical, frame_attr_);
+    PutCell(row_offset, 0, kFrame.vertical, frame_attribute_);
     for (int group = 0; group < 8; ++group) {
-      for (int cell = 1; cell <= 3; ++cell) PutCell(row_offset, 4 * group + cell, kBlank, frame_attr_);
-      PutCell(row_offset, 4 * group + 4, kShade, frame_attr_);
+      for (int cell = 1; cell <= 3; ++cell) PutCell(row_offset, 4 * group + cell, kBlank, frame_attribute_);
+      PutCell(row_offset, 4 * group + 4, kShade, frame_attribute_);
     }
-    PutCell(row_offset, kChartColumns - 1, kFrame.vertical, frame_attr_);
+    PutCell(row_offset, kChartColumns - 1, kFrame.vertical, frame_attribute_);
   }
 
   // The attribute's number right-aligned in the three cells of its group.
-  void DrawSample(int attribute, std::uint8_t shown_attr) {
+  void DrawSample(int attribute, std::uint8_t shown_attribute) {
     char digits[4];
     std::snprintf(digits, sizeof digits, "%3d", attribute);
     const int row_offset = SampleRowOffset(attribute);
     const int first_column = SampleColumnOffset(attribute);
     for (int i = 0; i < 3; ++i) {
-      PutCell(row_offset, first_column + i, static_cast<std::uint8_t>(digits[i]), shown_attr);
+      PutCell(row_offset, first_column + i, static_cast<std::uint8_t>(digits[i]), shown_attribute);
     }
   }
 
-  void PutShadeCell(int attribute, std::uint8_t character, std::uint8_t cell_attr) {
-    PutCell(SampleRowOffset(attribute), SampleColumnOffset(attribute) + 3, character, cell_attr);
+  void PutShadeCell(int attribute, std::uint8_t character, std::uint8_t cell_attribute) {
+    PutCell(SampleRowOffset(attribute), SampleColumnOffset(attribute) + 3, character, cell_attribute);
   }
 
   Console& console_;
   int origin_row_;
   int origin_column_;
-  std::uint8_t frame_attr_;
+  std::uint8_t frame_attribute_;
 };
 
 // Where a movement key takes the current attribute; other keys leave it.

@@ -24,11 +24,11 @@ void StartAfresh(PickListState& state, std::span<const std::string> ListItems, s
   state.gap = Gap;
   state.top_row = TopRow;
   state.left_column = LeftColumn;
-  state.normal_attr = LowByte(NormalAttr);
-  state.highlight_attr = LowByte(HighlightAttr);
+  state.normal_attribute = LowByte(NormalAttr);
+  state.highlight_attribute = LowByte(HighlightAttr);
   state.item_count = std::clamp<int>(ItemCount, 0, static_cast<int>(ListItems.size()));
-  state.cur = std::clamp<int>(StartItem, 1, std::max(state.item_count, 1));
-  state.top = state.cur - (state.cur - 1) % state.page_size;
+  state.highlighted_item = std::clamp<int>(StartItem, 1, std::max(state.item_count, 1));
+  state.top_item = state.highlighted_item - (state.highlighted_item - 1) % state.page_size;
 }
 
 int SlotRow(const PickListState& state, int slot) { return state.top_row + slot % state.rows; }
@@ -46,42 +46,45 @@ std::string ShownText(const std::string& item, int width) {
 
 void DrawPage(Console& console, const PickListState& state) {
   for (int slot = 0; slot < state.page_size; ++slot) {
-    const int item = state.top + slot;
+    const int item = state.top_item + slot;
     CellWriter writer = console.WriterAt(SlotRow(state, slot), SlotColumn(state, slot));
     if (item <= state.item_count) {
-      const std::uint8_t attr = item == state.cur ? state.highlight_attr : state.normal_attr;
+      const std::uint8_t attribute =
+          item == state.highlighted_item ? state.highlight_attribute : state.normal_attribute;
       writer.WriteRun(ShownText(state.items[static_cast<std::size_t>(item - 1)], state.item_width), state.item_width,
-                      attr);
+                      attribute);
     } else {
-      writer.FillRun(kBlank, state.normal_attr, state.item_width);
+      writer.FillRun(kBlank, state.normal_attribute, state.item_width);
     }
   }
 }
 
 // Scrolls by one column's worth when the highlight has left the page.
 void KeepHighlightOnPage(PickListState& state) {
-  if (state.cur - state.top >= state.page_size) state.top += state.rows;
-  if (state.cur < state.top) state.top -= state.rows;
+  if (state.highlighted_item - state.top_item >= state.page_size) state.top_item += state.rows;
+  if (state.highlighted_item < state.top_item) state.top_item -= state.rows;
 }
 
 // Applies an arrow key; false when the key changes nothing and needs no redraw.
 bool MoveHighlight(PickListState& state, std::uint8_t scan_code) {
   switch (scan_code) {
     case scan::kDown:
-      if (state.cur >= state.item_count) return false;
-      ++state.cur;
+      if (state.highlighted_item >= state.item_count) return false;
+      ++state.highlighted_item;
       break;
     case scan::kUp:
-      if (state.cur <= 1) return false;
-      --state.cur;
+      if (state.highlighted_item <= 1) return false;
+      --state.highlighted_item;
       break;
-    case scan::kRight: state.cur = std::min(state.cur + state.rows, std::max(state.item_count, 1)); break;
+    case scan::kRight:
+      state.highlighted_item = std::min(state.highlighted_item + state.rows, std::max(state.item_count, 1));
+      break;
     case scan::kLeft:
-      if (state.cur <= state.rows) {
-        state.cur = 1;
-        state.top = 1;
+      if (state.highlighted_item <= state.rows) {
+        state.highlighted_item = 1;
+        state.top_item = 1;
       } else {
-        state.cur -= state.rows;
+        state.highlighted_item -= state.rows;
       }
       break;
   }
@@ -91,10 +94,10 @@ bool MoveHighlight(PickListState& state, std::uint8_t scan_code) {
 
 // The item shown in the slot that holds the cell, found by the slots' own places.
 std::optional<int> ItemAt(const PickListState& state, int row, int column) {
-  for (int slot = 0; slot < state.page_size && state.top + slot <= state.item_count; ++slot) {
+  for (int slot = 0; slot < state.page_size && state.top_item + slot <= state.item_count; ++slot) {
     const int first_column = SlotColumn(state, slot);
     if (row == SlotRow(state, slot) && column >= first_column && column < first_column + state.item_width) {
-      return state.top + slot;
+      return state.top_item + slot;
     }
   }
   return std::nullopt;
@@ -118,7 +121,7 @@ void PickList(Console& console, PickListState& state, std::span<const std::strin
   DrawPage(console, state);
   auto end_with = [&](std::int16_t key_code) {
     ExitKey = key_code;
-    ItemCount = static_cast<std::int16_t>(state.cur);
+    ItemCount = static_cast<std::int16_t>(state.highlighted_item);
   };
   for (;;) {
     const KeyEvent event = console.ReadKeyEvent();
@@ -131,8 +134,8 @@ void PickList(Console& console, PickListState& state, std::span<const std::strin
       case KeyKind::kClick:
       case KeyKind::kDoubleClick:
         if (const std::optional<int> item = ItemAt(state, event.row, event.column)) {
-          if (*item != state.cur) {
-            state.cur = *item;
+          if (*item != state.highlighted_item) {
+            state.highlighted_item = *item;
             DrawPage(console, state);
           }
           if (event.kind == KeyKind::kDoubleClick) return end_with(key::kEnter);

@@ -15,20 +15,20 @@ namespace jotbox {
 // What a pick list keeps from one call to the next for the resume mode (ExitKey 3). One per run, created by
 // the shell and handed down (no globals).
 struct PickListState {
-  bool has_run = false;                // a list has been shown, so there is something to resume
-  std::span<const std::string> items;  // item 1 is items[0]
-  int item_width = 0;                  // W: cells per item, the length of the first item
-  int rows = 1;                        // R: rows of each column
-  int columns = 1;                     // columns side by side
-  int page_size = 1;                   // P = R x columns: slots on a page
-  int gap = 0;                         // blank cells between two columns
-  int top_row = 1;                     // screen row of the first slot
-  int left_column = 1;                 // screen column of the first slot
-  std::uint8_t normal_attr = 7;        // items not highlighted, and blank slots
-  std::uint8_t highlight_attr = 112;   // the highlighted item
-  int item_count = 0;                  // N: the number of items
-  int cur = 1;                         // the highlighted item, 1 to N
-  int top = 1;                         // the item in slot 0, always 1 + a multiple of R
+  bool has_run = false;                    // a list has been shown, so there is something to resume
+  std::span<const std::string> items;      // item 1 is items[0]
+  int item_width = 0;                      // W: cells per item, the length of the first item
+  int rows = 1;                            // R: rows of each column
+  int columns = 1;                         // columns side by side
+  int page_size = 1;                       // P = R x columns: slots on a page
+  int gap = 0;                             // blank cells between two columns
+  int top_row = 1;                         // screen row of the first slot
+  int left_column = 1;                     // screen column of the first slot
+  std::uint8_t normal_attribute = 7;       // items not highlighted, and blank slots
+  std::uint8_t highlight_attribute = 112;  // the highlighted item
+  int item_count = 0;                      // N: the number of items
+  int highlighted_item = 1;                // the highlighted item, 1 to N
+  int top_item = 1;                        // the item in slot 0, always 1 + a multiple of R
 };
 
 // The key that the caller's screen shows at a cell (row, column), 0 for none.

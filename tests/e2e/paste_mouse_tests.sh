@@ -12,10 +12,7 @@ jotbox=$2
 # Mouse reports reach the screens only once the terminal host asks the
 # terminal for them; its --help then names --no-mouse.
 needs_mouse_reports() {
-  if ! "$jotbox" --help 2>&1 | grep -q -- --no-mouse; then
-    echo "the terminal host does not ask for mouse reports yet: skipped" >&2
-    exit 77
-  fi
+  "$jotbox" --help 2>&1 | grep -q -- --no-mouse || e2e_skip "the terminal host does not ask for mouse reports yet"
 }
 
 # Note line N of a note file: 39 characters, its place in the 1040 saved cells.

@@ -4,90 +4,71 @@
 # does not. xdotool presses the keys on the X display, so the terminal
 # itself encodes them.
 #   x_terminal_tests.sh CASE PATH-TO-JOTBOX PATH-TO-KEYSHOW
-# Cases: kitty_keys, kitty_escape, xterm_keys. Exit status 77: a tool is missing.
 set -euo pipefail
+# A terminal on a display of its own starts slower than a tmux pane.
+E2E_TIMEOUT=${E2E_TIMEOUT:-20}
+# shellcheck source=harness.sh
+. "$(dirname "$0")/harness.sh"
 
 case_name=$1
 jotbox=$(realpath "$2")
 keyshow=$(realpath "$3")
 
 for tool in Xvfb xdotool kitty xterm; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "$tool is not installed: test skipped" >&2
-    exit 77
-  fi
+  command -v "$tool" >/dev/null 2>&1 || e2e_skip "$tool is not installed"
 done
 
-# Every wait is for a condition; the limit only bounds a failure.
-TIMEOUT=${X_TIMEOUT:-20}
-DIR=$(mktemp -d "${TMPDIR:-/tmp}/jotbox-x.XXXXXX")
 pids=()
-
-teardown() {
+x_teardown() {
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  rm -rf "$DIR"
+  e2e_teardown
 }
-trap teardown EXIT
+trap x_teardown EXIT
 
-fail() {
-  echo "FAILED: $*" >&2
-  [ -f "$DIR/screen" ] && { echo "--- screen:" >&2; cat "$DIR/screen" >&2; }
-  exit 1
-}
-
-expect_equal() { [ "$1" = "$2" ] || fail "$3: wanted [$1], got [$2]"; }
+# What a failure shows: kitty's screen as last read, when there is one.
+e2e_screen() { cat "$E2E_DIR/screen" 2>/dev/null || true; }
 
 now_ns() { date +%s%N; }
 
-# wait_until MESSAGE TEST [ARG]...: until TEST succeeds, or fails with MESSAGE.
-wait_until() {
-  local message=$1 deadline=$(($(now_ns) + TIMEOUT * 1000000000))
-  shift
-  until "$@"; do
-    [ "$(now_ns)" -lt "$deadline" ] || fail "$message"
-    sleep 0.05
-  done
-}
-
 start_display() {
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$DIR/display" >"$DIR/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$E2E_DIR/display" >"$E2E_DIR/xvfb.log" 2>&1 &
   pids+=($!)
-  wait_until "Xvfb did not start" test -s "$DIR/display"
-  export DISPLAY=":$(cat "$DIR/display")"
+  e2e_wait_until "Xvfb did not start" test -s "$E2E_DIR/display"
+  export DISPLAY=":$(cat "$E2E_DIR/display")"
 }
 
 # The script the terminal runs: the program with the environment given,
-# its exit status into $DIR/status, then the terminal's answer to the
-# keyboard protocol's question into $DIR/flags (CSI ? flags u, then the
+# its exit status into $E2E_DIR/status, then the terminal's answer to the
+# keyboard protocol's question into $E2E_DIR/flags (CSI ? flags u, then the
 # device attributes), and a pause so that the window stays.
 write_runner() {
   {
     echo '#!/usr/bin/env bash'
-    echo "cd '$DIR'"
-    echo "tty > '$DIR/tty'"
+    echo "cd '$E2E_DIR'"
+    echo "tty > '$E2E_DIR/tty'"
     printf '%q ' env "$@"
     echo
-    echo "echo \$? > '$DIR/status'"
+    echo "echo \$? > '$E2E_DIR/status'"
     echo "stty raw -echo; printf '\\e[?u\\e[c'; IFS= read -r -d c -t 3 reply; stty sane"
-    echo "printf '%q\\n' \"\$reply\" > '$DIR/flags'"
+    echo "printf '%q\\n' \"\$reply\" > '$E2E_DIR/flags'"
     echo "sleep 60"
-  } >"$DIR/run.sh"
-  chmod +x "$DIR/run.sh"
+  } >"$E2E_DIR/run.sh"
+  chmod +x "$E2E_DIR/run.sh"
 }
 
 start_kitty() {
   write_runner "$@"
-  LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o allow_remote_control=yes --listen-on "unix:$DIR/kitty.sock" \
-    -o initial_window_width=100c -o initial_window_height=30c "$DIR/run.sh" >"$DIR/kitty.log" 2>&1 &
+  LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o allow_remote_control=yes --listen-on "unix:$E2E_DIR/kitty.sock" \
+    -o initial_window_width=100c -o initial_window_height=30c "$E2E_DIR/run.sh" >"$E2E_DIR/kitty.log" 2>&1 &
   pids+=($!)
   focus_window kitty
 }
 
 start_xterm() {
   write_runner "$@"
-  xterm -geometry 100x30 -e "$DIR/run.sh" >"$DIR/xterm.log" 2>&1 &
+  xterm -geometry 100x30 -e "$E2E_DIR/run.sh" >"$E2E_DIR/xterm.log" 2>&1 &
   pids+=($!)
   focus_window xterm
 }
@@ -99,18 +80,18 @@ take_focus() {
   window=$(xdotool search --onlyvisible --class "$1" 2>/dev/null | tail -n 1)
   [ -n "$window" ] && xdotool windowfocus --sync "$window" 2>/dev/null
 }
-focus_window() { wait_until "no $1 window took the focus" take_focus "$1"; }
+focus_window() { e2e_wait_until "no $1 window took the focus" take_focus "$1"; }
 
-kitty_screen() { kitty @ --to "unix:$DIR/kitty.sock" get-text >"$DIR/screen" 2>/dev/null; }
-kitty_shows() { kitty_screen && grep -qF -- "$1" "$DIR/screen"; }
-kitty_wait_for() { wait_until "the screen never showed: $1" kitty_shows "$1"; }
+kitty_screen() { kitty @ --to "unix:$E2E_DIR/kitty.sock" get-text >"$E2E_DIR/screen" 2>/dev/null; }
+kitty_shows() { kitty_screen && grep -qF -- "$1" "$E2E_DIR/screen"; }
+kitty_wait_for() { e2e_wait_until "the screen never showed: $1" kitty_shows "$1"; }
 
 # The program has set its raw modes: keys typed now are its own.
-program_owns_tty() { [ -s "$DIR/tty" ] && stty -F "$(cat "$DIR/tty")" -a 2>/dev/null | grep -q -- '-icanon'; }
+program_owns_tty() { [ -s "$E2E_DIR/tty" ] && stty -F "$(cat "$E2E_DIR/tty")" -a 2>/dev/null | grep -q -- '-icanon'; }
 
-program_ended() { [ -s "$DIR/status" ]; }
+program_ended() { [ -s "$E2E_DIR/status" ]; }
 
-wait_for_flags() { wait_until "the terminal did not answer after the program" test -s "$DIR/flags"; }
+wait_for_flags() { e2e_wait_until "the terminal did not answer after the program" test -s "$E2E_DIR/flags"; }
 
 # The keys of the program's screens and the codes it must get for them, as
 # every terminal gives them today.
@@ -120,13 +101,13 @@ CODES="-72 -80 -75 -77 -59 -60 -61 -62 -73 -81 -71 -79 -82 -83 -115 -116 -117 -4
 
 # keyshow's codes, written to its log when Ctrl-X ends it.
 press_keys_and_read_codes() {
-  wait_until "the program never set its modes" program_owns_tty
+  e2e_wait_until "the program never set its modes" program_owns_tty
   sleep 0.5 # the terminal's answer to the question, and the push after it
   # Longer apart than the lone-ESC wait: xterm's ESC is a lone byte.
   xdotool key --delay 100 "${KEYS[@]}" ctrl+x
-  wait_until "keyshow did not end" program_ended
-  expect_equal 0 "$(cat "$DIR/status")" "keyshow's exit status"
-  expect_equal "$CODES" "$(cat "$DIR/keys")" "the codes of the keys"
+  e2e_wait_until "keyshow did not end" program_ended
+  e2e_expect_equal 0 "$(cat "$E2E_DIR/status")" "keyshow's exit status"
+  e2e_expect_equal "$CODES" "$(cat "$E2E_DIR/keys")" "the codes of the keys"
 }
 
 case $case_name in
@@ -134,19 +115,18 @@ case $case_name in
     # With the protocol pushed every key still gives today's code, and the
     # mode is popped after the program: kitty then answers flags 0.
     start_display
-    start_kitty KEYSHOW_LOG="$DIR/keys" ESCDELAY=3000 "$keyshow"
+    start_kitty KEYSHOW_LOG="$E2E_DIR/keys" ESCDELAY=3000 "$keyshow"
     kitty_wait_for "KEYSHOW"
     press_keys_and_read_codes
     wait_for_flags
-    case $(cat "$DIR/flags") in *'[?0u'*) ;; *) fail "the keyboard mode was left pushed: $(cat "$DIR/flags")" ;; esac
+    case $(cat "$E2E_DIR/flags") in *'[?0u'*) ;; *) e2e_fail "the keyboard mode was left pushed: $(cat "$E2E_DIR/flags")" ;; esac
     ;;
   kitty_escape)
     # ESC on the main screen ends the program at once, whatever ESCDELAY
     # says: kitty sends it as CSI 27 u. Arrows and F1 work in the colour
     # chooser on the way.
     start_display
-    mkdir -p "$DIR/work"
-    start_kitty ESCDELAY=3000 sh -c "cd '$DIR/work' && exec '$jotbox'"
+    start_kitty ESCDELAY=3000 sh -c "cd '$E2E_WORK' && exec '$jotbox'"
     kitty_wait_for "V1.0"
     xdotool key x
     kitty_wait_for "Type in the Message"
@@ -160,21 +140,21 @@ case $case_name in
     sleep 0.5
     started=$(now_ns)
     xdotool key Escape
-    wait_until "ESC did not end the program" program_ended
+    e2e_wait_until "ESC did not end the program" program_ended
     elapsed_ms=$((($(now_ns) - started) / 1000000))
     echo "ESC to the end: $elapsed_ms ms (ESCDELAY=3000)"
-    expect_equal 0 "$(cat "$DIR/status")" "exit status"
+    e2e_expect_equal 0 "$(cat "$E2E_DIR/status")" "exit status"
     # Generous, since a busy machine is slow; the wait ESCDELAY asks for is 3 s.
-    [ "$elapsed_ms" -lt 1500 ] || fail "ESC took $elapsed_ms ms: the lone-ESC wait was not skipped"
+    [ "$elapsed_ms" -lt 1500 ] || e2e_fail "ESC took $elapsed_ms ms: the lone-ESC wait was not skipped"
     wait_for_flags
-    case $(cat "$DIR/flags") in *'[?0u'*) ;; *) fail "the keyboard mode was left pushed: $(cat "$DIR/flags")" ;; esac
+    case $(cat "$E2E_DIR/flags") in *'[?0u'*) ;; *) e2e_fail "the keyboard mode was left pushed: $(cat "$E2E_DIR/flags")" ;; esac
     ;;
   xterm_keys)
     # xterm does not speak the protocol: the keys are today's, read as today.
     start_display
-    start_xterm KEYSHOW_LOG="$DIR/keys" "$keyshow"
+    start_xterm KEYSHOW_LOG="$E2E_DIR/keys" "$keyshow"
     press_keys_and_read_codes
     ;;
-  *) fail "unknown case $case_name" ;;
+  *) e2e_unknown_case ;;
 esac
-echo PASS
+e2e_pass

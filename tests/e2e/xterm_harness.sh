@@ -16,10 +16,7 @@
 #   x_cell_of TEXT                  "ROW COLUMN" of the first cell of TEXT on the screen
 
 for tool in Xvfb xterm xdotool xclip; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "$tool is not installed: xterm test skipped" >&2
-    exit 77
-  fi
+  command -v "$tool" >/dev/null 2>&1 || e2e_skip "$tool is not installed"
 done
 
 X_PIDS=()

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <sstream>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -219,16 +220,27 @@ TEST_F(InterruptedPrinterTest, ALpDeafToSigtermIsKilled) {
 
 TEST_F(InterruptedPrinterTest, NothingElseReadyCutsTheGraceAfterSigtermShort) {
   // The check takes nothing, so the caller's pipe stays readable while lp
-  // takes its time to end on SIGTERM (its error output is closed by then).
-  // A tenth of the grace: the rest is the margin for a loaded machine.
-  InstallLp("exec 2>/dev/null\ntrap 'sleep 0.1; touch \"" + Here("ended") + "\"; exit 0' TERM\n" + Started() +
-            "cat > /dev/null; sleep 30");
+  // takes its time to end on SIGTERM (its error output is closed by then):
+  // on SIGTERM it says so and ends only once the test has seen that, which
+  // a SIGKILL at once would never let it do. The trap runs shell builtins
+  // only, so that a busy machine does not stretch it past the grace, and
+  // the shell waits in the wait builtin, which the trap cuts short: a
+  // SIGTERM that comes while a foreground sleep is being started would be
+  // lost to that sleep, and the trap held back until it ends.
+  InstallLp("exec 2>/dev/null\ntrap ': > \"" + Here("termed") + "\"; until [ -e \"" + Here("go") +
+            "\" ]; do :; done; : > \"" + Here("ended") + "\"; exit 0' TERM\n" + Started() +
+            "cat > /dev/null; sleep 30 & wait");
   const std::vector<std::string> lines = {"x"};
   JobWatch watch;
   watch.ends_job = [] { return true; };
   std::string result;
   {
     const std::jthread signal = SignalLater();
+    // Stopped when the print is over, should lp never say it was termed.
+    const std::jthread answer([this](const std::stop_token& stop) {
+      WaitFor([this, &stop] { return stop.stop_requested() || fs::exists(Here("termed")); });
+      if (fs::exists(Here("termed"))) testing::WriteBytes(Here("go"), "");
+    });
     result = Said(Print(lines, watch));
   }
   EXPECT_EQ(result, "cancelled");

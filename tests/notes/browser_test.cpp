@@ -40,7 +40,7 @@ using testing::TestHost;
 constexpr std::int16_t kMarqueeColor = 0x1E;
 constexpr std::int16_t kBoxColor = 0x1B;
 constexpr std::int16_t kKeyColor = 0x4F;
-constexpr std::uint8_t kHighlightAttr = kKeyColor;
+constexpr std::uint8_t kHighlightAttribute = kKeyColor;
 
 // The list's entries stand in rows 6 to 15 from column 21: the mark, a blank,
 // then the name field from column 23.
@@ -159,7 +159,7 @@ class BrowserTest : public ::testing::Test {
 
   std::optional<int> HighlightedItem() const {
     for (int item = 1; item <= 10; ++item) {
-      if (console.CellAt(kFirstEntryRow + item - 1, kMarkColumn).attribute == kHighlightAttr) return item;
+      if (console.CellAt(kFirstEntryRow + item - 1, kMarkColumn).attribute == kHighlightAttribute) return item;
     }
     return std::nullopt;
   }

@@ -16,7 +16,7 @@ using testing::ScreenDump;
 using testing::ScriptExhausted;
 using testing::TestHost;
 
-constexpr std::int16_t kFrameAttr = 0x1E;
+constexpr std::int16_t kFrameAttribute = 0x1E;
 constexpr int kOriginRow = 1;
 constexpr int kOriginColumn = 24;
 
@@ -29,7 +29,7 @@ class ColorChooserTest : public ::testing::Test {
   void Choose(std::int16_t& attr, std::int16_t& mode, std::initializer_list<std::int16_t> keys) {
     host.TypeKeys(keys);
     console.LocateCursor(kOriginRow, kOriginColumn);
-    ChooseColor(console, attr, kFrameAttr, mode);
+    ChooseColor(console, attr, kFrameAttribute, mode);
   }
 
   // The three cells of attribute v's sample and its shade cell.
@@ -44,7 +44,7 @@ class ColorChooserTest : public ::testing::Test {
   }
   void ExpectUnmarked(int v) const {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(SampleCell(v, i).attribute, v) << "sample " << v << " cell " << i;
-    EXPECT_EQ(ShadeCell(v), (Cell{177, kFrameAttr})) << "shade cell of " << v;
+    EXPECT_EQ(ShadeCell(v), (Cell{177, kFrameAttribute})) << "shade cell of " << v;
   }
   int MarkerCount() const {
     int count = 0;
@@ -185,7 +185,7 @@ TEST_P(ColorChooserDrawOnlyTest, ReadsNoKeyAndPutsNoMarker) {
   std::int16_t mode = GetParam();
   host.Type("x");
   console.LocateCursor(kOriginRow, kOriginColumn);
-  EXPECT_NO_THROW(ChooseColor(console, attr, kFrameAttr, mode));  // no ScriptExhausted: no key wait
+  EXPECT_NO_THROW(ChooseColor(console, attr, kFrameAttribute, mode));  // no ScriptExhausted: no key wait
   EXPECT_EQ(console.PeekKey(), 'x');
   EXPECT_EQ(attr, 0x1234);
   EXPECT_EQ(mode, GetParam());
@@ -207,7 +207,7 @@ TEST(ColorChooserMarkerTest, MovingTheMarkerRestoresTheSampleAndItsShadeCell) {
   std::int16_t attr = 5;
   std::int16_t mode = 0;
   console.LocateCursor(kOriginRow, kOriginColumn);
-  ChooseColor(console, attr, kFrameAttr, mode);
+  ChooseColor(console, attr, kFrameAttribute, mode);
   ASSERT_GE(host.frames.size(), 2u);
 
   using testing::CellAt;
@@ -215,7 +215,7 @@ TEST(ColorChooserMarkerTest, MovingTheMarkerRestoresTheSampleAndItsShadeCell) {
   const VideoMemory& before = host.frames.front();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(CellAt(before, 7, 25 + i).attribute, 5 + 128);
   EXPECT_EQ(CellAt(before, 7, 28), (Cell{17, 112}));
-  EXPECT_EQ(CellAt(before, 7, 32), (Cell{177, kFrameAttr}));
+  EXPECT_EQ(CellAt(before, 7, 32), (Cell{177, kFrameAttribute}));
 
   // After Right: 21 is marked (group 1), 5 is back to normal.
   const VideoMemory& after = console.video();
@@ -223,7 +223,7 @@ TEST(ColorChooserMarkerTest, MovingTheMarkerRestoresTheSampleAndItsShadeCell) {
     EXPECT_EQ(CellAt(after, 7, 25 + i).attribute, 5);
     EXPECT_EQ(CellAt(after, 7, 29 + i).attribute, 21 + 128);
   }
-  EXPECT_EQ(CellAt(after, 7, 28), (Cell{177, kFrameAttr}));
+  EXPECT_EQ(CellAt(after, 7, 28), (Cell{177, kFrameAttribute}));
   EXPECT_EQ(CellAt(after, 7, 32), (Cell{17, 112}));
   EXPECT_EQ(attr, 21);
 }
@@ -232,10 +232,10 @@ TEST_F(ColorChooserTest, AChartPastTheRightEdgeIsClippedNotWrapped) {
   std::int16_t attr = 7;
   std::int16_t mode = -1;
   console.LocateCursor(1, 60);
-  ChooseColor(console, attr, kFrameAttr, mode);
-  EXPECT_EQ(console.CellAt(1, 60), (Cell{201, kFrameAttr}));
-  EXPECT_EQ(console.CellAt(1, 80), (Cell{205, kFrameAttr}));
-  EXPECT_EQ(console.CellAt(2, 80), (Cell{177, kFrameAttr}));  // shade cell of group 4
+  ChooseColor(console, attr, kFrameAttribute, mode);
+  EXPECT_EQ(console.CellAt(1, 60), (Cell{201, kFrameAttribute}));
+  EXPECT_EQ(console.CellAt(1, 80), (Cell{205, kFrameAttribute}));
+  EXPECT_EQ(console.CellAt(2, 80), (Cell{177, kFrameAttribute}));  // shade cell of group 4
   for (int r = 1; r <= kRows; ++r) {
     for (int c = 1; c < 60; ++c) EXPECT_EQ(console.CellAt(r, c), (Cell{32, 7})) << r << "," << c;
   }
@@ -246,9 +246,9 @@ TEST_F(ColorChooserTest, AChartPastTheBottomIsClipped) {
   std::int16_t mode = 0;
   host.TypeKeys({key::kEnd, key::kEnter});
   console.LocateCursor(20, 1);
-  ChooseColor(console, attr, kFrameAttr, mode);
-  EXPECT_EQ(console.CellAt(20, 1), (Cell{201, kFrameAttr}));
-  EXPECT_EQ(console.CellAt(25, 1), (Cell{186, kFrameAttr}));
+  ChooseColor(console, attr, kFrameAttribute, mode);
+  EXPECT_EQ(console.CellAt(20, 1), (Cell{201, kFrameAttribute}));
+  EXPECT_EQ(console.CellAt(25, 1), (Cell{186, kFrameAttribute}));
   EXPECT_EQ(console.CellAt(25, 4), (Cell{'4', 4}));
   EXPECT_EQ(attr, 127);
 }
@@ -293,7 +293,7 @@ TEST_F(ColorChooserTest, AClickMovesTheMarkerAndADoubleClickTakesTheColour) {
     std::int16_t attr = 7;
     std::int16_t mode = 0;
     console.LocateCursor(kOriginRow, kOriginColumn);
-    ChooseColor(console, attr, kFrameAttr, mode);
+    ChooseColor(console, attr, kFrameAttribute, mode);
     EXPECT_EQ(attr, c.attr);
     EXPECT_EQ(mode, c.mode);
     EXPECT_EQ(MarkerCount(), 1);

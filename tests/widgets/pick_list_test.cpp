@@ -20,7 +20,7 @@ using testing::TestHost;
 
 constexpr std::int16_t kNormal = 0x17;
 constexpr std::int16_t kHighlight = 0x71;
-constexpr std::uint8_t kBackdropAttr = 0x4F;
+constexpr std::uint8_t kBackdropAttribute = 0x4F;
 
 struct Geometry {
   int rows = 10;
@@ -56,7 +56,7 @@ class PickListTest : public ::testing::Test {
 
   PickListTest() {
     // A backdrop that shows every cell the list writes.
-    console.PrintAt(std::string(kCellCount, '#'), 1, 1, kBackdropAttr);
+    console.PrintAt(std::string(kCellCount, '#'), 1, 1, kBackdropAttribute);
   }
 
   Outcome Run(const std::vector<std::string>& items, int start, const Geometry& g, std::int16_t exit_key = 0) {
@@ -67,18 +67,18 @@ class PickListTest : public ::testing::Test {
     return {exit_key, item_count};
   }
 
-  // Every slot of the page: item top + s, or W blanks once the items run out.
-  void ExpectPage(const Geometry& g, int width, int item_total, int top, int cur) const {
+  // Every slot of the page: item top_item + s, or W blanks once the items run out.
+  void ExpectPage(const Geometry& g, int width, int item_total, int top_item, int highlighted_item) const {
     for (int s = 0; s < g.rows * g.columns; ++s) {
       const int row = g.top_row + s % g.rows;
       const int column = g.left_column + (s / g.rows) * (width + g.gap);
-      const int item = top + s;
+      const int item = top_item + s;
       const bool shown = item <= item_total;
       const std::string text = shown ? ItemText(item, width) : std::string(static_cast<std::size_t>(width), ' ');
-      const int attr = shown && item == cur ? kHighlight : kNormal;
+      const int attribute = shown && item == highlighted_item ? kHighlight : kNormal;
       EXPECT_EQ(RowText(console.video(), row, column, column + width - 1), text) << "slot " << s;
       for (int c = column; c < column + width; ++c) {
-        EXPECT_EQ(console.CellAt(row, c).attribute, attr) << "slot " << s << " column " << c;
+        EXPECT_EQ(console.CellAt(row, c).attribute, attribute) << "slot " << s << " column " << c;
       }
     }
   }
@@ -91,8 +91,8 @@ struct ScriptCase {
   Geometry geometry;
   int start;
   std::vector<std::int16_t> keys;
-  int expected_cur;
-  int expected_top;
+  int expected_highlighted_item;
+  int expected_top_item;
 };
 
 class PickListScriptTest : public PickListTest, public ::testing::WithParamInterface<ScriptCase> {};
@@ -103,9 +103,9 @@ TEST_P(PickListScriptTest, ShowsThePageAndHighlightTheKeysLeadTo) {
   host.TypeKeys({key::kEscape});
   const Outcome outcome = Run(MakeItems(c.item_total, c.width), c.start, c.geometry);
   EXPECT_EQ(outcome.exit_key, key::kEscape);
-  EXPECT_EQ(outcome.item_count, c.expected_cur);
-  EXPECT_EQ(state.top, c.expected_top);
-  ExpectPage(c.geometry, c.width, c.item_total, c.expected_top, c.expected_cur);
+  EXPECT_EQ(outcome.item_count, c.expected_highlighted_item);
+  EXPECT_EQ(state.top_item, c.expected_top_item);
+  ExpectPage(c.geometry, c.width, c.item_total, c.expected_top_item, c.expected_highlighted_item);
 }
 
 const Geometry kOneColumn{10, 1, 0, 3, 5};
@@ -192,7 +192,7 @@ TEST_F(PickListTest, ResumeContinuesWhateverTheArgumentsSay) {
   ASSERT_EQ(first.exit_key, 'd');
   ASSERT_EQ(first.item_count, 16);
 
-  console.PrintAt(std::string(kCellCount, '#'), 1, 1, kBackdropAttr);
+  console.PrintAt(std::string(kCellCount, '#'), 1, 1, kBackdropAttribute);
   const std::vector<std::string> other = MakeItems(3, 20);
   host.TypeKeys({key::kEnter});
   std::int16_t item_count = 3;
@@ -201,7 +201,7 @@ TEST_F(PickListTest, ResumeContinuesWhateverTheArgumentsSay) {
   EXPECT_EQ(exit_key, 13);
   EXPECT_EQ(item_count, 16);
   ExpectPage(kOneColumn, 8, 25, 11, 16);
-  EXPECT_EQ(console.CellAt(15, 40), (Cell{'#', kBackdropAttr}));
+  EXPECT_EQ(console.CellAt(15, 40), (Cell{'#', kBackdropAttribute}));
 
   // And again, moving on from there.
   host.TypeKeys({key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kEscape});
@@ -347,7 +347,7 @@ TEST_P(PickListMouseTest, ClicksAndTheWheelMoveTheHighlightOrEndTheList) {
            [](int row, int column) -> std::int16_t { return row == kShownKeyRow && column <= 4 ? key::kEscape : 0; });
   EXPECT_EQ(exit_key, c.exit_key);
   EXPECT_EQ(item_count, c.item);
-  ExpectPage(kOneColumn, 8, c.item_total, state.top, c.item);
+  ExpectPage(kOneColumn, 8, c.item_total, state.top_item, c.item);
 }
 
 KeyEvent Click(int row, int column, KeyKind kind = KeyKind::kClick) {
