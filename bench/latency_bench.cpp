@@ -13,6 +13,8 @@
 // quiet for a moment. A paste is sent in bracketed-paste form in one write
 // and timed to its last character; a program that does not know the brackets
 // takes the text as typed keys, which changes nothing in how it is measured.
+// JOT-BOX's output for each paste is also looked at: drawn as one frame, all
+// of the paste's text comes inside one synchronized update.
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -49,6 +51,8 @@ constexpr auto kQuiet = 5ms;
 // sideways (which would move text already shown instead of drawing it).
 constexpr std::size_t kNanoLineLength = 60;
 constexpr char kPasteEnd = 'Z';
+constexpr std::string_view kBeginUpdate = "\x1b[?2026h";
+constexpr std::string_view kEndUpdate = "\x1b[?2026l";
 
 // The text of a terminal's output with its escape sequences (CSI, OSC, DCS
 // and the other strings, two- and three-byte escapes) and control bytes left
@@ -135,7 +139,13 @@ class Session {
   }
 
   // Forgets the text read so far: what follows is what the next wait looks in.
-  void Mark() { plain_.Clear(); }
+  void Mark() {
+    plain_.Clear();
+    output_.clear();
+  }
+
+  // The bytes read since the mark.
+  const std::string& output() const { return output_; }
 
   void Send(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -172,13 +182,16 @@ class Session {
     char buffer[65536];
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) return false;
-    plain_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+    plain_.Feed(bytes);
+    output_.append(bytes);
     return true;
   }
 
   pid_t pid_ = -1;
   int master_ = -1;
   PlainText plain_;
+  std::string output_;
 };
 
 // A folder of its own for each program, removed at the end.
@@ -270,6 +283,32 @@ std::string Bracketed(const std::string& text) {
   return bytes;
 }
 
+// How a program drew a paste: its synchronized updates, whether any text
+// came outside them (a frame of its own for some of the paste), its bytes.
+struct Drawing {
+  std::size_t updates = 0;
+  bool text_outside = false;
+  std::size_t bytes = 0;
+
+  bool OneFrame() const { return updates == 1 && !text_outside; }
+};
+
+Drawing DrawingOf(std::string_view output) {
+  Drawing drawing;
+  drawing.bytes = output.size();
+  PlainText outside;
+  for (std::size_t at = 0; at < output.size();) {
+    const std::size_t begin = output.find(kBeginUpdate, at);
+    outside.Feed(output.substr(at, begin == std::string_view::npos ? std::string_view::npos : begin - at));
+    if (begin == std::string_view::npos) break;
+    ++drawing.updates;
+    const std::size_t end = output.find(kEndUpdate, begin);
+    at = end == std::string_view::npos ? output.size() : end + kEndUpdate.size();
+  }
+  drawing.text_outside = !outside.text().empty();
+  return drawing;
+}
+
 struct Figures {
   double median = 0;
   double p99 = 0;
@@ -331,6 +370,15 @@ void PrintTable(const char* title, const Figures& cat, const Figures& nano, cons
   std::printf("\n");
 }
 
+void PrintDrawings(std::vector<Drawing> drawings) {
+  const auto one_frame = std::count_if(drawings.begin(), drawings.end(), [](const Drawing& d) { return d.OneFrame(); });
+  std::sort(drawings.begin(), drawings.end(), [](const Drawing& a, const Drawing& b) { return a.bytes < b.bytes; });
+  std::printf(
+      "JOT-BOX drew %zu of %zu pastes as one frame (one synchronized update holding all their text), %zu bytes "
+      "each (median)\n\n",
+      static_cast<std::size_t>(one_frame), drawings.size(), drawings[drawings.size() / 2].bytes);
+}
+
 void ExpectProgram(const std::string& path, const char* how_to_get_it) {
   if (access(path.c_str(), X_OK) != 0) throw std::runtime_error(path + " cannot be run: " + how_to_get_it);
 }
@@ -365,6 +413,7 @@ int Run(const Settings& settings) {
   // Pastes that fill a new composer, and the same bytes into the references.
   const std::string end(1, kPasteEnd);
   std::vector<double> cat_pastes, nano_pastes, jotbox_pastes;
+  std::vector<Drawing> drawings;
   NewNanoLine(nano);
   for (std::size_t i = 0; i < settings.pastes; ++i) {
     const std::string paste = Bracketed(PasteText(i));
@@ -373,6 +422,7 @@ int Run(const Settings& settings) {
     nano_pastes.push_back(TimeToText(nano, paste, end, "nano's echo of a paste"));
     NewNanoLine(nano);
     jotbox_pastes.push_back(TimeToText(jotbox, paste, end, "JOT-BOX's screen after a paste"));
+    drawings.push_back(DrawingOf(jotbox.output()));
   }
 
   std::printf("Latency through a pseudo-terminal (80x25, xterm-256color), measured in one run\n\n");
@@ -383,6 +433,7 @@ int Run(const Settings& settings) {
                                   " characters (the composer full) to its last character on the screen (" +
                                   std::to_string(settings.pastes) + " pastes each)";
   PrintTable(paste_title.c_str(), FiguresOf(cat_pastes), FiguresOf(nano_pastes), FiguresOf(jotbox_pastes));
+  PrintDrawings(drawings);
   return 0;
 }
 

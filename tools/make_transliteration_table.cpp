@@ -390,6 +390,11 @@ int main(int argc, char** argv) {
   // („so“): they are quotes, where the C library's ,, reads as two commas.
   translit.Prefer(0x201E, {U'"'});
   translit.Prefer(0x201A, {U'\''});
+  // The code page's row of Greek letters has beta and mu, on the codes that
+  // also stand for sharp s and the micro sign, where the C library has
+  // nothing for beta and u for mu.
+  translit.Prefer(0x03B2, {0x00DF});
+  translit.Prefer(0x03BC, {0x00B5});
   translit.Read("translit_combining");
   translit.Read("translit_neutral");
   const TableMaker maker(ReadUnicodeData(argv[1]), ReadAttachedCodePoints(argv[2]), std::move(translit));

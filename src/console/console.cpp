@@ -169,6 +169,10 @@ void Console::DrawScreenImage(std::span<const std::uint8_t> image, std::int16_t 
 
 void Console::CollectKeys() {
   host_.CollectKeys(keys_);
+  DropUnpairedDoubleClicks();
+}
+
+void Console::DropUnpairedDoubleClicks() {
   auto pairs_with_last_click = [this](const KeyEvent& event) {
     return last_click_ && last_click_->row == event.row && last_click_->column == event.column;
   };
@@ -239,7 +243,13 @@ std::optional<KeyEvent> Console::PeekKeyEvent() {
 }
 
 std::optional<KeyEvent> Console::TakeKeyEvent() {
-  CollectKeys();
+  // The host is asked only when nothing waits: what it adds goes behind the
+  // event taken, and asking once per event is what a paste of many costs.
+  if (keys_.empty()) {
+    CollectKeys();
+  } else {
+    DropUnpairedDoubleClicks();
+  }
   if (keys_.empty()) return std::nullopt;
   return TakeFront();
 }

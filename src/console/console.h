@@ -149,6 +149,8 @@ class Console {
   // A cell by its number in linear order; one past the screen is dropped.
   void StoreCell(int cell_number, std::uint8_t character, std::optional<std::uint8_t> attribute);
   void CollectKeys();
+  // A double click whose first click was not taken on this screen.
+  void DropUnpairedDoubleClicks();
   KeyEvent TakeFront();
   void SleepUntil(std::optional<MonoTime> deadline);
   void ScrollUpRows1To24();

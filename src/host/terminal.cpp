@@ -177,7 +177,7 @@ std::vector<int> SignalPipe::Take() {
   }
 }
 
-void RaiseWithDefaultAction(int signal_number) {
+void RaiseWithDefaultAction(int signal_number, SignalTarget target) {
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
@@ -186,13 +186,15 @@ void RaiseWithDefaultAction(int signal_number) {
   sigemptyset(&only);
   sigaddset(&only, signal_number);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  // The job holds this process, so the signal reaches it before kill returns.
+  if (target == SignalTarget::kWholeJob && kill(0, signal_number) == 0) return;
   raise(signal_number);
 }
 
-void SignalPipe::StopProcess() {
+void SignalPipe::StopProcess(SignalTarget target) {
   struct sigaction ours {};
   sigaction(SIGTSTP, nullptr, &ours);
-  RaiseWithDefaultAction(SIGTSTP);  // stops here until SIGCONT
+  RaiseWithDefaultAction(SIGTSTP, target);  // stops here until SIGCONT
   sigaction(SIGTSTP, &ours, nullptr);
 }
 

@@ -83,13 +83,17 @@ class Tty {
   termios original_;
 };
 
+// Whom a signal is for: this process, or its whole job (its process group),
+// as the terminal signals the job for a typed interrupt or suspend key.
+enum class SignalTarget { kThisProcess, kWholeJob };
+
+// Takes the signal's default action now, the signal unblocked; returns when
+// that action neither ends nor stops the process, or once it is continued.
+void RaiseWithDefaultAction(int signal_number, SignalTarget target = SignalTarget::kThisProcess);
+
 // The signals a full-screen program must answer, delivered through a pipe so
 // that a wait can wake for them. Installs its handlers for its lifetime; one
 // at a time.
-// Takes the signal's default action now, the signal unblocked; returns when
-// that action neither ends nor stops the process, or once it is continued.
-void RaiseWithDefaultAction(int signal_number);
-
 class SignalPipe {
  public:
   SignalPipe();
@@ -104,8 +108,9 @@ class SignalPipe {
   int fd() const { return read_fd_; }
   // The signals that came since the last call, in order.
   std::vector<int> Take();
-  // Stops the process as the suspend key asks; returns once it is continued.
-  void StopProcess();
+  // Stops the process, or its whole job, as the suspend key asks; returns
+  // once it is continued.
+  void StopProcess(SignalTarget target);
 
  private:
   int error_ = 0;

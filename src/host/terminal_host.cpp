@@ -275,7 +275,7 @@ void TerminalHost::HandleSignals() {
 
 void TerminalHost::Suspend() {
   Restore();
-  signals_.StopProcess();
+  signals_.StopProcess(std::exchange(suspend_typed_, false) ? SignalTarget::kWholeJob : SignalTarget::kThisProcess);
   // The shell's kill sends its signal, then continues the process: it ends
   // before it touches the terminal again.
   if (DeferSignals()) EndForDeferredSignal();
@@ -330,6 +330,7 @@ void TerminalHost::TakeReplies() {
 void TerminalHost::Arrive(std::span<const KeyEvent> events) {
   for (const KeyEvent& event : events) {
     if (const int signal_number = SignalTypedAs(event)) {
+      (signal_number == SIGINT ? interrupt_typed_ : suspend_typed_) = true;
       deferred_signals_.push_back(signal_number);
       return;
     }
@@ -371,6 +372,7 @@ struct RunOutcome {
   int exit_status = kExitNormal;
   std::string message;
   int death_signal = 0;
+  SignalTarget death_target = SignalTarget::kThisProcess;
   std::function<void()> keep_unwritten_message = {};  // as ProgramEnd has it
 };
 
@@ -388,7 +390,8 @@ RunOutcome RunWithHost(TerminalHost& host, const std::function<void(Host&)>& pro
     host.SetUp();
     program(host);
   } catch (const ProgramEnd& end) {
-    outcome = RunOutcome{end.exit_status, end.message, DeathSignalFor(end.reason), end.keep_unwritten_message};
+    outcome = RunOutcome{end.exit_status, end.message, DeathSignalFor(end.reason), host.DeathTarget(end.reason),
+                         end.keep_unwritten_message};
   } catch (const std::exception& failure) {
     outcome = RunOutcome{kExitErrorStop, std::string("JOT-BOX failed: ") + failure.what()};
   } catch (...) {
@@ -427,7 +430,7 @@ int RunInTerminal(const std::function<void(Host&)>& program, TerminalModes modes
   }
   if (outcome.death_signal != 0) {
     // Ends the program by the same signal; returns only when it did not.
-    RaiseWithDefaultAction(outcome.death_signal);
+    RaiseWithDefaultAction(outcome.death_signal, outcome.death_target);
   }
   return outcome.exit_status;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/host.h"
+#include "console/program_end.h"
 #include "host/key_decoder.h"
 #include "host/printer.h"
 #include "host/renderer.h"
@@ -25,7 +26,8 @@ namespace jotbox {
 // restore), 1 (with what and why) when the terminal or the signal pipe
 // cannot be set up, 131 on SIGQUIT, 2 (with the message) for an uncaught
 // std::exception. On SIGINT, SIGTERM and SIGHUP it does not return: once the
-// terminal is restored the process dies by the same signal.
+// terminal is restored the process dies by the same signal (its whole job, as
+// the terminal would have signalled it, after a typed interrupt key).
 // The modes say whether the mouse is reported.
 int RunInTerminal(const std::function<void(Host&)>& program, TerminalModes modes = {});
 
@@ -43,6 +45,11 @@ class TerminalHost : public Host {
   void SetUp();
   // Puts the terminal back as it was; does nothing when it is not set up.
   void Restore();
+  // Whom the signal of an end is for: the whole job after a typed interrupt
+  // key, as the terminal would have signalled it.
+  SignalTarget DeathTarget(EndReason reason) const {
+    return reason == EndReason::kInterrupt && interrupt_typed_ ? SignalTarget::kWholeJob : SignalTarget::kThisProcess;
+  }
 
   // Host
   DisplayKind GetDisplayKind() override { return kind_; }
@@ -111,6 +118,10 @@ class TerminalHost : public Host {
   // Below 80x25 the screen is hidden behind a notice, and keys are dropped
   // as they are read: none may act on what cannot be seen.
   bool too_small_ = false;
+  // The terminal's interrupt or suspend key was typed: its signal is for
+  // the whole job, which the terminal no longer signals itself.
+  bool interrupt_typed_ = false;
+  bool suspend_typed_ = false;
 };
 
 }  // namespace jotbox

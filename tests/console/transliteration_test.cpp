@@ -19,6 +19,8 @@ TEST(TransliterationTest, PastedTextBecomesItsNearestFormInCodePage437) {
   const TextCase cases[] = {
       // The code page's own glyphs stay what they are.
       {"é ü ½ ß ╬ ─ α Σ Ω ²",       "\x82 \x81 \xAB \xE1 \xCE \xC4 \xE0 \xE4 \xEA \xFD"},
+      // Its row of Greek letters, beta and mu among them, and their other forms.
+      {"αβΓπΣσμτΦΘΩδφε µ Ω ϐ ϕ",   "\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xED\xEE \xE6 \xEA \xE1 \xED"},
       // Punctuation, currency, signs and ligatures.
       {"“Quote” — dash… 5 € ✓ ½ é", "\"Quote\" -- dash... 5 EUR ? \xAB \x82"},
       {"„so“ ‚so‘ it’s",            "\"so\" 'so' it's"},

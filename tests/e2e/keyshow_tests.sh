@@ -226,6 +226,8 @@ test_suspend() {
   e2e_wait_stable
   e2e_expect_equal 1 "$(e2e_pane '#{alternate_on}')" "alternate screen after fg"
   e2e_expect_equal 11 "$(e2e_pane '#{mouse_standard_flag}#{mouse_sgr_flag}')" "mouse reports after fg"
+  e2e_expect_contains "$(e2e_output | od -An -c | tr -d ' \n' | sed 's/.*033\[?2004l//')" '033[?2004h' \
+    "bracketed paste on again after fg"
   e2e_expect_equal "GLYPHS:☺←•♪◙ ⌂░─█é£:END" "$(e2e_row 3)" "screen repainted after fg"
   e2e_keys F4
   wait_for_count 2

@@ -111,6 +111,25 @@ case $case_name in
     e2e_keys Enter
     e2e_wait_for "after-loop-1"
     ;;
+  in_a_script)
+    # The terminal's signal keys are read as keys, yet they still signal the
+    # whole job, as the terminal does: Ctrl-Z stops the script around the
+    # program too, so the shell gets the terminal back, and Ctrl-C ends it
+    # there instead of letting it go on to its next command.
+    e2e_start_shell
+    start_from_shell "sh -c '$jotbox; echo after-the-program'"
+    stop_with_ctrl_z
+    e2e_type "fg"
+    e2e_keys Enter
+    e2e_wait_for "Type in the Message"
+    e2e_keys C-c
+    e2e_wait_until "the program does not end on Ctrl-C" no_jotbox_left
+    e2e_type "echo script-status-\$?"
+    e2e_keys Enter
+    e2e_wait_match "^script-status-[0-9]"
+    e2e_expect_contains "$(e2e_screen)" "script-status-130" "the script's status"
+    ! e2e_screen | grep -qx "after-the-program *" || e2e_fail "the script went on after Ctrl-C"
+    ;;
   no_alternate_screen)
     # vt100 has no alternate screen: the program leaves a blank screen with
     # the cursor at its top left, not its frame under the shell's prompt.
