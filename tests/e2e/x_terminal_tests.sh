@@ -4,7 +4,7 @@
 # does not. xdotool presses the keys on the X display, so the terminal
 # itself encodes them.
 #   x_terminal_tests.sh CASE PATH-TO-JOTBOX PATH-TO-KEYSHOW
-# Cases: kitty_keys, kitty_escape, xterm_keys. Exit status 77: a tool is missing.
+# Cases: kitty_keys, kitty_escape, kitty_suspend, xterm_keys. Exit status 77: a tool is missing.
 set -euo pipefail
 
 case_name=$1
@@ -58,11 +58,21 @@ start_display() {
   export DISPLAY=":$(cat "$DIR/display")"
 }
 
+# $DIR/ask.sh FILE: the terminal's answer to the keyboard protocol's
+# question (CSI ? flags u, then the device attributes) into FILE.
+write_question() {
+  {
+    echo '#!/usr/bin/env bash'
+    echo "stty raw -echo; printf '\\e[?u\\e[c'; IFS= read -r -d c -t 3 reply; stty sane"
+    echo "printf '%q\\n' \"\$reply\" > \"\$1\""
+  } >"$DIR/ask.sh"
+}
+
 # The script the terminal runs: the program with the environment given,
 # its exit status into $DIR/status, then the terminal's answer to the
-# keyboard protocol's question into $DIR/flags (CSI ? flags u, then the
-# device attributes), and a pause so that the window stays.
+# question into $DIR/flags, and a pause so that the window stays.
 write_runner() {
+  write_question
   {
     echo '#!/usr/bin/env bash'
     echo "cd '$DIR'"
@@ -70,8 +80,7 @@ write_runner() {
     printf '%q ' env "$@"
     echo
     echo "echo \$? > '$DIR/status'"
-    echo "stty raw -echo; printf '\\e[?u\\e[c'; IFS= read -r -d c -t 3 reply; stty sane"
-    echo "printf '%q\\n' \"\$reply\" > '$DIR/flags'"
+    echo "bash '$DIR/ask.sh' '$DIR/flags'"
     echo "sleep 60"
   } >"$DIR/run.sh"
   chmod +x "$DIR/run.sh"
@@ -84,6 +93,18 @@ start_kitty() {
   pids+=($!)
   focus_window kitty
 }
+
+# kitty with a shell of job control in it, whose lines kitty_run types.
+start_kitty_shell() {
+  write_question
+  (cd "$DIR" && LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o allow_remote_control=yes \
+    --listen-on "unix:$DIR/kitty.sock" -o initial_window_width=100c -o initial_window_height=30c \
+    env PS1='$ ' bash --norc --noprofile -i >"$DIR/kitty.log" 2>&1) &
+  pids+=($!)
+  focus_window kitty
+  kitty_wait_for '$ '
+}
+kitty_run() { kitty @ --to "unix:$DIR/kitty.sock" send-text -- "$1"$'\r'; }
 
 start_xterm() {
   write_runner "$@"
@@ -112,6 +133,34 @@ program_ended() { [ -s "$DIR/status" ]; }
 
 wait_for_flags() { wait_until "the terminal did not answer after the program" test -s "$DIR/flags"; }
 
+# FILE holds the answer of a terminal whose keyboard mode is not pushed.
+expect_not_pushed() {
+  case $(cat "$1") in *'[?0u'*) ;; *) fail "$2: the keyboard mode was left pushed: $(cat "$1")" ;; esac
+}
+
+# keyshow's count of the keys it got (its row 4: LAST code COUNT n).
+keyshow_count() { kitty_screen && sed -n 's/^LAST .* COUNT \([0-9]*\).*/\1/p' "$DIR/screen"; }
+keyshow_counted() { [ "$(keyshow_count)" = "$1" ]; }
+
+# ESC with a lone-ESC wait of a minute (ESCDELAY=60000) until one comes
+# back at once: sent as CSI 27 u, once keyshow has pushed the mode. An ESC
+# pressed before that is held, and goes out as the ESC key when the next
+# one comes.
+escape_until_pushed() {
+  local pressed=0 deadline=$(($(now_ns) + TIMEOUT * 1000000000)) step_end
+  while :; do
+    xdotool key Escape
+    pressed=$((pressed + 1))
+    step_end=$(($(now_ns) + 2000000000))
+    until keyshow_counted "$pressed"; do
+      [ "$(now_ns)" -lt "$step_end" ] || break
+      sleep 0.05
+    done
+    keyshow_counted "$pressed" && return 0
+    [ "$(now_ns)" -lt "$deadline" ] || fail "no ESC came back at once: the keyboard mode was never pushed"
+  done
+}
+
 # The keys of the program's screens and the codes it must get for them, as
 # every terminal gives them today.
 KEYS=(Up Down Left Right F1 F2 F3 F4 Prior Next Home End Insert Delete ctrl+Left ctrl+Right ctrl+End
@@ -132,13 +181,15 @@ press_keys_and_read_codes() {
 case $case_name in
   kitty_keys)
     # With the protocol pushed every key still gives today's code, and the
-    # mode is popped after the program: kitty then answers flags 0.
+    # mode is popped after the program: kitty then answers flags 0 (on
+    # leaving the alternate screen it would anyway; kitty_suspend runs
+    # without one).
     start_display
     start_kitty KEYSHOW_LOG="$DIR/keys" ESCDELAY=3000 "$keyshow"
     kitty_wait_for "KEYSHOW"
     press_keys_and_read_codes
     wait_for_flags
-    case $(cat "$DIR/flags") in *'[?0u'*) ;; *) fail "the keyboard mode was left pushed: $(cat "$DIR/flags")" ;; esac
+    expect_not_pushed "$DIR/flags" "after the end"
     ;;
   kitty_escape)
     # ESC on the main screen ends the program at once, whatever ESCDELAY
@@ -167,7 +218,34 @@ case $case_name in
     # Generous, since a busy machine is slow; the wait ESCDELAY asks for is 3 s.
     [ "$elapsed_ms" -lt 1500 ] || fail "ESC took $elapsed_ms ms: the lone-ESC wait was not skipped"
     wait_for_flags
-    case $(cat "$DIR/flags") in *'[?0u'*) ;; *) fail "the keyboard mode was left pushed: $(cat "$DIR/flags")" ;; esac
+    expect_not_pushed "$DIR/flags" "after the end"
+    ;;
+  kitty_suspend)
+    # Ctrl-Z pops the keyboard mode, so that the shell has the terminal as
+    # it was, and fg pushes it again: ESC still comes back at once. kitty
+    # keeps a stack of modes for each screen, so leaving the alternate
+    # screen would hide a mode left pushed: the terminal type here has none.
+    start_display
+    start_kitty_shell
+    kitty_run "TERM=vt100 ESCDELAY=60000 $(printf %q "$keyshow")"
+    kitty_wait_for "Ctrl-X ends"
+    escape_until_pushed
+    count=$(keyshow_count)
+    xdotool key ctrl+z
+    kitty_wait_for "Stopped"
+    kitty_run "bash '$DIR/ask.sh' '$DIR/flags.stopped'"
+    wait_until "the terminal did not answer while the program was stopped" test -s "$DIR/flags.stopped"
+    expect_not_pushed "$DIR/flags.stopped" "stopped"
+    kitty_run "fg"
+    # The push goes out before the screen is drawn again.
+    kitty_wait_for "Ctrl-X ends"
+    xdotool key Escape
+    wait_until "ESC after fg did not come back at once: the mode was not pushed again" keyshow_counted $((count + 1))
+    xdotool key ctrl+x
+    kitty_wait_for '$ '
+    kitty_run "bash '$DIR/ask.sh' '$DIR/flags.ended'"
+    wait_until "the terminal did not answer after the program" test -s "$DIR/flags.ended"
+    expect_not_pushed "$DIR/flags.ended" "ended"
     ;;
   xterm_keys)
     # xterm does not speak the protocol: the keys are today's, read as today.
