@@ -11,7 +11,7 @@ namespace jotbox {
 
 namespace {
 
-constexpr std::string_view kUsage = R"(Usage: jotbox
+constexpr std::string_view kUsage = R"(Usage: jotbox [--no-mouse]
        jotbox --help | --version
 
 A keyboard-driven note utility in an 80x25 text screen: a message scrolls
@@ -80,7 +80,7 @@ std::string Printable(std::string_view argument) {
 CommandLineAnswer UsageError(std::string_view complaint, std::string_view argument) {
   CommandLineAnswer answer{kExitUsage, "", "jotbox: "};
   answer.err.append(complaint).append(" '").append(Printable(argument));
-  answer.err.append("': the program takes no arguments (see jotbox --help)\n");
+  answer.err.append("': the program takes no arguments but --no-mouse (see jotbox --help)\n");
   return answer;
 }
 

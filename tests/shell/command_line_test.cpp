@@ -34,7 +34,7 @@ TEST(CommandLineTest, HelpShowsTheUsageOnStandardOutput) {
     const Outcome outcome = Handle({option});
     EXPECT_EQ(outcome.status, 0) << option;
     EXPECT_EQ(outcome.err, "") << option;
-    EXPECT_TRUE(outcome.out.starts_with("Usage: jotbox\n")) << option;
+    EXPECT_TRUE(outcome.out.starts_with("Usage: jotbox [--no-mouse]\n")) << option;
     for (const char* part : {"F3", "ESC", "note1.jbx", "current directory", "TERM", "NO_COLOR", "ESCDELAY", "LPDEST",
                              "PRINTER", "Exit status", "130", "--no-mouse", "JOTBOX_MOUSE", "Shift"}) {
       EXPECT_NE(outcome.out.find(part), std::string::npos) << option << " lacks " << part;
@@ -97,7 +97,7 @@ TEST(CommandLineTest, AnyOtherArgumentIsAUsageErrorOfOneLine) {
     EXPECT_EQ(outcome.status, kExitUsage) << c.shown;
     EXPECT_EQ(outcome.out, "") << c.shown;
     EXPECT_NE(outcome.err.find(c.shown), std::string::npos) << outcome.err;
-    EXPECT_NE(outcome.err.find("takes no arguments"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("takes no arguments but --no-mouse"), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.err.find("--help"), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
   }
