@@ -168,14 +168,14 @@ KEYS=(Up Down Left Right F1 F2 F3 F4 Prior Next Home End Insert Delete ctrl+Left
 CODES="-72 -80 -75 -77 -59 -60 -61 -62 -73 -81 -71 -79 -82 -83 -115 -116 -117 -46 -19 19 8 9 -15 13 97 27"
 
 # keyshow's codes, written to its log when Ctrl-X ends it.
+# The codes keyshow got before are given as the first argument.
 press_keys_and_read_codes() {
   wait_until "the program never set its modes" program_owns_tty
-  sleep 0.5 # the terminal's answer to the question, and the push after it
   # Longer apart than the lone-ESC wait: xterm's ESC is a lone byte.
   xdotool key --delay 100 "${KEYS[@]}" ctrl+x
   wait_until "keyshow did not end" program_ended
   expect_equal 0 "$(cat "$DIR/status")" "keyshow's exit status"
-  expect_equal "$CODES" "$(cat "$DIR/keys")" "the codes of the keys"
+  expect_equal "${1-}$CODES" "$(cat "$DIR/keys")" "the codes of the keys"
 }
 
 case $case_name in
@@ -185,9 +185,13 @@ case $case_name in
     # leaving the alternate screen it would anyway; kitty_suspend runs
     # without one).
     start_display
-    start_kitty KEYSHOW_LOG="$DIR/keys" ESCDELAY=3000 "$keyshow"
+    start_kitty KEYSHOW_LOG="$DIR/keys" ESCDELAY=60000 "$keyshow"
     kitty_wait_for "KEYSHOW"
-    press_keys_and_read_codes
+    # Every key after these goes out under the protocol.
+    escape_until_pushed
+    escapes=""
+    for _ in $(seq "$(keyshow_count)"); do escapes+="27 "; done
+    press_keys_and_read_codes "$escapes"
     wait_for_flags
     expect_not_pushed "$DIR/flags" "after the end"
     ;;
