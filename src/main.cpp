@@ -30,8 +30,8 @@ int WriteAnswer(const jotbox::CommandLineAnswer& answer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The program takes no argument but --no-mouse and reads no configuration;
-  // --help and --version answer without touching the terminal.
+  // The program takes no argument but --no-mouse and reads no configuration
+  // file; --help and --version answer without touching the terminal.
   if (const auto answer = jotbox::AnswerCommandLine(argc, argv)) return WriteAnswer(*answer);
   const jotbox::RunOptions options = jotbox::ReadRunOptions(argc, argv, std::getenv("JOTBOX_MOUSE"));
   return jotbox::RunInTerminal(

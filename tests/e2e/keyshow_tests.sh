@@ -29,6 +29,7 @@ expect_terminal_restored() {
   e2e_expect_equal "$(cat "$E2E_DIR/stty.before")" "$(cat "$E2E_DIR/stty.after")" "terminal modes after the run"
   e2e_expect_equal 0 "$(e2e_pane '#{alternate_on}')" "alternate screen after the run"
   e2e_expect_equal 1 "$(e2e_pane '#{cursor_flag}')" "cursor visible after the run"
+  e2e_expect_equal 00 "$(e2e_pane '#{mouse_standard_flag}#{mouse_sgr_flag}')" "mouse reports after the run"
 }
 
 # Every key of the table, in one burst; ESC alone afterwards, since anything

@@ -9,12 +9,6 @@ set -euo pipefail
 case_name=$1
 jotbox=$2
 
-# Mouse reports reach the screens only once the terminal host asks the
-# terminal for them; its --help then names --no-mouse.
-needs_mouse_reports() {
-  "$jotbox" --help 2>&1 | grep -q -- --no-mouse || e2e_skip "the terminal host does not ask for mouse reports yet"
-}
-
 # Note line N of a note file: 39 characters, its place in the 1040 saved cells.
 note_line() {
   LC_ALL=C
@@ -104,7 +98,6 @@ case $case_name in
     ;;
 
   xterm_mouse)
-    needs_mouse_reports
     # shellcheck source=xterm_harness.sh
     . "$(dirname "$0")/xterm_harness.sh"
     x_start -- sh -c "cd '$E2E_WORK' && exec '$jotbox'"
@@ -162,7 +155,6 @@ case $case_name in
     ;;
 
   xterm_no_mouse)
-    needs_mouse_reports
     # shellcheck source=xterm_harness.sh
     . "$(dirname "$0")/xterm_harness.sh"
     x_start -- sh -c "cd '$E2E_WORK' && exec '$jotbox' --no-mouse"
@@ -186,8 +178,6 @@ case $case_name in
     e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
     ;;
 
-  *)
-    echo "unknown case: $case_name" >&2
-    exit 2
-    ;;
+  *) e2e_unknown_case ;;
 esac
+e2e_pass

@@ -20,9 +20,11 @@ for tool in Xvfb xterm xdotool xclip; do
 done
 
 X_PIDS=()
+# The xterm goes first, then its display. Either may be gone already (an
+# xterm whose display went ends with it): that is no failure of the case.
 x_teardown() {
-  local pid
-  for pid in "${X_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+  local i
+  for ((i = ${#X_PIDS[@]} - 1; i >= 0; i--)); do kill "${X_PIDS[i]}" 2>/dev/null || true; done
   e2e_teardown
 }
 trap x_teardown EXIT
