@@ -50,7 +50,7 @@ cleanup() {
   e2e_teardown
   rm -rf "$CUPS_DIR"
 }
-trap cleanup EXIT
+e2e_on_exit cleanup
 
 show_log() {
   echo "--- scheduler log:" >&2

@@ -60,7 +60,7 @@ drives_teardown() {
   [ -z "$sshd_pid" ] || kill "$sshd_pid" 2>/dev/null || true
   e2e_teardown
 }
-trap drives_teardown EXIT
+e2e_on_exit drives_teardown
 
 # A mount that fails for want of FUSE itself is a skip; any other failure fails.
 mount_or_skip() {

@@ -34,6 +34,7 @@
 #   e2e_pane_child PGREP-ARGUMENT...    the pids of the pane's children pgrep matches
 #   e2e_process_state PID               its state letter (R, S, T, ...), from /proc
 #   e2e_fail MESSAGE / e2e_expect_equal WANT GOT WHAT / e2e_expect_contains TEXT PART WHAT
+#   e2e_on_exit FUNCTION                the script's own teardown (ending with e2e_teardown)
 #
 # For the program itself:
 #   e2e_past_splash                     from the splash to the title screen
@@ -66,7 +67,22 @@ e2e_teardown() {
   e2e_stop
   rm -rf "$E2E_DIR"
 }
-trap e2e_teardown EXIT
+
+# Set once the case has said why it ends (failed, skipped, unknown).
+E2E_REPORTED=
+
+# A command failing under set -e ends the script without a word: the exit
+# names that command and shows the screen, as a failure does.
+e2e_report_silent_exit() {
+  [ "$1" -eq 0 ] || [ -n "$E2E_REPORTED" ] || e2e_report "the script ended with status $1 at: $2"
+}
+# A script with more to tear down passes its own function, which ends with
+# e2e_teardown.
+e2e_on_exit() {
+  # shellcheck disable=SC2064 # the function's name is fixed now
+  trap "e2e_report_silent_exit \"\$?\" \"\$BASH_COMMAND\"; $1" EXIT
+}
+e2e_on_exit e2e_teardown
 
 e2e_tmux() { tmux -u -S "$E2E_SOCKET" "$@"; }
 
@@ -203,22 +219,31 @@ e2e_wait_exit() {
   cat "$E2E_DIR/status"
 }
 
-e2e_fail() {
+# What failed and the screen it left; a screen that cannot be read is said
+# so, rather than cut the report short.
+e2e_report() {
+  E2E_REPORTED=1
   {
     echo "FAILED: $1"
     echo "--- screen:"
-    e2e_screen 2>/dev/null
+    e2e_screen 2>/dev/null || echo "(the screen could not be read)"
     echo "---"
   } >&2
+}
+
+e2e_fail() {
+  e2e_report "$1"
   exit 1
 }
 
 e2e_skip() {
+  E2E_REPORTED=1
   echo "SKIPPED: $1" >&2
   exit 77
 }
 
 e2e_unknown_case() {
+  E2E_REPORTED=1
   echo "no such case: $case_name" >&2
   exit 2
 }

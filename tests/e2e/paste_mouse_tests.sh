@@ -118,8 +118,10 @@ case $case_name in
     read -r row column <<<"$(x_cell_of "F3")"
     x_click "$row" "$column"
     e2e_wait_for "View Highlighted File"
+    # The help can stand before the entries are drawn: all three first.
+    for name in note1.jbx note2.jbx note3.jbx; do e2e_wait_for "$name"; done
     # The entries in list order, by their rows 6 to 8.
-    entry_name() { e2e_row "$1" | grep -oE 'note[0-9]+\.jbx' | head -n 1; }
+    entry_name() { e2e_row "$1" | grep -oE 'note[0-9]+\.jbx' | head -n 1 || true; }
     text_of() {
       case $1 in
         note1.jbx) echo "text one" ;;
@@ -129,6 +131,7 @@ case $case_name in
     }
     first=$(entry_name 6)
     third=$(entry_name 8)
+    if [ -z "$first" ] || [ -z "$third" ]; then e2e_fail "the list's rows 6 and 8 hold no note: [$first] [$third]"; fi
     # A double click on the first entry views it.
     x_double_click 6 30
     e2e_wait_for "Print Note"
@@ -168,7 +171,7 @@ case $case_name in
     # the program never sees a click on "F3".
     read -r row column <<<"$(x_cell_of "View/Print")"
     x_double_click "$row" "$((column + 1))"
-    e2e_wait_until "xterm selected nothing" test -n "$(x_selection)"
+    e2e_wait_until "xterm selected nothing" x_has_selection
     e2e_expect_contains "$(x_selection)" "View" "the word xterm selected"
     read -r row column <<<"$(x_cell_of "F3")"
     x_click "$row" "$column"

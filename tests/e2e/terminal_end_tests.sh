@@ -22,8 +22,12 @@ stop_with_ctrl_z() {
   e2e_wait_for "Stopped"
 }
 
+# The shell's own report of how a job ended. Bash can miss the end of a job
+# it has just signalled when the end comes late (a busy machine), and lists
+# it as stopped until it next waits for a command of its own: an external
+# command first makes it collect the job.
 jobs_line() {
-  e2e_type "jobs; echo jobs-listed"
+  e2e_type "env true; jobs; echo jobs-listed"
   e2e_keys Enter
   e2e_wait_match "^jobs-listed"
 }

@@ -26,7 +26,7 @@ x_teardown() {
   wait 2>/dev/null || true
   e2e_teardown
 }
-trap x_teardown EXIT
+e2e_on_exit x_teardown
 
 # What a failure shows: kitty's screen as last read, when there is one.
 e2e_screen() { cat "$E2E_DIR/screen" 2>/dev/null || true; }

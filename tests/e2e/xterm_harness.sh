@@ -13,6 +13,7 @@
 #   x_wheel up|down ROW COLUMN      one step of the wheel over a cell
 #   x_paste TEXT                    TEXT as the selection, pasted by Shift and the middle button
 #   x_selection                     what the primary selection holds
+#   x_has_selection                 whether it holds anything (to wait for)
 #   x_cell_of TEXT                  "ROW COLUMN" of the first cell of TEXT on the screen
 
 for tool in Xvfb xterm xdotool xclip; do
@@ -27,7 +28,7 @@ x_teardown() {
   for ((i = ${#X_PIDS[@]} - 1; i >= 0; i--)); do kill "${X_PIDS[i]}" 2>/dev/null || true; done
   e2e_teardown
 }
-trap x_teardown EXIT
+e2e_on_exit x_teardown
 
 x_window_found() {
   X_WINDOW=$(xdotool search --pid "${X_PIDS[1]}" 2>/dev/null | head -n 1) && [ -n "$X_WINDOW" ]
@@ -105,6 +106,7 @@ x_paste() {
   x_move_to 1 1 && xdotool keydown shift click 2 keyup shift
 }
 x_selection() { xclip -selection primary -o 2>/dev/null; }
+x_has_selection() { [ -n "$(x_selection)" ]; }
 
 x_cell_of() {
   local screen line row=0 before
