@@ -95,7 +95,7 @@ int MoveToPrivateName(FileSystem& file_system, const std::string& name, std::str
 // replacing one that took its name meanwhile: the folder's file system renames
 // without replacing, or links (FAT and exFAT do neither). Tried on an empty
 // file of this process's own, which is removed again.
-bool CanPutBackWithoutReplacing(FileSystem& file_system, const std::string& name) {
+bool TryPuttingBackWithoutReplacing(FileSystem& file_system, const std::string& name) {
   std::string trial;
   int created = EEXIST;
   for (int attempt = 1; created == EEXIST; ++attempt) {
@@ -169,9 +169,19 @@ std::optional<std::string> ReadListedFile(FileSystem& file_system, std::string_v
 
 ListedDeletion DeleteListedFile(FileSystem& file_system, std::string_view name, const ListedFile& listed_file,
                                 const SpareNames& spare_names) {
+  return ListedFileDeleter(file_system).Delete(name, listed_file, spare_names);
+}
+
+bool ListedFileDeleter::CanPutBackWithoutReplacing(const std::string& name) {
+  if (!can_put_back_) can_put_back_ = TryPuttingBackWithoutReplacing(file_system_, name);
+  return can_put_back_;
+}
+
+ListedDeletion ListedFileDeleter::Delete(std::string_view name, const ListedFile& listed_file,
+                                         const SpareNames& spare_names) {
   const FileIdentity& listed = listed_file.identity;
   FileStatusResult found;
-  if (const ErrorNumber refusal = RefusalToDelete(file_system, name, found); refusal != ErrorNumber::kNone) {
+  if (const ErrorNumber refusal = RefusalToDelete(file_system_, name, found); refusal != ErrorNumber::kNone) {
     return ListedDeletion{refusal, false, {}};
   }
   const std::string file_name(name);
@@ -179,29 +189,29 @@ ListedDeletion DeleteListedFile(FileSystem& file_system, std::string_view name, 
   // Already another file, or one larger than any the list lets be marked:
   // kept where it is, with nothing moved.
   if (!IsAsListed(found.status, listed) || listed.size > kLargestCheckedFile) return kept_where_it_is;
-  const FileBytes before = ReadCheckedFile(file_system, file_name, listed.size,
+  const FileBytes before = ReadCheckedFile(file_system_, file_name, listed.size,
                                            [&](const FileStatus& status) { return status.identity == listed; });
   if (before.error != 0) return ListedDeletion{WriteErrorNumber(before.error), false, {}};
   // Written over in place since it was shown, on a file system that kept its time.
   if (!before.bytes || (listed_file.shown_bytes && before.bytes != listed_file.shown_bytes)) return kept_where_it_is;
-  if (!CanPutBackWithoutReplacing(file_system, file_name)) return DeleteInPlace(file_system, file_name, listed);
+  if (!CanPutBackWithoutReplacing(file_name)) return DeleteInPlace(file_system_, file_name, listed);
 
   std::string private_name;
-  if (const int error = MoveToPrivateName(file_system, file_name, private_name); error != 0) {
+  if (const int error = MoveToPrivateName(file_system_, file_name, private_name); error != 0) {
     return ListedDeletion{WriteErrorNumber(error), false, {}};
   }
   // The move may have given the file a new time stamp or number; a file made
   // read-only meanwhile is no longer the listed one either.
-  const FileBytes moved = ReadCheckedFile(file_system, private_name, listed.size,
+  const FileBytes moved = ReadCheckedFile(file_system_, private_name, listed.size,
                                           [](const FileStatus& status) { return !IsReadOnlyFile(status); });
   if (moved.error != 0) {
-    return KeepUnderOwnName(file_system, file_name, private_name, WriteErrorNumber(moved.error), spare_names);
+    return KeepUnderOwnName(file_system_, file_name, private_name, WriteErrorNumber(moved.error), spare_names);
   }
   if (moved.bytes != before.bytes) {
-    return KeepUnderOwnName(file_system, file_name, private_name, ErrorNumber::kNone, spare_names);
+    return KeepUnderOwnName(file_system_, file_name, private_name, ErrorNumber::kNone, spare_names);
   }
-  if (const int error = file_system.Remove(private_name); error != 0) {
-    return KeepUnderOwnName(file_system, file_name, private_name, WriteErrorNumber(error), spare_names);
+  if (const int error = file_system_.Remove(private_name); error != 0) {
+    return KeepUnderOwnName(file_system_, file_name, private_name, WriteErrorNumber(error), spare_names);
   }
   return ListedDeletion{};
 }

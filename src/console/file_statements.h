@@ -64,4 +64,19 @@ struct ListedFile {
 ListedDeletion DeleteListedFile(FileSystem& file_system, std::string_view name, const ListedFile& listed_file,
                                 const SpareNames& spare_names = {});
 
+// Deletes listed files of one folder in turn as DeleteListedFile does. Whether
+// the folder can take a file back without replacing is tried once; only a
+// "no", which may come of a full or briefly failing drive, is tried again.
+class ListedFileDeleter {
+ public:
+  explicit ListedFileDeleter(FileSystem& file_system) : file_system_(file_system) {}
+  ListedDeletion Delete(std::string_view name, const ListedFile& listed_file, const SpareNames& spare_names = {});
+
+ private:
+  bool CanPutBackWithoutReplacing(const std::string& name);
+
+  FileSystem& file_system_;
+  bool can_put_back_ = false;
+};
+
 }  // namespace jotbox

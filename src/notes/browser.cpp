@@ -320,13 +320,13 @@ class NoteBrowser {
   // program, and those after it stay.
   void LeaveList() {
     console_.FlushKeyboard();
+    ListedFileDeleter deleter(files_.file_system());
     for (int i = 1; i <= note_count_; ++i) {
       if (MarkOf(i) != kDeletionMark) continue;
       const std::string name = NoteNameOf(i);
       const auto index = static_cast<std::size_t>(i - 1);
       const ListedDeletion deletion =
-          DeleteListedFile(files_.file_system(), name, ListedFile{note_identities_[index], shown_bytes_[index]},
-                           SpareNoteNames());
+          deleter.Delete(name, ListedFile{note_identities_[index], shown_bytes_[index]}, SpareNoteNames());
       if (deletion.error != ErrorNumber::kNone) {
         // The names as glyphs: no byte of them reaches the terminal as a control code.
         std::string message = ErrorMessage(deletion.error) + ": cannot delete " + Cp437ToUtf8(name);

@@ -386,6 +386,41 @@ TEST_F(FileStatementsTest, AListedFileThatCannotBeRemovedIsPutBackUnderItsName) 
   EXPECT_EQ(NamesHere(), (std::vector<std::string>{"note2.jbx"})) << "no private name is left behind";
 }
 
+// Files the deleter creates: the trials of the folder's renaming. The first
+// refused_creations of them fail as on a full drive.
+class TrialCountingFileSystem : public PosixFileSystem {
+ public:
+  int refused_creations = 0;
+  int creations = 0;
+  int CreateWithContent(const std::string& name, std::string_view content) override {
+    ++creations;
+    if (refused_creations > 0) {
+      --refused_creations;
+      return ENOSPC;
+    }
+    return PosixFileSystem::CreateWithContent(name, content);
+  }
+};
+
+TEST_F(FileStatementsTest, AFolderIsTriedOnceUnlessItsTrialFailed) {
+  struct Case {
+    int refused_creations;
+    int creations;  // for the three deletions
+  };
+  for (const Case c : {Case{0, 1}, Case{1, 2}}) {
+    SCOPED_TRACE(c.refused_creations);
+    TrialCountingFileSystem files;
+    files.refused_creations = c.refused_creations;
+    ListedFileDeleter deleter(files);
+    for (const char* name : {"note1.jbx", "note2.jbx", "note3.jbx"}) {
+      WriteBytes(name, name);
+      EXPECT_EQ(deleter.Delete(name, ListedFile{IdentityNow(name), name}).error, ErrorNumber::kNone);
+    }
+    EXPECT_EQ(files.creations, c.creations);
+    EXPECT_EQ(NamesHere(), std::vector<std::string>{}) << "each deleted, no trial file left";
+  }
+}
+
 TEST_F(FileStatementsTest, DeleteListedFileRefusesAnUnusableName) {
   EXPECT_EQ(DeleteListedFile("", FileIdentity{}).error, ErrorNumber::kBadFileName);
   EXPECT_EQ(DeleteListedFile(std::string("a\0b", 3), FileIdentity{}).error, ErrorNumber::kBadFileName);
