@@ -318,15 +318,11 @@ void Console::PrintLine(std::string_view text) {
   cursor_.column = static_cast<std::int16_t>(column);
 }
 
-std::string KeyText(const KeyEvent& event) {
-  if (event.character_code != 0) return std::string(1, static_cast<char>(event.character_code));
-  return std::string{'\0', static_cast<char>(event.scan_code)};
-}
-
 std::string Console::InKey() {
   const std::optional<KeyEvent> event = TakeKeyEvent();
   if (!event) return {};
-  return KeyText(*event);
+  if (event->character_code != 0) return std::string(1, static_cast<char>(event->character_code));
+  return std::string{'\0', static_cast<char>(event->scan_code)};
 }
 
 void Console::Play(std::string_view music) {

@@ -42,9 +42,6 @@ constexpr bool IsClick(const KeyEvent& event) {
   return event.kind == KeyKind::kClick || event.kind == KeyKind::kDoubleClick;
 }
 
-// A key as the statement-level read gives it: one character, or 0 and the scan code.
-std::string KeyText(const KeyEvent& event);
-
 // Writes cells at a position in linear order that advances one cell per cell
 // written. Cells outside the screen are dropped.
 class CellWriter {

@@ -204,7 +204,7 @@ class FieldEditor {
     if (IsClick(event)) return Click(event);
     console_.TakeKeyEvent();
     if (event.kind != KeyKind::kTyped) return Flow::kStay;  // the wheel
-    return HandleKey(KeyText(event));
+    return HandleKey(event);
   }
 
   // --- Mouse ------------------------------------------------------------------------
@@ -267,12 +267,10 @@ class FieldEditor {
 
   // --- Keys -----------------------------------------------------------------------
 
-  Flow HandleKey(const std::string& key) {
-    if (key.size() == 2) return HandleExtendedKey(static_cast<std::uint8_t>(key[1]));
-    if (key.size() != 1) return Flow::kStay;
-    const auto code = static_cast<std::uint8_t>(key[0]);
-    if (code < 32) return HandleControlKey(code);
-    return TypeCharacter(code);
+  Flow HandleKey(const KeyEvent& key) {
+    if (key.character_code == 0) return HandleExtendedKey(key.scan_code);
+    if (key.character_code < 32) return HandleControlKey(key.character_code);
+    return TypeCharacter(key.character_code);
   }
 
   Flow HandleExtendedKey(std::uint8_t scan_code) {
