@@ -322,7 +322,7 @@ void TerminalHost::TakeReplies() {
     modes_.keyboard_protocol = true;
     if (set_up_ && !keyboard_pushed_) {
       keyboard_pushed_ = true;
-      Send(KeyboardProtocolPush());
+      Send(kKeyboardProtocolPush);
     }
   }
 }

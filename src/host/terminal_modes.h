@@ -22,8 +22,10 @@ struct TerminalModes {
 std::string ModesOn(const TerminalModes& modes);
 std::string ModesOff(const TerminalModes& modes);
 
-// What turns the keyboard protocol on alone, once the other modes are on.
-std::string KeyboardProtocolPush();
+// What turns the keyboard protocol on alone, once the other modes are on:
+// pushes flag 1 (disambiguate: ESC and modified keys as CSI ... u) onto the
+// terminal's stack of keyboard modes.
+constexpr std::string_view kKeyboardProtocolPush = "\x1b[>1u";
 
 // Asks for the keyboard protocol's flags, then for the primary device
 // attributes, which every terminal answers: a terminal that answers the
