@@ -218,6 +218,15 @@ void Expect(std::optional<Clock::time_point> arrived, const std::string& what) {
   if (!arrived) throw std::runtime_error("timed out waiting for " + what);
 }
 
+// From the main screen, SPACE opens a new, empty composer, ready for keys.
+void ComposerFromMainScreen(Session& jotbox) {
+  jotbox.Settle(50ms);
+  jotbox.Mark();
+  jotbox.Send(" ");
+  Expect(jotbox.WaitForText("Post Your Note", kScreenTimeout), "the composer");
+  jotbox.Settle(100ms);
+}
+
 // The program through its splash and title screen to the composer, ready for keys.
 void OpenComposer(Session& jotbox) {
   jotbox.Settle(300ms);  // the splash, which waits for a key
@@ -227,23 +236,15 @@ void OpenComposer(Session& jotbox) {
   jotbox.Mark();
   jotbox.Send("latency\r");
   Expect(jotbox.WaitForText("Post Note", kScreenTimeout), "the main screen");
-  jotbox.Settle(50ms);
-  jotbox.Mark();
-  jotbox.Send(" ");
-  Expect(jotbox.WaitForText("Post Your Note", kScreenTimeout), "the composer");
-  jotbox.Settle(100ms);
+  ComposerFromMainScreen(jotbox);
 }
 
-// ESC saves the note; SPACE opens a new, empty composer.
+// ESC saves the note, and a new composer opens.
 void ReopenComposer(Session& jotbox) {
   jotbox.Mark();
   jotbox.Send("\x1b");
   Expect(jotbox.WaitForText("Post Note", kScreenTimeout), "the main screen after saving");
-  jotbox.Settle(50ms);
-  jotbox.Mark();
-  jotbox.Send(" ");
-  Expect(jotbox.WaitForText("Post Your Note", kScreenTimeout), "the composer");
-  jotbox.Settle(100ms);
+  ComposerFromMainScreen(jotbox);
 }
 
 void NewNanoLine(Session& nano) {

@@ -126,6 +126,16 @@ class TerminalHostTest : public ::testing::Test {
     return codes;
   }
 
+  // Why the program ends while the keys are collected; none when it does not.
+  std::optional<EndReason> EndReasonOfCollecting(std::deque<KeyEvent>& keys) {
+    try {
+      host_->CollectKeys(keys);
+    } catch (const ProgramEnd& end) {
+      return end.reason;
+    }
+    return std::nullopt;
+  }
+
   PseudoTerminal terminal_;
   SignalPipe signals_;
   std::optional<TerminalHost> host_;
@@ -171,13 +181,7 @@ TEST_F(TerminalHostTest, ATypedCtrlCEndsAsAnInterruptAPastedOneIsDropped) {
   host_->CollectKeys(keys);
   EXPECT_EQ(keys, (std::deque<KeyEvent>{PastedCharacter('a'), PastedCharacter('b'), PastedCharacter('c')}));
   terminal_.Type("x\x03y");
-  std::optional<EndReason> reason;
-  try {
-    host_->CollectKeys(keys);
-  } catch (const ProgramEnd& end) {
-    reason = end.reason;
-  }
-  EXPECT_EQ(reason, EndReason::kInterrupt);
+  EXPECT_EQ(EndReasonOfCollecting(keys), EndReason::kInterrupt);
 }
 
 TEST(TerminalHostSignalCharacterTest, TheTerminalsOwnInterruptCharacterIsTheOne) {
@@ -252,13 +256,7 @@ TEST_F(TerminalHostTest, ACtrlCTypedWhileTheTerminalIsTooSmallStillInterrupts) {
   terminal_.Resize(20, 60);
   terminal_.Type("d\x03");
   std::deque<KeyEvent> keys;
-  std::optional<EndReason> reason;
-  try {
-    host_->CollectKeys(keys);
-  } catch (const ProgramEnd& end) {
-    reason = end.reason;
-  }
-  EXPECT_EQ(reason, EndReason::kInterrupt);
+  EXPECT_EQ(EndReasonOfCollecting(keys), EndReason::kInterrupt);
   EXPECT_TRUE(keys.empty());
 }
 

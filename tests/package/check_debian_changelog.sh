@@ -8,10 +8,7 @@
 # Usage: check_debian_changelog.sh <source dir> <project version>
 set -euo pipefail
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/common.sh"
 
 [[ $# -eq 2 ]] || fail "usage: $0 <source dir> <project version>"
 source_dir=$1

@@ -7,10 +7,7 @@
 # Usage: check_install.sh <build dir> <source dir>
 set -euo pipefail
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/common.sh"
 
 [[ $# -eq 2 ]] || fail "usage: $0 <build dir> <source dir>"
 build_dir=$1

@@ -10,11 +10,7 @@
 # Usage: check_package.sh <build dir>
 set -euo pipefail
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-step() { echo "== $*"; }
+. "$(dirname "$0")/common.sh"
 
 [[ $# -eq 1 ]] || fail "usage: $0 <build dir>"
 build_dir=$(cd "$1" && pwd)

@@ -9,11 +9,7 @@
 # Usage: check_source_tarball.sh <build dir> <source dir>
 set -euo pipefail
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-step() { echo "== $*"; }
+. "$(dirname "$0")/common.sh"
 
 [[ $# -eq 2 ]] || fail "usage: $0 <build dir> <source dir>"
 build_dir=$(cd "$1" && pwd)
