@@ -12,7 +12,7 @@
 
 #include <termios.h>
 
-#include "console/program_end.h"
+#include "console/device/program_end.h"
 #include "host/signal_ignored.h"
 #include "host/terminal_locale.h"
 
