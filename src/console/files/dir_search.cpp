@@ -1,21 +1,13 @@
-// The directory primitives and the listing text of a file.
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <limits>
+#include "console/files/dir_search.h"
 
-#include "console/files/dos_errors.h"
-#include "console/files/file_services.h"
+#include <algorithm>
+
 #include "console/text/text_format.h"
 
 namespace jotbox {
 
 namespace {
 
-// The longest name an 8.3 file system can hold, and the name field of a
-// listing can give back.
-constexpr std::size_t kMaxFoundNameLength = 12;
-constexpr std::size_t kEntryWidth = 37;
 constexpr std::int64_t kLargestShownSize = 99'999'999;
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -123,83 +115,6 @@ std::string DirEntryText(std::string_view name, std::int64_t size, const struct 
   text.replace(31, time.size(), time);
   text[36] = hour < 12 ? 'a' : 'p';
   return text;
-}
-
-// --- Directory primitives ---------------------------------------------------------------
-
-// Every file that matches the search pattern in file_name_buffer_, in natural
-// order of the names: a directory read on this system comes back in no useful
-// order, and notes are to be seen in the order they were numbered.
-FileServices::Search FileServices::SearchMatchingFiles() {
-  const std::size_t slash = file_name_buffer_.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : file_name_buffer_.substr(0, slash + 1);
-  const std::string pattern = slash == std::string::npos ? file_name_buffer_ : file_name_buffer_.substr(slash + 1);
-  // A name that ends in a blank could not be told from the same name without
-  // it once the listing's name field is read back, so it is not listed.
-  const auto wanted = [&](std::string_view name) {
-    return name.size() <= kMaxFoundNameLength && !name.empty() && name.back() != ' ' &&
-           MatchesSpecification(pattern, name);
-  };
-  std::vector<FolderEntry> files;
-  const Request request = GuardedDosCall([&] {
-    FolderListing listing = file_system_.ListFolder(directory, wanted);
-    // Links, like folders or any other kind of entry, are never found.
-    std::erase_if(listing.entries,
-                  [](const FolderEntry& entry) { return entry.status.kind != EntryKind::kRegularFile; });
-    files = std::move(listing.entries);
-    // A directory that is not there is a path that is not found.
-    const int error = (!listing.opened && listing.error == ENOENT) ? ENOTDIR : listing.error;
-    return FileSystemResult{static_cast<std::int64_t>(files.size()), error};
-  });
-  if (request.outcome == Outcome::kDeviceError) return Search{Outcome::kDeviceError, DosCode::kNoError, {}};
-  if (files.empty()) {
-    const DosCode code = request.outcome == Outcome::kFailed ? request.code : DosCode::kNoMoreFiles;
-    return Search{Outcome::kFailed, code, {}};
-  }
-  // A failure after the first match only ends the search.
-  return Search{Outcome::kDone, DosCode::kNoError, std::move(files)};
-}
-
-std::int16_t FileServices::CountMatchingFiles(std::string_view pattern) {
-  BeginFileCall();
-  if (!TakeFileName(pattern)) return 0;
-  const Search search = SearchMatchingFiles();
-  if (search.outcome == Outcome::kDeviceError) return 0;
-  if (search.outcome == Outcome::kFailed) {
-    // Nothing found is a count of 0, not an error.
-    if (search.code != DosCode::kFileNotFound && search.code != DosCode::kNoMoreFiles) FailWith(search.code);
-    return 0;
-  }
-  return static_cast<std::int16_t>(
-      std::min<std::size_t>(search.files.size(), std::numeric_limits<std::int16_t>::max()));
-}
-
-void FileServices::ListMatchingFiles(StringArray& list) {
-  std::vector<FileIdentity> identities;
-  ListMatchingFiles(list, identities);
-}
-
-void FileServices::ListMatchingFiles(StringArray& list, std::vector<FileIdentity>& identities) {
-  BeginFileCall();
-  identities.clear();
-  if (!list.contains(0)) return FailWith(DosCode::kBadFileName);
-  if (!TakeFileName(list[0])) return;
-  Search search = SearchMatchingFiles();
-  if (search.outcome == Outcome::kDeviceError) return;
-  if (search.outcome == Outcome::kFailed) return FailWith(search.code);
-  std::vector<FolderEntry> files = std::move(search.files);
-  std::stable_sort(files.begin(), files.end(),
-                   [](const FolderEntry& a, const FolderEntry& b) { return NaturalLess(a.name, b.name); });
-  int index = 1;
-  for (const FolderEntry& file : files) {
-    // An element that cannot take the text, or none left (a file appeared
-    // after the count), ends the listing.
-    if (!list.contains(index) || list[index].size() < kEntryWidth) return FailWith(DosCode::kTooShortOrZero);
-    const FileIdentity& identity = file.status.identity;
-    list[index].replace(0, kEntryWidth, DirEntryText(file.name, identity.size, file.status.local_modified));
-    identities.push_back(identity);
-    ++index;
-  }
 }
 
 }  // namespace jotbox

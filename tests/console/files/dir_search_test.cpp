@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/files/dir_search.h"
 #include "console/files/file_services.h"
 #include "host/posix_file_system.h"
 #include "support/case_names.h"
