@@ -5,7 +5,7 @@
 #include <bitset>
 #include <cstring>
 
-#include "console/cp437.h"
+#include "console/text/cp437.h"
 #include "host/too_small_message.h"
 
 namespace jotbox {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "console/types.h"
+#include "console/device/types.h"
 #include "host/glyph_encoding.h"
 #include "host/terminal_capabilities.h"
 

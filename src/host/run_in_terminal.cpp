@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "console/program_end.h"
+#include "console/device/program_end.h"
 #include "host/signal_ignored.h"
 #include "host/signal_inbox.h"
 #include "host/terminal_host.h"

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "console/host.h"
+#include "console/device/host.h"
 #include "host/terminal_modes.h"
 
 namespace jotbox {

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "console/program_end.h"
+#include "console/device/program_end.h"
 #include "host/terminal.h"
 
 namespace jotbox {

@@ -8,8 +8,8 @@
 #include <deque>
 #include <span>
 
-#include "console/host.h"
-#include "console/program_end.h"
+#include "console/device/host.h"
+#include "console/device/program_end.h"
 #include "host/key_decoder.h"
 #include "host/printer.h"
 #include "host/program_modes.h"

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "console/boxes.h"
-#include "console/cp437.h"
-#include "console/error_messages.h"
-#include "console/file_statements.h"
-#include "console/program_end.h"
-#include "console/string_array.h"
-#include "console/text_format.h"
+#include "console/device/boxes.h"
+#include "console/device/program_end.h"
+#include "console/device/string_array.h"
+#include "console/files/error_messages.h"
+#include "console/files/file_statements.h"
+#include "console/text/cp437.h"
+#include "console/text/text_format.h"
 #include "loader/fast_file.h"
 #include "notes/note_file.h"
 #include "widgets/drawn_texts.h"

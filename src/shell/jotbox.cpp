@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "console/boxes.h"
+#include "console/device/boxes.h"
 #include "notes/browser.h"
 #include "notes/composer.h"
 #include "widgets/color_chooser.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "console/boxes.h"
+#include "console/device/boxes.h"
 
 namespace jotbox {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "console/console.h"
+#include "console/device/console.h"
 
 namespace jotbox {
 

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/console.h"
+#include "console/device/console.h"
 #include "host/run_in_terminal.h"
 
 namespace jotbox {

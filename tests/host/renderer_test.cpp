@@ -5,8 +5,8 @@
 #include <array>
 #include <random>
 
-#include "console/console.h"
-#include "console/cp437.h"
+#include "console/device/console.h"
+#include "console/text/cp437.h"
 #include "host/posix_file_system.h"
 #include "host/terminal_capabilities.h"
 #include "shell/jotbox.h"
