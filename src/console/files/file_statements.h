@@ -19,7 +19,8 @@ namespace jotbox {
 ErrorNumber CreateFileWithLine(FileSystem& file_system, std::string_view name, std::string_view line);
 
 // Deletes the file; gives kNone or the error number (kFileNotFound when it
-// has gone, kPathFileAccessError for no permission, ...).
+// has gone, kPathFileAccessError for no permission, ...). Not reached: the
+// browser deletes a note only as listed, with ListedFileDeleter.
 ErrorNumber DeleteNamedFile(FileSystem& file_system, std::string_view name);
 
 struct ListedDeletion {
