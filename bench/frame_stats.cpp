@@ -1,6 +1,6 @@
 #include "frame_stats.h"
 
-#include "console/cp437.h"
+#include "console/text/cp437.h"
 
 namespace jotbox::bench {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "console/types.h"
+#include "console/device/types.h"
 #include "host/renderer.h"
 
 namespace jotbox::bench {

@@ -12,9 +12,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/console.h"
-#include "console/file_services.h"
-#include "console/string_array.h"
+#include "console/device/console.h"
+#include "console/device/string_array.h"
+#include "console/files/file_services.h"
 #include "host/posix_file_system.h"
 #include "host/renderer.h"
 #include "host/terminal_capabilities.h"

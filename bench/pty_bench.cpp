@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/cp437.h"
+#include "console/text/cp437.h"
 #include "frame_stats.h"
 #include "host/renderer.h"
 #include "host/terminal_capabilities.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <optional>
 
-#include "console/console.h"
+#include "console/device/console.h"
 #include "host/posix_file_system.h"
 #include "shell/jotbox.h"
 #include "support/test_host.h"

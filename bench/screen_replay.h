@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/types.h"
+#include "console/device/types.h"
 
 namespace jotbox::bench {
 

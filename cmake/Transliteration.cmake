@@ -16,7 +16,7 @@ foreach(source ${JOTBOX_UNICODE_DATA} ${JOTBOX_GRAPHEME_BREAK} ${JOTBOX_TRANSLIT
 endforeach()
 file(GLOB JOTBOX_TRANSLIT_FILES ${JOTBOX_TRANSLIT_DIR}/translit_*)
 
-add_executable(jotbox_make_transliteration_table tools/make_transliteration_table.cpp src/console/cp437.cpp)
+add_executable(jotbox_make_transliteration_table tools/make_transliteration_table.cpp src/console/text/cp437.cpp)
 # A build tool: the language and the warnings, never the sanitizers.
 target_compile_features(jotbox_make_transliteration_table PRIVATE cxx_std_20)
 target_compile_options(jotbox_make_transliteration_table PRIVATE -Wall -Wextra $<$<BOOL:${JOTBOX_WERROR}>:-Werror>)

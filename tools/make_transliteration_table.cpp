@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/transliteration.h"
+#include "console/text/cp437.h"
+#include "console/text/transliteration.h"
 
 namespace {
 

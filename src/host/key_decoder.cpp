@@ -5,8 +5,8 @@
 #include <cstring>
 #include <utility>
 
-#include "console/cp437.h"
-#include "console/transliteration.h"
+#include "console/text/cp437.h"
+#include "console/text/transliteration.h"
 
 namespace jotbox {
 

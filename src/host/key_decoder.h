@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/transliteration.h"
-#include "console/types.h"
+#include "console/device/types.h"
+#include "console/text/transliteration.h"
 
 namespace jotbox {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/file_system.h"
+#include "console/files/file_system.h"
 
 namespace jotbox {
 

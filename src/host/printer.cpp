@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "console/cp437.h"
+#include "console/text/cp437.h"
 #include "host/retry_on_interrupt.h"
 #include "host/signal_ignored.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/host.h"
+#include "console/device/host.h"
 #include "host/wait.h"
 
 namespace jotbox {

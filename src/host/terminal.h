@@ -13,7 +13,7 @@
 
 #include <termios.h>
 
-#include "console/types.h"
+#include "console/device/types.h"
 #include "host/wait.h"
 
 namespace jotbox {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/types.h"
+#include "console/device/types.h"
 #include "host/glyph_encoding.h"
 #include "host/key_decoder.h"
 

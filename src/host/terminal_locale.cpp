@@ -8,7 +8,7 @@
 
 #include <langinfo.h>
 
-#include "console/cp437.h"
+#include "console/text/cp437.h"
 
 namespace jotbox {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "console/types.h"
+#include "console/device/types.h"
 
 namespace jotbox {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "console/types.h"
+#include "console/device/types.h"
 
 namespace jotbox {
 

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
-#include "console/error_numbers.h"
-#include "console/file_services.h"
-#include "console/file_system.h"
-#include "console/string_array.h"
+#include "console/device/console.h"
+#include "console/device/string_array.h"
+#include "console/files/error_numbers.h"
+#include "console/files/file_services.h"
+#include "console/files/file_system.h"
 
 namespace jotbox {
 

@@ -1,6 +1,6 @@
 #include "loader/str_rest.h"
 
-#include "console/scanners.h"
+#include "console/files/scanners.h"
 
 namespace jotbox {
 

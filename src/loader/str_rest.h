@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <span>
 
-#include "console/console.h"
-#include "console/file_error_state.h"
-#include "console/string_array.h"
+#include "console/device/console.h"
+#include "console/device/string_array.h"
+#include "console/files/file_error_state.h"
 
 namespace jotbox {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "console/console.h"
-#include "console/file_services.h"
+#include "console/device/console.h"
+#include "console/files/file_services.h"
 #include "widgets/pick_list.h"
 
 namespace jotbox {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "console/boxes.h"
-#include "console/program_end.h"
+#include "console/device/boxes.h"
+#include "console/device/program_end.h"
 #include "notes/note_file.h"
 #include "widgets/field_editor.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "console/console.h"
-#include "console/file_services.h"
+#include "console/device/console.h"
+#include "console/files/file_services.h"
 
 namespace jotbox {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "console/cp437.h"
-#include "console/error_messages.h"
-#include "console/file_statements.h"
-#include "console/text_format.h"
+#include "console/files/error_messages.h"
+#include "console/files/file_statements.h"
+#include "console/text/cp437.h"
+#include "console/text/text_format.h"
 
 namespace jotbox {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
-#include "console/error_numbers.h"
-#include "console/file_services.h"
-#include "console/file_system.h"
+#include "console/device/console.h"
+#include "console/files/error_numbers.h"
+#include "console/files/file_services.h"
+#include "console/files/file_system.h"
 
 namespace jotbox {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/program_end.h"
+#include "console/device/program_end.h"
 #include "shell/version.h"
 
 namespace jotbox {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "console/console.h"
-#include "console/file_services.h"
-#include "console/file_system.h"
+#include "console/device/console.h"
+#include "console/files/file_services.h"
+#include "console/files/file_system.h"
 #include "widgets/pick_list.h"
 
 namespace jotbox {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "console/console.h"
+#include "console/device/console.h"
 
 namespace jotbox {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "console/boxes.h"
-#include "console/key_codes.h"
+#include "console/device/boxes.h"
+#include "console/device/key_codes.h"
 
 namespace jotbox {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "console/console.h"
+#include "console/device/console.h"
 
 namespace jotbox {
 

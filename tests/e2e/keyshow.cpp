@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "console/console.h"
-#include "host/terminal_host.h"
+#include "console/device/console.h"
+#include "host/run_in_terminal.h"
 
 namespace jotbox {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "console/cp437.h"
+#include "console/text/cp437.h"
 #include "host/renderer.h"
 #include "support/ansi_screen.h"
 #include "support/ansi_terminal.h"

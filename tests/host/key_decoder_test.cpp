@@ -1,6 +1,6 @@
 #include "host/key_decoder.h"
 
-#include "console/cp437.h"
+#include "console/text/cp437.h"
 #include "host/terminal_capabilities.h"
 
 #include <gtest/gtest.h>

@@ -19,7 +19,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "console/program_end.h"
+#include "console/device/program_end.h"
 #include "support/pseudo_terminal_pair.h"
 #include "support/stand_in_lp.h"
 

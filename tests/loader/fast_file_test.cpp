@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/file_services.h"
+#include "console/device/console.h"
+#include "console/files/file_services.h"
 #include "host/posix_file_system.h"
 #include "loader/fast_file.h"
 #include "support/failing_file_system.h"

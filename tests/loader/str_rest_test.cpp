@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "console/device/console.h"
 #include "loader/str_rest.h"
 #include "support/test_host.h"
 

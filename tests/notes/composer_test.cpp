@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/file_services.h"
-#include "console/program_end.h"
+#include "console/device/console.h"
+#include "console/device/program_end.h"
+#include "console/files/file_services.h"
 #include "host/posix_file_system.h"
 #include "notes/note_file.h"
 #include "support/file_test_support.h"

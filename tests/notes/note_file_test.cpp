@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/file_services.h"
+#include "console/files/file_services.h"
+#include "console/text/cp437.h"
 #include "host/posix_file_system.h"
 #include "support/failing_file_system.h"
 #include "support/file_test_support.h"

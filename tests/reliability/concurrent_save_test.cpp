@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/file_services.h"
-#include "console/program_end.h"
+#include "console/device/console.h"
+#include "console/device/program_end.h"
+#include "console/files/file_services.h"
 #include "host/posix_file_system.h"
 #include "notes/composer.h"
 #include "notes/note_file.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "console/program_end.h"
+#include "console/device/program_end.h"
 #include "support/file_test_support.h"
 #include "support/pty_session.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/program_end.h"
+#include "console/device/program_end.h"
 #include "support/file_test_support.h"
 #include "support/pty_session.h"
 #include "support/stand_in_lp.h"

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "console/program_end.h"
+#include "console/device/program_end.h"
 #include "support/file_test_support.h"
 #include "support/pty_session.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/file_services.h"
-#include "console/scanners.h"
-#include "console/string_array.h"
+#include "console/device/console.h"
+#include "console/device/string_array.h"
+#include "console/files/file_services.h"
+#include "console/files/scanners.h"
 #include "host/posix_file_system.h"
 #include "loader/fast_file.h"
 #include "support/file_test_support.h"

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/console.h"
-#include "console/file_services.h"
+#include "console/device/console.h"
+#include "console/files/file_services.h"
 #include "host/posix_file_system.h"
 #include "notes/browser.h"
 #include "support/file_test_support.h"

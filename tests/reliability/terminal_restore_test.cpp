@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "console/program_end.h"
+#include "console/device/program_end.h"
 #include "support/file_test_support.h"
 #include "support/output_frames.h"
 #include "support/pty_session.h"

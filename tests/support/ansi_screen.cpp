@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "console/cp437.h"
+#include "console/text/cp437.h"
 
 namespace jotbox::testing {
 

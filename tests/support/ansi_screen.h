@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/types.h"
+#include "console/device/types.h"
 #include "host/renderer.h"
 
 namespace jotbox::testing {

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/file_system.h"
+#include "console/files/file_system.h"
 
 namespace jotbox::testing {
 

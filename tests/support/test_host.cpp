@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "console/cp437.h"
+#include "console/text/cp437.h"
 
 namespace jotbox::testing {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/host.h"
-#include "console/program_end.h"
+#include "console/device/console.h"
+#include "console/device/host.h"
+#include "console/device/program_end.h"
 
 namespace jotbox::testing {
 

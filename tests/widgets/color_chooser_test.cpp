@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "console/console.h"
+#include "console/device/console.h"
 #include "support/case_names.h"
 #include "support/test_host.h"
 

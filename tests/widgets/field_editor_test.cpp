@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "console/device/console.h"
 #include "support/test_host.h"
 
 namespace jotbox {

@@ -1,0 +1,359 @@
+#include "console/device/console.h"
+
+#include <algorithm>
+
+#include "console/device/boxes.h"
+#include "console/device/program_end.h"
+#include "console/device/splash_image.h"
+#include "console/text/music_string.h"
+#include "console/text/printed_lines.h"
+
+namespace jotbox {
+
+namespace {
+
+bool KeepsAttributes(std::int16_t attribute) { return LowByte(attribute) == kKeepAttributes; }
+
+std::uint8_t SplashAttribute(std::uint8_t stored, std::int16_t mode) {
+  const int a = stored;
+  const int f = a & 7;
+  switch (mode) {
+    case 1: return static_cast<std::uint8_t>((a & 0x8F) | 0x07);
+    case 2: return static_cast<std::uint8_t>((a | 0x70) & 0xF8);
+    case 3: return static_cast<std::uint8_t>(f != 0 ? ((a & 0x8F) | 0x07) : (a | 0x70));
+    case 4: return static_cast<std::uint8_t>(f == 7 ? (a & 0x8F) : ((a | 0x70) & 0xF8));
+    default: return stored;
+  }
+}
+
+}  // namespace
+
+// --- Ticks -------------------------------------------------------------------
+
+std::int64_t TickIndexAt(MonoTime time) {
+  const __int128 ns = time.count();
+  return static_cast<std::int64_t>(ns * kTimerHz / (static_cast<__int128>(kTimerPeriodsPerTick) * 1'000'000'000));
+}
+
+MonoTime TickBoundaryTime(std::int64_t tick_index) {
+  const __int128 numerator = static_cast<__int128>(tick_index) * kTimerPeriodsPerTick * 1'000'000'000;
+  const __int128 ns = (numerator + kTimerHz - 1) / kTimerHz;  // first instant of the tick
+  return MonoTime(static_cast<std::int64_t>(ns));
+}
+
+// --- Cell writer ---------------------------------------------------------------
+
+void CellWriter::WriteCell(std::uint8_t character, std::uint8_t attribute) {
+  console_.StoreCell(position_++, character, attribute);
+}
+
+void CellWriter::WriteCharacter(std::uint8_t character) { console_.StoreCell(position_++, character, std::nullopt); }
+
+void CellWriter::WriteRun(std::string_view text, int count, std::uint8_t attribute) {
+  if (text.empty()) return;
+  for (int i = 0; i < count; ++i) {
+    const auto character = static_cast<std::uint8_t>(text[static_cast<std::size_t>(i) % text.size()]);
+    WriteCell(character, attribute);
+  }
+}
+
+void CellWriter::FillRun(std::uint8_t character, std::uint8_t attribute, int count) {
+  for (int i = 0; i < count; ++i) WriteCell(character, attribute);
+}
+
+// --- Console -----------------------------------------------------------------------
+
+Console::Console(Host& host) : host_(host), display_kind_(host.GetDisplayKind()) {}
+
+Cell Console::CellAt(int row, int column) const {
+  const int n = CellNumber(row, column);
+  if (n < 0 || n >= kCellCount) return Cell{};
+  return video_[static_cast<std::size_t>(n)];
+}
+
+CellWriter Console::WriterAt(int row, int column) { return CellWriter(*this, CellNumber(row, column)); }
+
+void Console::PutCell(int row, int column, std::uint8_t character, std::optional<std::uint8_t> attribute) {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) return;
+  StoreCell(CellNumber(row, column), character, attribute);
+}
+
+void Console::StoreCell(int cell_number, std::uint8_t character, std::optional<std::uint8_t> attribute) {
+  if (cell_number < 0 || cell_number >= kCellCount) return;  // off the screen: clipped
+  Cell& cell = video_[static_cast<std::size_t>(cell_number)];
+  cell.character = character;
+  if (attribute) cell.attribute = *attribute;
+}
+
+void Console::PrintAt(std::string_view text, std::int16_t row, std::int16_t column, std::int16_t attribute) {
+  // A start off the screen is dropped whole rather than wrapped onto it.
+  if (text.empty() || row < 1 || row > kRows || column < 1 || column > kColumns) return;
+  CellWriter writer = WriterAt(row, column);
+  if (KeepsAttributes(attribute)) {
+    for (char c : text) writer.WriteCharacter(static_cast<std::uint8_t>(c));
+  } else {
+    writer.WriteRun(text, static_cast<int>(text.size()), LowByte(attribute));
+  }
+}
+
+void Console::PrintAtCursor(std::string_view text, std::int16_t attribute) {
+  PrintAt(text, cursor_.row, cursor_.column, attribute);
+}
+
+void Console::DrawBox(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right, std::int16_t style,
+                      std::int16_t attribute) {
+  const BoxCharacters box = BoxStyle(style);
+  const std::optional<std::uint8_t> attr =
+      KeepsAttributes(attribute) ? std::nullopt : std::optional<std::uint8_t>(LowByte(attribute));
+  auto put_clipped = [&](int row, int column, std::uint8_t character) { PutCell(row, column, character, attr); };
+  put_clipped(top, left, box.top_left);
+  for (int c = left + 1; c <= right - 1; ++c) put_clipped(top, c, box.horizontal);
+  put_clipped(top, right, box.top_right);
+  for (int r = top + 1; r <= bottom - 1; ++r) {
+    put_clipped(r, left, box.vertical);
+    put_clipped(r, right, box.vertical);
+  }
+  put_clipped(bottom, left, box.bottom_left);
+  for (int c = left + 1; c <= right - 1; ++c) put_clipped(bottom, c, box.horizontal);
+  put_clipped(bottom, right, box.bottom_right);
+}
+
+void Console::PaintBox(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right,
+                       std::int16_t attribute) {
+  const std::uint8_t attr = LowByte(attribute);
+  for (int r = std::max<int>(top, 1); r <= std::min<int>(bottom, kRows); ++r) {
+    for (int c = std::max<int>(left, 1); c <= std::min<int>(right, kColumns); ++c) {
+      video_[static_cast<std::size_t>(CellNumber(r, c))].attribute = attr;
+    }
+  }
+}
+
+void Console::CopyScreenText(std::int16_t row, std::int16_t column, std::string& text) const {
+  const int start = CellNumber(row, column);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int n = start + static_cast<int>(i);
+    text[i] = (n >= 0 && n < kCellCount) ? static_cast<char>(video_[static_cast<std::size_t>(n)].character) : ' ';
+  }
+}
+
+void Console::DrawSplashScreen(std::int16_t mode) { DrawScreenImage(SplashImage(), mode); }
+
+void Console::DrawScreenImage(std::span<const std::uint8_t> image, std::int16_t mode) {
+  if (image.size() < 4) return;
+  const int top = image[0], left = image[1], bottom = image[2], right = image[3];
+  std::size_t next = 4;
+  int run_left = 0;  // cells still to come from the current run record
+  Cell run_cell{};
+  for (int r = top; r <= bottom; ++r) {
+    CellWriter writer = WriterAt(r, left);
+    for (int c = left; c <= right; ++c) {
+      Cell cell{};
+      if (run_left > 0) {
+        cell = run_cell;
+        --run_left;
+      } else if (next + 1 < image.size() && image[next] == 7 && next + 3 < image.size()) {
+        run_cell = Cell{image[next + 2], image[next + 3]};
+        run_left = image[next + 1];  // count N stands for N + 1 cells; this is the first
+        cell = run_cell;
+        next += 4;
+      } else if (next + 1 < image.size()) {
+        cell = Cell{image[next], image[next + 1]};
+        next += 2;
+      }
+      writer.WriteCell(cell.character, SplashAttribute(cell.attribute, mode));
+    }
+  }
+}
+
+// --- Keyboard and timing -----------------------------------------------------------
+
+void Console::CollectKeys() {
+  host_.CollectKeys(keys_);
+  DropUnpairedDoubleClicks();
+}
+
+void Console::DropUnpairedDoubleClicks() {
+  auto pairs_with_last_click = [this](const KeyEvent& event) {
+    return last_click_ && last_click_->row == event.row && last_click_->column == event.column;
+  };
+  while (!keys_.empty() && keys_.front().kind == KeyKind::kDoubleClick && !pairs_with_last_click(keys_.front())) {
+    keys_.pop_front();
+  }
+}
+
+KeyEvent Console::TakeFront() {
+  const KeyEvent event = keys_.front();
+  keys_.pop_front();
+  if (IsClick(event)) last_click_ = event;
+  return event;
+}
+
+std::size_t Console::KeysWaiting() {
+  CollectKeys();
+  return keys_.size();
+}
+
+void Console::Present() { host_.Present(video_, cursor_); }
+
+void Console::SleepUntil(std::optional<MonoTime> deadline) {
+  CollectKeys();  // what has arrived is in the buffer, so the host sleeps for what is to come
+  Present();
+  host_.SleepUntil(deadline);
+}
+
+std::int16_t Console::PeekKey() {
+  CollectKeys();
+  if (keys_.empty()) return 0;
+  return KeyCodeOf(keys_.front());
+}
+
+void Console::FlushKeyboard() {
+  CollectKeys();
+  keys_.clear();
+  host_.DiscardPendingKeys();
+}
+
+void Console::WaitForKey() {
+  CollectKeys();
+  while (keys_.empty()) {
+    SleepUntil(std::nullopt);
+    CollectKeys();
+  }
+}
+
+bool Console::WaitForKeyFor(std::chrono::nanoseconds timeout) {
+  const MonoTime deadline = host_.Now() + timeout;
+  CollectKeys();
+  while (keys_.empty() && host_.Now() < deadline) {
+    SleepUntil(deadline);
+    CollectKeys();
+  }
+  return !keys_.empty();
+}
+
+KeyEvent Console::ReadKeyEvent() {
+  WaitForKey();
+  return TakeFront();
+}
+
+std::optional<KeyEvent> Console::PeekKeyEvent() {
+  CollectKeys();
+  if (keys_.empty()) return std::nullopt;
+  return keys_.front();
+}
+
+std::optional<KeyEvent> Console::TakeKeyEvent() {
+  // The host is asked only when nothing waits: what it adds goes behind the
+  // event taken, and asking once per event is what a paste of many costs.
+  if (keys_.empty()) {
+    CollectKeys();
+  } else {
+    DropUnpairedDoubleClicks();
+  }
+  if (keys_.empty()) return std::nullopt;
+  return TakeFront();
+}
+
+std::int16_t Console::AwaitKey() {
+  // Keys the terminal has received but not handed over yet were pressed
+  // before the call too.
+  FlushKeyboard();
+  for (;;) {
+    const KeyEvent event = ReadKeyEvent();
+    if (IsKeyPress(event)) return KeyCodeOf(event);
+  }
+}
+
+void Console::WaitTicks(std::int16_t count) {
+  if (count <= 0) return;
+  const std::int64_t target = TickIndexAt(host_.Now()) + count;
+  const MonoTime deadline = TickBoundaryTime(target);
+  while (host_.Now() < deadline) SleepUntil(deadline);
+  CollectKeys();
+}
+
+// --- Statements ----------------------------------------------------------------------
+
+void Console::ClearScreen() {
+  for (Cell& cell : video_) cell = kBlankCell;
+  last_click_.reset();  // a new screen: no double click pairs with a click of the old one
+  cursor_.row = 1;
+  cursor_.column = 1;
+}
+
+void Console::LocateCursor(std::int16_t row, std::int16_t column) {
+  cursor_.row = static_cast<std::int16_t>(std::clamp<int>(row, 1, kRows));
+  cursor_.column = static_cast<std::int16_t>(std::clamp<int>(column, 1, kColumns));
+}
+
+void Console::SetCursorShape(std::uint8_t first_scan_line, std::uint8_t last_scan_line) {
+  cursor_.first_scan_line = first_scan_line;
+  cursor_.last_scan_line = last_scan_line;
+}
+
+void Console::ScrollUpRows1To24() {
+  std::copy(video_.begin() + kColumns, video_.begin() + 24 * kColumns, video_.begin());
+  std::fill(video_.begin() + 23 * kColumns, video_.begin() + 24 * kColumns, kBlankCell);
+}
+
+void Console::PrintLine(std::string_view text) {
+  int row = cursor_.row;
+  int column = cursor_.column;
+  auto new_line = [&] {
+    column = 1;
+    if (row >= 24) {
+      ScrollUpRows1To24();
+      row = 24;
+    } else {
+      ++row;
+    }
+  };
+  for (char c : text) {
+    if (column > kColumns) new_line();
+    StoreCell(CellNumber(row, column), static_cast<std::uint8_t>(c), kNormalAttribute);
+    ++column;
+  }
+  new_line();
+  cursor_.row = static_cast<std::int16_t>(row);
+  cursor_.column = static_cast<std::int16_t>(column);
+}
+
+std::string Console::InKey() {
+  const std::optional<KeyEvent> event = TakeKeyEvent();
+  if (!event) return {};
+  if (event->character_code != 0) return std::string(1, static_cast<char>(event->character_code));
+  return std::string{'\0', static_cast<char>(event->scan_code)};
+}
+
+void Console::Play(std::string_view music) {
+  const std::vector<Tone> tune = ParseMusicString(music);
+  if (!tune.empty()) host_.Sound(tune);
+}
+
+DateTime Console::ReadDateTime() { return FormatDateTime(host_.GetWallTime()); }
+
+bool Console::PrintOnPrinter(std::string_view line) {
+  const std::vector<std::string> lines = PrintedLines(line);
+  // The screen shows what was drawn for the wait, and keys that came before
+  // the job stay ahead of those typed during it.
+  Present();
+  CollectKeys();
+  const PrintKeyHandler typed = [this](const KeyEvent& event) {
+    // An ESC of a paste is text, never the cancel.
+    if (event.kind == KeyKind::kTyped && KeyCodeOf(event) == key::kEscape) return true;
+    keys_.push_back(event);
+    return false;
+  };
+  const PrintResult result = host_.Print(lines, host_.Now() + kPrintTimeLimit, typed);
+  switch (result.outcome) {
+    case PrintOutcome::kPrinted: return true;
+    case PrintOutcome::kCancelled: return false;
+    case PrintOutcome::kTimedOut: EndProgram(kExitErrorStop, "Printer failure: Device timeout");
+    case PrintOutcome::kFailed: break;
+  }
+  EndProgram(kExitErrorStop, "Printer failure: " + result.failure);
+}
+
+void Console::EndProgram(int exit_status, std::string message) { throw ProgramEnd{exit_status, std::move(message)}; }
+
+}  // namespace jotbox
