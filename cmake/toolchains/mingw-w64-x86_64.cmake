@@ -1,8 +1,6 @@
 # Cross-builds jotbox.exe for 64-bit Windows on Linux with Debian's mingw-w64
 # (g++-mingw-w64-x86-64-posix: its C++ library has std::thread and the
-# time zones). The built programs run under wine64 where it is installed,
-# which is how the build runs its generators and the tests run the
-# Windows programs.
+# time zones).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -25,8 +23,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Whatever the build runs of its own (the transliteration table's generator,
-# GoogleTest's programs) runs under wine64 through one script: it makes the
+# The programs built (the tests, and the transliteration table's generator
+# when it is asked for) run under wine64 through one script: it makes the
 # Wine prefix once, keeps Wine's own messages out, and exits 77 (a skipped
 # test) where wine64 is missing.
 set(CMAKE_CROSSCOMPILING_EMULATOR bash ${CMAKE_CURRENT_LIST_DIR}/wine64.sh)
