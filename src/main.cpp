@@ -6,7 +6,7 @@
 #include "console/device/console.h"
 #include "console/device/program_end.h"
 #include "host/posix_file_system.h"
-#include "host/terminal_host.h"
+#include "host/run_in_terminal.h"
 #include "shell/command_line.h"
 #include "shell/jotbox.h"
 

@@ -12,27 +12,11 @@
 #include <string>
 
 #include "console/device/types.h"
+#include "host/cell_look.h"
 #include "host/glyph_encoding.h"
 #include "host/terminal_capabilities.h"
 
 namespace jotbox {
-
-// How one attribute looks on the terminal.
-struct CellLook {
-  std::int8_t foreground = -1;  // ANSI colour 0 to 15; -1 the terminal's own
-  std::int8_t background = -1;  // ANSI colour 0 to 7; -1 the terminal's own
-  bool bold = false;
-  bool underline = false;
-  bool blink = false;
-  bool reverse = false;
-  bool hidden = false;  // shown as a blank whatever the character
-  friend bool operator==(const CellLook&, const CellLook&) = default;
-};
-
-// In colour, the bright foregrounds are colours 8 to 15 on a terminal of 16
-// colours or more, bold on the others; monochrome, attributes look as a
-// monochrome adapter shows them.
-CellLook LookOf(std::uint8_t attribute, DisplayKind kind, int colour_count);
 
 class Renderer {
  public:

@@ -104,6 +104,8 @@ void JotBox::TitleScreen() {
   std::int16_t exit_code = 0;
   // Whichever way the editor is left, its text becomes the message. A paste
   // is one line here; what does not fit is said in a box between the frames.
+  // The F4 that asked for a new message may still wait: the editor reads it
+  // as a key that does nothing.
   FieldRules rules;
   rules.notice_top_row = 12;
   rules.notice_box_color = s.BoxColor;
@@ -146,7 +148,10 @@ void JotBox::MainScreen(const std::string& Text, std::int16_t Row) {
   DispatchKey(WaitingKeyCode(Row));
 }
 
-// The waiting key's code, left waiting, as the screens after it expect. A
+// The waiting key's code, left waiting: each screen it chooses takes it as
+// its own contract says (the composer empties the buffer, the chooser reads
+// F1 or F2 as a move that does nothing, the browser takes its F3 before the
+// list, the title screen's editor reads F4 as a key that does nothing). A
 // click on the menu is its key and is taken; a paste, the wheel or a click
 // elsewhere is no command (0).
 std::int16_t JotBox::WaitingKeyCode(std::int16_t Row) {

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "console/device/console.h"
-#include "host/terminal_host.h"
+#include "host/run_in_terminal.h"
 
 namespace jotbox {
 namespace {

@@ -666,6 +666,44 @@ TEST(RendererEditTest, ABlockOfRowsMovedIsInsertedOrDeletedLinesOrAScrolledRegio
   }
 }
 
+// Inserted and deleted lines move every line of the terminal: on one larger
+// than the screen, the rows they push past row 25 would stay in sight below it.
+TEST(RendererEditTest, OnALargerTerminalNothingMovedPastTheScreenStaysInSight) {
+  struct LargerCase {
+    const char* name;
+    TerminalCapabilities terminal;
+    int from_row;
+    int to_row;
+  };
+  const LargerCase cases[] = {
+      {"down, bce", EditingTerminal(true), 2, 6},
+      {"up, bce", EditingTerminal(true), 14, 2},
+      {"down, no bce", EditingTerminal(false), 2, 6},
+      {"down, region only", EditingTerminal(true, false), 2, 6},
+      {"up, region only", EditingTerminal(true, false), 14, 2},
+  };
+  constexpr int kLargerRows = 30;
+  constexpr int kLargerColumns = 100;
+  // A mark on the last row, which the edits would push off an 80x25
+  // terminal; drawn again, it costs less than lines deleted to bring it back.
+  const auto with_last_row = [](VideoMemory video) {
+    CellAt(video, kRows, 1) = Cell{'=', 0x1E};
+    return video;
+  };
+  for (const LargerCase& c : cases) {
+    Renderer renderer(c.terminal);
+    renderer.SetTerminalSize(kLargerRows, kLargerColumns);
+    AnsiScreen screen(kLargerRows, kLargerColumns, c.terminal.background_erase);
+    screen.Feed(renderer.Render(with_last_row(MarqueeScreen(c.from_row, 0)), HiddenCursor()));
+    const VideoMemory after = with_last_row(MarqueeScreen(c.to_row, 1));
+    screen.Feed(renderer.Render(after, HiddenCursor()));
+    ExpectShows(screen, after, c.terminal);
+    for (int row = kRows + 1; row <= kLargerRows; ++row) {
+      EXPECT_EQ(screen.RowText(row), std::string(kLargerColumns, ' ')) << c.name << ", row " << row;
+    }
+  }
+}
+
 TEST(RendererEditTest, NoFrameIsLongerThanDrawnCellByCell) {
   std::mt19937 random(7);
   for (int trial = 0; trial < 200; ++trial) {

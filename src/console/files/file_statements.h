@@ -25,7 +25,8 @@ ErrorNumber CreateFileWithLine(FileSystem& file_system, std::string_view name, s
                                bool* left_behind = nullptr);
 
 // Deletes the file; gives kNone or the error number (kFileNotFound when it
-// has gone, kPathFileAccessError for no permission, ...).
+// has gone, kPathFileAccessError for no permission, ...). Not reached: the
+// browser deletes a note only as listed, with ListedFileDeleter.
 ErrorNumber DeleteNamedFile(FileSystem& file_system, std::string_view name);
 
 // The program's private names, all of one pattern: a listed name, "~", the

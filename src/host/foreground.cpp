@@ -1,0 +1,26 @@
+#include "host/foreground.h"
+
+#include <chrono>
+
+namespace jotbox {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A program continued in the background looks again this often whether it
+// is in the foreground, should the SIGCONT of fg not come.
+constexpr auto kBackgroundRecheck = 1s;
+
+}  // namespace
+
+void WaitForForeground(const Tty& tty, SignalInbox& signals, Wait& wait) {
+  // The shell's fg moves the process to the foreground, then continues it.
+  while (!tty.InForeground()) {
+    if (signals.TakeFromPipe()) signals.ThrowKeptEnd();
+    const Wait::Watch signal(wait, signals.fd(), Wait::Interest::kReadable);
+    wait.SleepUntil(Wait::Now() + kBackgroundRecheck);
+  }
+}
+
+}  // namespace jotbox
