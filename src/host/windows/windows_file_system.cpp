@@ -1,6 +1,7 @@
 #include "host/windows/windows_file_system.h"
 
 #include <cerrno>
+#include <ctime>
 #include <limits>
 
 namespace jotbox {
@@ -242,11 +243,11 @@ FileStatusResult WindowsFileSystem::StatusOf(const std::string& name) {
   return StatusOfHandle(entry.get());
 }
 
-int WindowsFileSystem::CreateWithContent(const std::string& name, std::string_view content) {
+CreateOutcome WindowsFileSystem::CreateWithContent(const std::string& name, std::string_view content) {
   const std::wstring wide = WideFromUtf8(name);
   // CREATE_NEW never replaces a file; nobody may open it until it is whole.
   HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return LastErrno();
+  if (handle == INVALID_HANDLE_VALUE) return CreateOutcome{LastErrno(), false};
   int error = 0;
   while (!content.empty() && error == 0) {
     const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1 << 20));
@@ -261,8 +262,8 @@ int WindowsFileSystem::CreateWithContent(const std::string& name, std::string_vi
   }
   if (error == 0 && !FlushFileBuffers(handle)) error = LastErrno();
   if (!CloseHandle(handle) && error == 0) error = LastErrno();
-  if (error != 0) DeleteFileW(wide.c_str());
-  return error;
+  if (error == 0) return CreateOutcome{};
+  return CreateOutcome{error, !DeleteFileW(wide.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND};
 }
 
 int WindowsFileSystem::Remove(const std::string& name) {
@@ -281,6 +282,29 @@ int WindowsFileSystem::MoveToUnusedName(const std::string& from, const std::stri
 }
 
 std::int64_t WindowsFileSystem::ProcessNumber() { return static_cast<std::int64_t>(GetCurrentProcessId()); }
+
+bool WindowsFileSystem::IsProcessRunning(std::int64_t process_number) {
+  if (process_number <= 0 || process_number > std::numeric_limits<DWORD>::max()) return false;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process_number));
+  if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;  // no such process
+  DWORD exit_code = 0;
+  const bool running = !GetExitCodeProcess(process, &exit_code) || exit_code == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
+}
+
+bool WindowsFileSystem::IsSharedFolder(const std::string& folder) {
+  wchar_t volume[MAX_PATH];
+  if (!GetVolumePathNameW(WideFromUtf8(folder.empty() ? "." : folder).c_str(), volume, MAX_PATH)) return true;
+  switch (GetDriveTypeW(volume)) {
+    case DRIVE_FIXED:
+    case DRIVE_REMOVABLE:
+    case DRIVE_RAMDISK: return false;
+    default: return true;  // a network drive, or one of a kind not known
+  }
+}
+
+std::time_t WindowsFileSystem::CurrentTime() { return std::time(nullptr); }
 
 std::int32_t WindowsFileSystem::FreeMemory() {
   MEMORYSTATUSEX memory{};

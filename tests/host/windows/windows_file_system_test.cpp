@@ -89,15 +89,15 @@ TEST_F(WindowsFileSystemTest, CreatesExclusivelyAndReadsTheBytesBack) {
   note[0] = '\xDB';  // a code page 437 block, not UTF-8
   note[1040] = '\r';
   note[1041] = '\n';
-  ASSERT_EQ(files.CreateWithContent("note1.jbx", note), 0);
+  ASSERT_EQ(files.CreateWithContent("note1.jbx", note).error, 0);
   EXPECT_EQ(ContentOf(files, "note1.jbx"), note);
-  EXPECT_EQ(files.CreateWithContent("note1.jbx", "other"), EEXIST);
+  EXPECT_EQ(files.CreateWithContent("note1.jbx", "other").error, EEXIST);
   EXPECT_EQ(ContentOf(files, "note1.jbx"), note);
 }
 
 TEST_F(WindowsFileSystemTest, RenamesWithoutReplacing) {
-  ASSERT_EQ(files.CreateWithContent("a.jbx", "a"), 0);
-  ASSERT_EQ(files.CreateWithContent("b.jbx", "b"), 0);
+  ASSERT_EQ(files.CreateWithContent("a.jbx", "a").error, 0);
+  ASSERT_EQ(files.CreateWithContent("b.jbx", "b").error, 0);
   EXPECT_EQ(files.RenameWithoutReplacing("a.jbx", "b.jbx"), EEXIST);
   EXPECT_EQ(ContentOf(files, "a.jbx"), "a");
   EXPECT_EQ(ContentOf(files, "b.jbx"), "b");
@@ -107,8 +107,8 @@ TEST_F(WindowsFileSystemTest, RenamesWithoutReplacing) {
 }
 
 TEST_F(WindowsFileSystemTest, ListsWantedEntriesWithSizeAndLocalTime) {
-  ASSERT_EQ(files.CreateWithContent("note1.jbx", std::string(1042, 'x')), 0);
-  ASSERT_EQ(files.CreateWithContent("other.txt", "y"), 0);
+  ASSERT_EQ(files.CreateWithContent("note1.jbx", std::string(1042, 'x')).error, 0);
+  ASSERT_EQ(files.CreateWithContent("other.txt", "y").error, 0);
   const FolderListing listing = files.ListFolder(".", [](std::string_view name) { return name.ends_with(".jbx"); });
   ASSERT_TRUE(listing.opened);
   EXPECT_EQ(listing.error, 0);
@@ -131,7 +131,7 @@ TEST_F(WindowsFileSystemTest, ListsWantedEntriesWithSizeAndLocalTime) {
 }
 
 TEST_F(WindowsFileSystemTest, AnOpenNoteTellsItsIdentity) {
-  ASSERT_EQ(files.CreateWithContent("note1.jbx", "abc"), 0);
+  ASSERT_EQ(files.CreateWithContent("note1.jbx", "abc").error, 0);
   const FileSystemResult open = files.Open("note1.jbx");
   ASSERT_EQ(open.error, 0);
   const FileStatusResult status = files.StatusOfOpen(static_cast<int>(open.value));
@@ -142,7 +142,7 @@ TEST_F(WindowsFileSystemTest, AnOpenNoteTellsItsIdentity) {
 }
 
 TEST_F(WindowsFileSystemTest, RemovesAndSaysWhatIsMissing) {
-  ASSERT_EQ(files.CreateWithContent("note1.jbx", "abc"), 0);
+  ASSERT_EQ(files.CreateWithContent("note1.jbx", "abc").error, 0);
   EXPECT_EQ(files.Remove("note1.jbx"), 0);
   EXPECT_EQ(files.Remove("note1.jbx"), ENOENT);
   EXPECT_EQ(files.Open("note1.jbx").error, ENOENT);
@@ -150,7 +150,7 @@ TEST_F(WindowsFileSystemTest, RemovesAndSaysWhatIsMissing) {
 }
 
 TEST_F(WindowsFileSystemTest, AReadOnlyNoteIsShownButNotRemoved) {
-  ASSERT_EQ(files.CreateWithContent("note1.jbx", "abc"), 0);
+  ASSERT_EQ(files.CreateWithContent("note1.jbx", "abc").error, 0);
   ASSERT_TRUE(SetFileAttributesW(L"note1.jbx", FILE_ATTRIBUTE_READONLY));
   EXPECT_FALSE(files.StatusOf("note1.jbx").status.owner_may_write);
   EXPECT_EQ(ContentOf(files, "note1.jbx"), "abc");
@@ -160,12 +160,19 @@ TEST_F(WindowsFileSystemTest, AReadOnlyNoteIsShownButNotRemoved) {
 // Another program's handle that shares nothing: neither opening nor deleting
 // the note gets past it, and both say it is a sharing violation.
 TEST_F(WindowsFileSystemTest, ANoteHeldOpenElsewhereIsASharingViolation) {
-  ASSERT_EQ(files.CreateWithContent("note1.jbx", "abc"), 0);
+  ASSERT_EQ(files.CreateWithContent("note1.jbx", "abc").error, 0);
   const HeldOpen other("note1.jbx");
   ASSERT_TRUE(other.held());
   EXPECT_EQ(files.Open("note1.jbx").error, EBUSY);
   EXPECT_EQ(files.Remove("note1.jbx"), EBUSY);
   EXPECT_EQ(files.RenameWithoutReplacing("note1.jbx", "moved.jbx"), EBUSY);
+}
+
+TEST_F(WindowsFileSystemTest, TellsARunningProcessFromAnEndedOne) {
+  EXPECT_TRUE(files.IsProcessRunning(files.ProcessNumber()));
+  // Process numbers are multiples of four; this one is never handed out.
+  EXPECT_FALSE(files.IsProcessRunning(0x7FFFFFF1));
+  EXPECT_FALSE(files.IsProcessRunning(0));
 }
 
 TEST(Win32ErrorTest, MapsOntoTheErrnoValuesOfTheFileServices) {
