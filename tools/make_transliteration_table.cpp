@@ -1,7 +1,8 @@
 // Build tool: writes the table of what stands in code page 437 for the
 // characters that have no glyph there, from the C library's transliteration
-// data and Unicode's character data. Run by the build; never part of the
-// program.
+// data and Unicode's character data. Run by the build on request (its
+// transliteration_table and check_transliteration_table targets); the table
+// it writes is kept with the sources, and the program never reads the data.
 //
 //   make_transliteration_table UNICODE_DATA GRAPHEME_BREAK TRANSLIT_DIR OUTPUT
 //
@@ -45,7 +46,9 @@ constexpr int kDeepestRecursion = 8;
 
 std::ifstream OpenSource(const std::string& path) {
   std::ifstream in(path);
-  if (!in) Fail("cannot read " + path + " (scripts/install-deps installs the locales and unicode-data packages)");
+  if (!in)
+    Fail("cannot read " + path +
+         " (from the locales and unicode-data packages: scripts/install-deps --tests installs them)");
   return in;
 }
 
@@ -351,8 +354,9 @@ std::string Hex(char32_t c) {
 
 void Write(const std::string& path, const TableMaker& maker) {
   std::ostringstream out;
-  out << "// Generated at build time by tools/make_transliteration_table.cpp from the C\n"
-         "// library's transliteration data and Unicode's character data. Do not edit.\n\n";
+  out << "// Made by tools/make_transliteration_table.cpp from the C library's\n"
+         "// transliteration data and Unicode's character data (the build's\n"
+         "// transliteration_table target makes it again). Do not edit.\n\n";
 
   // The codes of every result, one after another; the first 256 are the codes
   // themselves, so that a result of one code needs no room of its own.

@@ -112,6 +112,15 @@ mount_drive() {
   fuse_pid=$(pgrep -n -f -- " $MOUNT\$" || true)
 }
 
+# The loopback interface is up, as in a build root without networking it
+# may not be: a connection to a loopback port is refused or taken, never
+# unreachable. (/sys shows the interfaces of the namespace it was mounted in.)
+loopback_up() {
+  local answer
+  answer=$(LC_ALL=C bash -c '(exec 3<>/dev/tcp/127.0.0.1/9) 2>&1' || true)
+  [[ $answer != *"Network is unreachable"* && $answer != *"Cannot assign requested address"* ]]
+}
+
 # A private sshd on a free loopback port, with host and user keys of its own,
 # serving $E2E_DIR/remote; nothing of the machine's SSH set-up is used. sshd
 # needs its privilege separation directory, which it gets in a mount
@@ -119,6 +128,7 @@ mount_drive() {
 start_sshd() {
   need sshd
   need ssh-keygen
+  loopback_up || e2e_skip "the loopback interface is down: the private sshd listens on 127.0.0.1"
   local ssh="$E2E_DIR/ssh" port attempt
   mkdir -p "$ssh" "$E2E_DIR/remote"
   ssh-keygen -q -t ed25519 -N '' -f "$ssh/host_key"
