@@ -342,6 +342,7 @@ class NoteBrowser {
         std::string message = ErrorMessage(deletion.error) + ": cannot delete " + Cp437ToUtf8(name);
         if (!deletion.kept_as.empty() && deletion.kept_as != name)
           message += "; it is now " + Cp437ToUtf8(deletion.kept_as);
+        message += NotRemovedFromTheDrive(deletion.left_behind);
         console_.EndProgram(kExitErrorStop, message);
       }
       if (deletion.kept) ShowKeptNote(name, deletion.kept_as);

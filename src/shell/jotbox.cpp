@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/device/boxes.h"
+#include "console/files/file_statements.h"
 #include "notes/browser.h"
 #include "notes/composer.h"
 #include "widgets/color_chooser.h"
@@ -82,6 +83,8 @@ void JotBox::StartUp() {
     state_.KeyColor = kDefaultKeyColor;
   }
   console_.DrawSplashScreen(0);
+  // While the splash shows: what saves of ended runs left half done.
+  RemoveWhatEndedRunsLeft(files_.file_system());
   // One wait that a key ends at once; the key that ends it is consumed, but
   // a paste is text for the message that comes next.
   if (console_.WaitForKeyFor(kStartPause) && console_.PeekKeyEvent()->kind != KeyKind::kPasted) console_.InKey();
