@@ -215,6 +215,10 @@ int PosixFileSystem::SyncToDisk(int descriptor) { return ::fsync(descriptor) == 
 
 int PosixFileSystem::Remove(const std::string& name) { return ::unlink(name.c_str()) == 0 ? 0 : errno; }
 
+int PosixFileSystem::CreateFolder(const std::string& name) { return ::mkdir(name.c_str(), 0777) == 0 ? 0 : errno; }
+
+int PosixFileSystem::RemoveFolder(const std::string& name) { return ::rmdir(name.c_str()) == 0 ? 0 : errno; }
+
 int PosixFileSystem::RenameWithoutReplacing(const std::string& from, const std::string& to) {
   const int error = RenameRefusingToReplace(from, to);
   return CannotRefuseToReplace(error) ? RenameByLinking(from, to) : error;
