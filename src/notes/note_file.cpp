@@ -64,7 +64,9 @@ NoteSaveResult CreateUnderItsName(FileSystem& file_system, const NoteNames& name
     if (claimed == ErrorNumber::kFileAlreadyExists) return false;
     bool left_behind = false;
     const ErrorNumber error = CreateFileWithLine(file_system, name, note, &left_behind);
-    if (claimed == ErrorNumber::kNone) ReleaseName(file_system, name);
+    // A folder the drive refused to make may stand all the same (fusefat
+    // on a full drive): only another save's claim is left alone.
+    ReleaseName(file_system, name);
     if (error == ErrorNumber::kFileAlreadyExists) return false;
     result = NoteSaveResult{error, name, false, {}, {}};
     if (left_behind) result.left_behind.push_back(name);

@@ -216,6 +216,18 @@ TEST_F(NoteFileTest, TwoMountsSavingOneNumberAtOnceKeepBothNotes) {
       << "no claim or trial file is left";
 }
 
+// A full FAT drive through fusefat refuses to make the claim's folder yet
+// makes it: nothing of the failed save stays.
+TEST_F(NoteFileTest, AClaimTheDriveRefusedIsRemovedAllTheSame) {
+  testing::FailingFileSystem full;
+  full.faults.create = ENOSPC;
+  full.faults.create_folder = EPERM;
+  const NoteSaveResult result = CreateNoteFile(full, 1, SampleNote());
+  EXPECT_EQ(result.error, ErrorNumber::kDiskFull);
+  EXPECT_EQ(result.name, "note1.jbx");
+  EXPECT_EQ(NamesInCurrentDirectory(), std::vector<std::string>{});
+}
+
 TEST_F(NoteFileTest, TheLastNumberIsStillUsed) {
   const NoteSaveResult result = CreateNoteFile(file_system, kHighestNoteNumber, SampleNote());
   EXPECT_EQ(NumberOf(result.error), 0);
