@@ -116,13 +116,7 @@ class SpoolerRun {
       if (!status_ && watch.deadline && Wait::Now() >= *watch.deadline) return End(wait, RunEnd::kTimedOut);
     }
     if (!status_) Reap(0);
-    // What the spooler said before it ended is still in the pipe; what it
-    // left running may write on, so only what is there now is read.
-    if (errors_.open()) {
-      fcntl(errors_.get(), F_SETFL, O_NONBLOCK);
-      while (errors_.open() && exchange_.error_text.size() < kKeptErrorText) ReadErrors();
-      CloseErrors();
-    }
+    ReadLastErrors();
     return status_.value_or(-1);
   }
 
@@ -152,24 +146,33 @@ class SpoolerRun {
   }
 
   void WriteJob() {
-    const ssize_t n = RetryOnInterrupt([&] { return write(input_.get(), job_.data(), job_.size()); });
-    if (n > 0) {
-      job_.remove_prefix(static_cast<std::size_t>(n));
+    const ssize_t written = RetryOnInterrupt([&] { return write(input_.get(), job_.data(), job_.size()); });
+    if (written > 0) {
+      job_.remove_prefix(static_cast<std::size_t>(written));
       if (job_.empty()) {
         exchange_.job_complete = true;
         CloseInput();
       }
-    } else if (n < 0 && errno != EAGAIN) {
+    } else if (written < 0 && errno != EAGAIN) {
       CloseInput();  // the spooler stopped reading
     }
   }
 
+  // What the spooler said before it ended is still in the pipe; what it
+  // left running may write on, so only what is there now is read.
+  void ReadLastErrors() {
+    if (!errors_.open()) return;
+    fcntl(errors_.get(), F_SETFL, O_NONBLOCK);
+    while (errors_.open() && exchange_.error_text.size() < kKeptErrorText) ReadErrors();
+    CloseErrors();
+  }
+
   void ReadErrors() {
     char buffer[512];
-    const ssize_t n = RetryOnInterrupt([&] { return read(errors_.get(), buffer, sizeof buffer); });
-    if (n > 0) {
+    const ssize_t count = RetryOnInterrupt([&] { return read(errors_.get(), buffer, sizeof buffer); });
+    if (count > 0) {
       const std::size_t room = kKeptErrorText - std::min(kKeptErrorText, exchange_.error_text.size());
-      exchange_.error_text.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+      exchange_.error_text.append(buffer, std::min(room, static_cast<std::size_t>(count)));
     } else {
       CloseErrors();
     }

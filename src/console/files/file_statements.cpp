@@ -57,7 +57,7 @@ std::optional<std::int64_t> LeadingNumber(std::string_view& text) {
   while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
   if (digits == 0 || digits > 18) return std::nullopt;
   std::int64_t number = 0;
-  for (const char c : text.substr(0, digits)) number = number * 10 + (c - '0');
+  for (const char digit : text.substr(0, digits)) number = number * 10 + (digit - '0');
   text.remove_prefix(digits);
   return number;
 }
@@ -135,8 +135,8 @@ ListedDeletion KeepUnderOwnName(FileSystem& file_system, const std::string& name
   const bool kept = error == ErrorNumber::kNone;
   int renamed = file_system.RenameWithoutReplacing(private_name, name);
   if (renamed == 0) return ListedDeletion{error, kept, name, {}};
-  for (int i = 0; renamed == EEXIST && spare_names; ++i) {
-    const std::string spare = spare_names(i);
+  for (int attempt = 0; renamed == EEXIST && spare_names; ++attempt) {
+    const std::string spare = spare_names(attempt);
     if (spare.empty()) break;
     renamed = file_system.RenameWithoutReplacing(private_name, spare);
     if (renamed == 0) return ListedDeletion{error, kept, spare, {}};
@@ -300,7 +300,7 @@ ListedDeletion ListedFileDeleter::Delete(std::string_view name, const ListedFile
     return ListedDeletion{refusal, false, {}, {}};
   }
   const std::string file_name(name);
-  const ListedDeletion kept_where_it_is{ErrorNumber::kNone, true, file_name, {}};
+  ListedDeletion kept_where_it_is{ErrorNumber::kNone, true, file_name, {}};
   // Already another file, or one larger than any the list lets be marked:
   // kept where it is, with nothing moved.
   if (!IsAsListed(found.status, listed) || listed.size > kLargestCheckedFile) return kept_where_it_is;

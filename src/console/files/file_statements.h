@@ -52,7 +52,7 @@ std::optional<PrivateNameParts> ReadPrivateName(std::string_view private_name);
 // How long a file of the program's own making on a shared drive must have
 // been left alone before it counts as left by a run that ended: a save takes
 // seconds, even on a slow network drive.
-constexpr std::time_t kLeftoverAge = 5 * 60;
+constexpr std::time_t kLeftoverAge = std::time_t{5} * 60;
 
 // Removes the files of the program's own making (new notes not yet named,
 // trial files) that runs which ended without finishing left in the folder:

@@ -21,6 +21,7 @@
 #include "console/files/file_statements.h"
 #include "host/posix_file_system.h"
 #include "support/case_names.h"
+#include "support/errno_names.h"
 #include "support/failing_file_system.h"
 #include "support/file_test_support.h"
 #include "support/interfering_file_system.h"
@@ -616,7 +617,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteErrorCase{ELOOP, 76}, WriteErrorCase{ENAMETOOLONG, 64}, WriteErrorCase{EINVAL, 64},
                       WriteErrorCase{EMFILE, 67}, WriteErrorCase{ENFILE, 67}, WriteErrorCase{ENXIO, 68},
                       WriteErrorCase{ENODEV, 68}, WriteErrorCase{ENOTCONN, 71}, WriteErrorCase{ETIMEDOUT, 24},
-                      WriteErrorCase{ENOMEM, 7}, WriteErrorCase{EBADF, 57}, WriteErrorCase{EPIPE, 57}),
+                      WriteErrorCase{ENOMEM, 7}, WriteErrorCase{EBADF, 57}, WriteErrorCase{EPIPE, 57},
+                      WriteErrorCase{EBUSY, 86}),
     [](const auto& info) { return testing::ErrnoName(info.param.errno_value); });
 
 }  // namespace
