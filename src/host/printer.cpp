@@ -9,11 +9,11 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "console/text/cp437.h"
+#include "host/posix_calls.h"
 #include "host/retry_on_interrupt.h"
 #include "host/signal_ignored.h"
 
@@ -49,7 +49,7 @@ struct Pipe {
 
 bool MakePipe(Pipe& pipe) {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  if (jotbox::MakePipe(fds, false) != 0) return false;
   pipe.read_end.Reset(fds[0]);
   pipe.write_end.Reset(fds[1]);
   return true;
@@ -80,10 +80,6 @@ struct Exchange {
   RunEnd end = RunEnd::kSpoolerDone;
   std::string error_text;
 };
-
-// A descriptor that becomes readable when the process exits; -1 where the
-// kernel has none. Called through syscall, as not every C library wraps it.
-int OpenProcessDescriptor(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
 // How long an interrupted spooler has to end after SIGTERM before SIGKILL.
 constexpr MonoTime kGrace = std::chrono::seconds(1);
@@ -247,8 +243,9 @@ class SpawnAttributes {
     posix_spawnattr_setsigmask(&attributes_, &none);
     // A session of its own: no signal from the terminal (Ctrl-Z, Ctrl-C)
     // reaches lp behind the program's back, and lp has no controlling
-    // terminal to open (so it can never stop on it).
-    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+    // terminal to open (so it can never stop on it). Where the system cannot
+    // start a session, a process group of its own keeps those signals away.
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | OwnSessionSpawnFlag());
   }
   ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
   SpawnAttributes(const SpawnAttributes&) = delete;

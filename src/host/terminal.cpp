@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "host/posix_calls.h"
 #include "host/retry_on_interrupt.h"
 
 namespace jotbox {
@@ -144,7 +145,7 @@ bool Tty::Write(std::string_view bytes) {
 
 SignalPipe::SignalPipe() {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+  if (MakePipe(fds, true) == 0) {
     read_fd_ = fds[0];
     write_fd_ = fds[1];
   } else {
