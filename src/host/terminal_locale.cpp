@@ -16,8 +16,8 @@ namespace {
 
 bool NamesUtf8(const char* codeset) {
   std::string name;
-  for (const char* c = codeset; c != nullptr && *c != '\0'; ++c) {
-    if (*c != '-' && *c != '_') name += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+  for (const char* at = codeset; at != nullptr && *at != '\0'; ++at) {
+    if (*at != '-' && *at != '_') name += static_cast<char>(std::tolower(static_cast<unsigned char>(*at)));
   }
   return name == "utf8";
 }
@@ -28,15 +28,15 @@ bool NamesUtf8(const char* codeset) {
 // terminal set to 8-bit controls sends those) and as nothing otherwise.
 EightBitInput SingleByteReading() {
   EightBitInput input;
-  for (int b = 0x80; b < 0x100; ++b) {
-    const auto index = static_cast<std::size_t>(b - 0x80);
-    const char byte = static_cast<char>(b);
+  for (int code = 0x80; code < 0x100; ++code) {
+    const auto index = static_cast<std::size_t>(code - 0x80);
+    const char byte = static_cast<char>(code);
     std::mbstate_t state{};
     wchar_t wide = 0;
     const std::size_t used = std::mbrtowc(&wide, &byte, 1, &state);
     const bool character = used == 1;
     const auto code_point = static_cast<char32_t>(wide);
-    if (b < 0xA0 && (!character || (code_point >= 0x80 && code_point < 0xA0))) {
+    if (code < 0xA0 && (!character || (code_point >= 0x80 && code_point < 0xA0))) {
       input.controls[index] = true;
     } else if (character) {
       input.codes[index] = UnicodeToCp437(code_point).value_or(0);
