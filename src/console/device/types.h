@@ -67,6 +67,10 @@ struct KeyEvent {
   KeyKind kind = KeyKind::kTyped;
   std::int16_t row = 0;
   std::int16_t column = 0;
+  // How many codes of the same typed or pasted character follow this one: a
+  // character the code page lacks comes as its nearest form ("EUR"), which
+  // a field takes whole or not at all.
+  std::uint8_t rest_of_form = 0;
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
