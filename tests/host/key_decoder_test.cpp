@@ -212,6 +212,29 @@ std::vector<KeyEvent> Form(std::string_view text, KeyKind kind = KeyKind::kTyped
   return events;
 }
 
+// An ill-formed character of UTF-8's shape is one ?, never what it spells
+// (C0 AF would be /); bytes that have no such shape give nothing.
+TEST_F(KeyDecoderTest, IllFormedUtf8IsOneQuestionMark) {
+  const std::pair<const char*, std::vector<std::int16_t>> cases[] = {
+      {"a\xc0\xaf"
+       "b",
+       {'a', '?', 'b'}},  // overlong /
+      {"a\xe0\x80\xaf"
+       "b",
+       {'a', '?', 'b'}},  // overlong / in three bytes
+      {"a\xed\xa0\x80"
+       "b",
+       {'a', '?', 'b'}},  // a surrogate
+      {"a\xf4\x90\x80\x80"
+       "b",
+       {'a', '?', 'b'}},  // past U+10FFFF
+      {"a\xc1\xbf\xc2\xbf"
+       "b",
+       {'a', '?', 168, 'b'}},  // overlong, then the smallest two-byte ¿
+  };
+  for (const auto& [bytes, codes] : cases) EXPECT_EQ(Decode(decoder, bytes), codes) << ::testing::PrintToString(bytes);
+}
+
 TEST_F(KeyDecoderTest, ACharacterWrittenAsSeveralIsThatManyKeys) {
   const std::pair<const char*, std::string> cases[] = {
       {"…", "..."}, {"—", "--"}, {"™", "(TM)"}, {"⅓", " 1/3 "}, {"ﬁ", "fi"},
