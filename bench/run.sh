@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${JOTBOX_BENCH_BUILD:-build-bench}
 cmake -S . -B "$build" -DJOTBOX_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j8 --target jotbox jotbox_curses_peer jotbox_pty_bench jotbox_latency_bench \
+cmake --build "$build" -j"$(nproc)" --target jotbox jotbox_curses_peer jotbox_pty_bench jotbox_latency_bench \
   jotbox_benchmarks >/dev/null
 table=$("$build/bench/jotbox_pty_bench" --seconds "$seconds")
 printf '%s\n\n' "$table"

@@ -10,7 +10,9 @@ include(GNUInstallDirs)
 set(JOTBOX_PACKAGE_MAINTAINER
   "JOT-BOX maintainers <maintainers@users.noreply.c-seed-24162815.example>"
   CACHE STRING "Maintainer named in the Debian package")
-set(JOTBOX_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME})
+# Debian keeps a package's documents in /usr/share/doc/PACKAGE whatever the
+# installation's own CMAKE_INSTALL_DOCDIR says.
+set(JOTBOX_DEBIAN_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME})
 
 # Debian wants manual pages and changelogs compressed. gzip -n leaves out the
 # file name and time stamp, so the same text always gives the same bytes.
@@ -26,15 +28,25 @@ endfunction()
 # --- What every installation holds ----------------------------------------
 install(TARGETS jotbox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT jotbox)
 
+# The manual page names the version and the date it was released, the date
+# of its entry "## [X.Y.Z] - YYYY-MM-DD" in CHANGELOG.md.
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md release_heading
+  REGEX "^## \\[${PROJECT_VERSION}\\] - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
+if(NOT release_heading MATCHES "([0-9-]+)$")
+  message(FATAL_ERROR "CHANGELOG.md has no entry \"## [${PROJECT_VERSION}] - YYYY-MM-DD\" "
+                      "for the project's version: the manual page takes its date from it")
+endif()
+set(JOTBOX_RELEASE_DATE ${CMAKE_MATCH_1})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+configure_file(${PROJECT_SOURCE_DIR}/man/jotbox.1.in ${PROJECT_BINARY_DIR}/man/jotbox.1 @ONLY)
 set(JOTBOX_MANPAGE ${PROJECT_BINARY_DIR}/man/jotbox.1.gz)
-file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
-jotbox_gzip(${PROJECT_SOURCE_DIR}/man/jotbox.1 ${JOTBOX_MANPAGE})
+jotbox_gzip(${PROJECT_BINARY_DIR}/man/jotbox.1 ${JOTBOX_MANPAGE})
 install(FILES ${JOTBOX_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT jotbox)
 
 install(FILES desktop/jotbox.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT jotbox)
 install(FILES desktop/jotbox.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT jotbox)
 # The Debian package carries these in its own form instead (below).
-install(FILES README.md LICENSE DESTINATION ${JOTBOX_DOCDIR} COMPONENT documents)
+install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documents)
 
 # --- What only the Debian package holds -----------------------------------
 # Debian compresses the documents of more than 4 kB.
@@ -77,7 +89,7 @@ jotbox_gzip(${JOTBOX_DEBIAN_CHANGELOG} ${JOTBOX_DEBIAN_CHANGELOG}.gz)
 add_custom_target(jotbox_documents ALL DEPENDS ${JOTBOX_MANPAGE} ${JOTBOX_DEBIAN_CHANGELOG}.gz ${JOTBOX_DEBIAN_README})
 
 install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${JOTBOX_DEBIAN_CHANGELOG}.gz ${JOTBOX_DEBIAN_README}
-  DESTINATION ${JOTBOX_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+  DESTINATION ${JOTBOX_DEBIAN_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 
 # --- Debian package ---------------------------------------------------------
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})

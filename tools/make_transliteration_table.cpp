@@ -1,7 +1,8 @@
 // Build tool: writes the table of what stands in code page 437 for the
 // characters that have no glyph there, from the C library's transliteration
-// data and Unicode's character data. Run by the build; never part of the
-// program.
+// data and Unicode's character data. Run by the build on request (its
+// transliteration_table and check_transliteration_table targets); the table
+// it writes is kept with the sources, and the program never reads the data.
 //
 //   make_transliteration_table UNICODE_DATA GRAPHEME_BREAK TRANSLIT_DIR OUTPUT
 //
@@ -12,12 +13,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,8 +46,33 @@ constexpr int kDeepestRecursion = 8;
 
 std::ifstream OpenSource(const std::string& path) {
   std::ifstream in(path);
-  if (!in) Fail("cannot read " + path + " (scripts/install-deps installs the locales and unicode-data packages)");
+  if (!in)
+    Fail("cannot read " + path +
+         " (from the locales and unicode-data packages: scripts/install-deps --tests installs them)");
   return in;
+}
+
+// A line of a source that is not in the form its format gives.
+class MalformedLine : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads the source line by line, giving each to read_line; a line that is
+// not in its form stops the tool with the file and line named, rather than
+// leaving a table made of part of the data.
+template <typename ReadLine>
+void ReadLines(const std::string& path, ReadLine&& read_line) {
+  std::ifstream in = OpenSource(path);
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    try {
+      read_line(line);
+    } catch (const std::exception& failure) {  // MalformedLine, or std::stoi's own
+      Fail(path + ":" + std::to_string(number) + ": malformed line (" + failure.what() + "): " + line);
+    }
+  }
+  if (in.bad()) Fail("cannot read " + path);
 }
 
 std::string Trim(const std::string& text) {
@@ -54,7 +82,19 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-char32_t ParseHex(const std::string& text) { return static_cast<char32_t>(std::stoul(text, nullptr, 16)); }
+// A code point in hexadecimal digits, all of the text (the C library's
+// files write some with eight).
+char32_t ParseHex(const std::string& text) {
+  constexpr std::size_t kMostDigits = 8;
+  constexpr unsigned long kLastCodePoint = 0x10FFFF;
+  if (text.empty() || text.size() > kMostDigits ||
+      text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+    throw MalformedLine("not a code point: \"" + text + "\"");
+  }
+  const unsigned long value = std::stoul(text, nullptr, 16);
+  if (value > kLastCodePoint) throw MalformedLine("past the last code point: \"" + text + "\"");
+  return static_cast<char32_t>(value);
+}
 
 // The characters of Unicode's data that the table needs.
 struct UnicodeCharacter {
@@ -65,14 +105,12 @@ struct UnicodeCharacter {
 };
 
 std::map<char32_t, UnicodeCharacter> ReadUnicodeData(const std::string& path) {
-  std::ifstream in = OpenSource(path);
   std::map<char32_t, UnicodeCharacter> characters;
-  std::string line;
-  while (std::getline(in, line)) {
+  ReadLines(path, [&](const std::string& line) {
     std::vector<std::string> fields;
     std::stringstream split(line);
     for (std::string field; std::getline(split, field, ';');) fields.push_back(field);
-    if (fields.size() < 6) continue;
+    if (fields.size() < 6) return;
     UnicodeCharacter character;
     character.category = fields[2];
     character.combining_class = std::stoi(fields[3]);
@@ -85,7 +123,7 @@ std::map<char32_t, UnicodeCharacter> ReadUnicodeData(const std::string& path) {
       }
     }
     characters[ParseHex(fields[0])] = character;
-  }
+  });
   if (characters.size() < 1000) Fail(path + " holds no Unicode character data");
   return characters;
 }
@@ -93,21 +131,19 @@ std::map<char32_t, UnicodeCharacter> ReadUnicodeData(const std::string& path) {
 // Code points that attach to the character before them (combining marks,
 // emoji modifiers, joiners): the Extend, SpacingMark and ZWJ classes.
 std::set<char32_t> ReadAttachedCodePoints(const std::string& path) {
-  std::ifstream in = OpenSource(path);
   std::set<char32_t> attached;
-  std::string line;
-  while (std::getline(in, line)) {
+  ReadLines(path, [&](const std::string& line) {
     const std::string data = Trim(line.substr(0, line.find('#')));
     const auto semicolon = data.find(';');
-    if (semicolon == std::string::npos) continue;
+    if (semicolon == std::string::npos) return;
     const std::string kind = Trim(data.substr(semicolon + 1));
-    if (kind != "Extend" && kind != "SpacingMark" && kind != "ZWJ") continue;
+    if (kind != "Extend" && kind != "SpacingMark" && kind != "ZWJ") return;
     const std::string range = Trim(data.substr(0, semicolon));
     const auto dots = range.find("..");
     const char32_t first = ParseHex(range.substr(0, dots));
     const char32_t last = dots == std::string::npos ? first : ParseHex(range.substr(dots + 2));
     for (char32_t c = first; c <= last; ++c) attached.insert(c);
-  }
+  });
   if (attached.empty()) Fail(path + " names no Extend code points");
   return attached;
 }
@@ -121,29 +157,29 @@ class TransliterationSource {
 
   void Read(const std::string& name) {
     if (!read_.insert(name).second) return;
-    std::ifstream in = OpenSource(folder_ + "/" + name);
     std::vector<std::string> includes;
-    std::string line;
     bool inside = false;
     std::string pending;
-    while (std::getline(in, line)) {
-      line = Trim(line);
+    ReadLines(folder_ + "/" + name, [&](const std::string& source_line) {
+      std::string line = Trim(source_line);
       if (!pending.empty()) line = pending + line;
       if (!line.empty() && line.back() == '/') {  // continued on the next line
         pending = line.substr(0, line.size() - 1);
-        continue;
+        return;
       }
       pending.clear();
       if (line == "translit_start") inside = true;
       if (line == "translit_end") inside = false;
-      if (!inside || line.empty() || line[0] == '%') continue;
+      if (!inside || line.empty() || line[0] == '%') return;
       if (line.starts_with("include")) {
         const auto open = line.find('"');
-        includes.push_back(line.substr(open + 1, line.find('"', open + 1) - open - 1));
-        continue;
+        const auto close = open == std::string::npos ? open : line.find('"', open + 1);
+        if (close == std::string::npos) throw MalformedLine("an include without a quoted name");
+        includes.push_back(line.substr(open + 1, close - open - 1));
+        return;
       }
       if (line[0] == '<') ReadEntry(line);
-    }
+    });
     for (const std::string& include : includes) Read(include);
   }
 
@@ -318,8 +354,9 @@ std::string Hex(char32_t c) {
 
 void Write(const std::string& path, const TableMaker& maker) {
   std::ostringstream out;
-  out << "// Generated at build time by tools/make_transliteration_table.cpp from the C\n"
-         "// library's transliteration data and Unicode's character data. Do not edit.\n\n";
+  out << "// Made by tools/make_transliteration_table.cpp from the C library's\n"
+         "// transliteration data and Unicode's character data (the build's\n"
+         "// transliteration_table target makes it again). Do not edit.\n\n";
 
   // The codes of every result, one after another; the first 256 are the codes
   // themselves, so that a result of one code needs no room of its own.
@@ -374,9 +411,24 @@ void Write(const std::string& path, const TableMaker& maker) {
   }
   out << "\n};\n";
 
-  std::ofstream file(path);
-  file << out.str();
-  if (!file) Fail("cannot write " + path);
+  // Written beside the table and renamed over it, so that a build stopped
+  // half way never leaves a table cut short for the next one to compile.
+  const std::string temporary = path + ".tmp";
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    file << out.str();
+    file.close();
+    if (!file) {
+      std::remove(temporary.c_str());
+      Fail("cannot write " + temporary);
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    std::remove(temporary.c_str());
+    Fail("cannot rename " + temporary + " to " + path + ": " + error.message());
+  }
 }
 
 }  // namespace

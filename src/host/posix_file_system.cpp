@@ -2,13 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -96,6 +100,28 @@ int RenameRefusingToReplace(const std::string& from, const std::string& to) {
 
 bool CannotRefuseToReplace(int error) { return error == EINVAL || error == ENOSYS; }
 
+// The kinds of drive that only this machine writes to. Any other kind, FUSE
+// among them (sshfs and smbnetfs as much as ntfs-3g), may be shared.
+bool IsLocalDiskKind(std::uint32_t kind) {
+  constexpr std::uint32_t kLocalKinds[] = {
+      0xEF53,      // ext2, ext3, ext4
+      0x01021994,  // tmpfs
+      0x858458F6,  // ramfs
+      0x9123683E,  // btrfs
+      0x58465342,  // xfs
+      0xF2F52010,  // f2fs
+      0x794C7630,  // overlayfs
+      0x3153464A,  // jfs
+      0x52654973,  // reiserfs
+      0x2FC12FC1,  // zfs
+      0xCA451A4E,  // bcachefs
+      0x4D44,      // the kernel's FAT
+      0x2011BAB0,  // the kernel's exFAT
+      0x7366746E,  // the kernel's NTFS
+  };
+  return std::find(std::begin(kLocalKinds), std::end(kLocalKinds), kind) != std::end(kLocalKinds);
+}
+
 }  // namespace
 
 FileSystemResult PosixFileSystem::Open(const std::string& name) {
@@ -170,19 +196,19 @@ FileStatusResult PosixFileSystem::StatusOf(const std::string& name) {
   return StatusResultOf(outcome, info);
 }
 
-int PosixFileSystem::CreateWithContent(const std::string& name, std::string_view content) {
+CreateOutcome PosixFileSystem::CreateWithContent(const std::string& name, std::string_view content) {
   // A write past the file size limit then fails with EFBIG instead of ending
   // the process with SIGXFSZ.
   const SignalIgnored file_size_signal(SIGXFSZ);
   const int fd =
       RetryOnInterrupt([&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666); });
-  if (fd < 0) return errno;
+  if (fd < 0) return CreateOutcome{errno, false};
   int error = WriteAll(fd, content);
   if (error != 0) error = WriteErrorOnFullDrive(fd, error);
   if (error == 0) error = SyncToDisk(fd);
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) ::unlink(name.c_str());
-  return error;
+  if (error == 0) return CreateOutcome{};
+  return CreateOutcome{error, ::unlink(name.c_str()) != 0 && errno != ENOENT};
 }
 
 int PosixFileSystem::SyncToDisk(int descriptor) { return ::fsync(descriptor) == 0 ? 0 : errno; }
@@ -211,6 +237,19 @@ int PosixFileSystem::MoveToUnusedName(const std::string& from, const std::string
 }
 
 std::int64_t PosixFileSystem::ProcessNumber() { return ::getpid(); }
+
+bool PosixFileSystem::IsProcessRunning(std::int64_t process_number) {
+  if (process_number <= 0 || process_number > std::numeric_limits<pid_t>::max()) return false;
+  return ::kill(static_cast<pid_t>(process_number), 0) == 0 || errno != ESRCH;
+}
+
+bool PosixFileSystem::IsSharedFolder(const std::string& folder) {
+  struct statfs drive {};
+  if (::statfs(folder.c_str(), &drive) != 0) return true;
+  return !IsLocalDiskKind(static_cast<std::uint32_t>(drive.f_type));
+}
+
+std::time_t PosixFileSystem::CurrentTime() { return std::time(nullptr); }
 
 std::optional<std::int64_t> AvailableMemory() {
   const long pages = ::sysconf(_SC_AVPHYS_PAGES);

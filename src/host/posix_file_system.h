@@ -17,11 +17,14 @@ class PosixFileSystem : public FileSystem {
   FileSystemResult Read(int descriptor, std::uint8_t* buffer, std::size_t count) override;
   FolderListing ListFolder(const std::string& folder, const std::function<bool(std::string_view)>& wanted) override;
   FileStatusResult StatusOf(const std::string& name) override;
-  int CreateWithContent(const std::string& name, std::string_view content) override;
+  CreateOutcome CreateWithContent(const std::string& name, std::string_view content) override;
   int Remove(const std::string& name) override;
   int RenameWithoutReplacing(const std::string& from, const std::string& to) override;
   int MoveToUnusedName(const std::string& from, const std::string& to) override;
   std::int64_t ProcessNumber() override;
+  bool IsProcessRunning(std::int64_t process_number) override;
+  bool IsSharedFolder(const std::string& folder) override;
+  std::time_t CurrentTime() override;
   std::int32_t FreeMemory() override;
 
   // The rename by a hard link and the removal of the old name, for a file

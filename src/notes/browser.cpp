@@ -93,6 +93,7 @@ class NoteBrowser {
       ShowEmptyScreen();
       return;
     }
+    TakeChoosingKey();
     while (true) {
       DrawListScreen();
       const std::int16_t item = PickEntry();
@@ -138,6 +139,14 @@ class NoteBrowser {
     return true;
   }
 
+  // The F3 that chose the browser on the main screen may still wait. It is
+  // no command for the list: read by the pick list, it would end the first
+  // pass at once and the list would be drawn a second time, unchanged.
+  void TakeChoosingKey() {
+    const std::optional<KeyEvent> event = console_.PeekKeyEvent();
+    if (event && event->kind == KeyKind::kTyped && KeyCodeOf(*event) == key::kF3) console_.TakeKeyEvent();
+  }
+
   char& MarkOf(int item) { return note_list_[item][0]; }
 
   // The name field of the entry; the file services list a file by its exact
@@ -160,7 +169,8 @@ class NoteBrowser {
   }
 
   // Runs the pick list over the entries; returns the item it ended on and
-  // leaves its key in exit_key_ for the next pass (3 resumes the same list).
+  // leaves its key in exit_key_ for the next pass (kResumePickList, a typed
+  // Ctrl-C, resumes the same list).
   std::int16_t PickEntry() {
     const std::span<const std::string> entries(&note_list_[1], static_cast<std::size_t>(note_count_));
     std::int16_t item_count = note_count_;
@@ -332,6 +342,7 @@ class NoteBrowser {
         std::string message = ErrorMessage(deletion.error) + ": cannot delete " + Cp437ToUtf8(name);
         if (!deletion.kept_as.empty() && deletion.kept_as != name)
           message += "; it is now " + Cp437ToUtf8(deletion.kept_as);
+        message += NotRemovedFromTheDrive(deletion.left_behind);
         console_.EndProgram(kExitErrorStop, message);
       }
       if (deletion.kept) ShowKeptNote(name, deletion.kept_as);
@@ -351,7 +362,7 @@ class NoteBrowser {
   std::vector<std::optional<std::string>> shown_bytes_;
   std::int16_t current_item_ = 1;  // where the pick list starts its next pass
   std::string last_line_;          // the last line of the note shown, the one a print sends
-  std::int16_t exit_key_ = 0;      // the pick list's last key; 3 on entry resumes the same list
+  std::int16_t exit_key_ = 0;      // the pick list's last key; kResumePickList on entry resumes the same list
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "notes/note_file.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "console/files/error_messages.h"
 #include "console/files/file_statements.h"
@@ -16,6 +17,82 @@ std::string LowerCase(std::string text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
+}
+
+bool IsDriveGone(ErrorNumber error) {
+  return error == ErrorNumber::kDiskNotReady || error == ErrorNumber::kDeviceUnavailable;
+}
+
+// The names a new note tries in turn, those known to be taken left out.
+struct NoteNames {
+  int first_number;
+  const std::set<std::string>& taken_lower_case;
+
+  void ForEachUntil(const std::function<bool(const std::string&)>& done) const {
+    for (int i = 0; i < kHighestNoteNumber; ++i) {
+      const std::string name = NoteFileName(NoteNumberToTry(first_number, i));
+      if (!taken_lower_case.contains(name) && done(name)) return;
+    }
+  }
+  // The name a note would get now; empty when every one is known to be taken.
+  std::string FirstFree() const {
+    std::string first;
+    ForEachUntil([&](const std::string& name) {
+      first = name;
+      return true;
+    });
+    return first;
+  }
+  // What the private files of the save are named after: the note it is to be.
+  std::string PrivateNameBase() const {
+    const std::string first = FirstFree();
+    return first.empty() ? NoteFileName(NoteNumberToTry(first_number, 0)) : first;
+  }
+};
+
+NoteSaveResult EveryNumberTaken() { return NoteSaveResult{ErrorNumber::kTooManyFiles, {}, true, {}, {}}; }
+
+// Where the folder cannot name a file without replacing: created exclusively
+// under the first free name, a name taken meanwhile skipped.
+NoteSaveResult CreateUnderItsName(FileSystem& file_system, const NoteNames& names, std::string_view note) {
+  NoteSaveResult result = EveryNumberTaken();
+  names.ForEachUntil([&](const std::string& name) {
+    bool left_behind = false;
+    const ErrorNumber error = CreateFileWithLine(file_system, name, note, &left_behind);
+    if (error == ErrorNumber::kFileAlreadyExists) return false;
+    result = NoteSaveResult{error, name, false, {}, {}};
+    if (left_behind) result.left_behind.push_back(name);
+    return true;
+  });
+  return result;
+}
+
+// Written whole and synced under a private name, then given the first free
+// name without replacing: a name is a whole note or none.
+NoteSaveResult WriteWholeThenName(FileSystem& file_system, const NoteNames& names, const std::string& private_base,
+                                  std::string_view note) {
+  const PrivateCopy copy = WritePrivateCopy(file_system, private_base, note);
+  if (copy.error != ErrorNumber::kNone) {
+    // It failed as the note it was to be.
+    NoteSaveResult failed{copy.error, names.FirstFree(), false, {}, {}};
+    if (copy.left_behind) failed.left_behind.push_back(copy.private_name);
+    return failed;
+  }
+  NoteSaveResult result = EveryNumberTaken();
+  bool private_name_left = true;
+  names.ForEachUntil([&](const std::string& name) {
+    const Naming naming = GiveName(file_system, copy.private_name, name);
+    if (naming.error == ErrorNumber::kFileAlreadyExists) return false;
+    result = NoteSaveResult{naming.error, name, false, {}, {}};
+    if (IsDriveGone(naming.error)) result.maybe_saved_as = name;
+    private_name_left = naming.private_name_left;
+    return true;
+  });
+  if (result.every_number_taken) private_name_left = !RemovePrivateFile(file_system, copy.private_name);
+  // Once named, a private name still standing is a second name of the note,
+  // which the next run removes.
+  if (private_name_left && result.error != ErrorNumber::kNone) result.left_behind.push_back(copy.private_name);
+  return result;
 }
 
 }  // namespace
@@ -56,14 +133,16 @@ std::set<std::string> LowerCaseNamesInCurrentDirectory(FileSystem& file_system) 
 
 NoteSaveResult CreateNoteFile(FileSystem& file_system, int first_number, std::string_view note,
                               const std::set<std::string>& taken_lower_case) {
-  for (int i = 0; i < kHighestNoteNumber; ++i) {
-    std::string name = NoteFileName(NoteNumberToTry(first_number, i));
-    if (taken_lower_case.contains(name)) continue;
-    const ErrorNumber error = CreateFileWithLine(file_system, name, note);
-    if (error == ErrorNumber::kFileAlreadyExists) continue;  // taken since the directory was read
-    return NoteSaveResult{error, std::move(name)};
-  }
-  return NoteSaveResult{ErrorNumber::kTooManyFiles, {}};
+  const NoteNames names{first_number, taken_lower_case};
+  const std::string private_base = names.PrivateNameBase();
+  const RenamingTrial trial = TryRenamingWithoutReplacing(file_system, private_base);
+  NoteSaveResult result = trial.can_rename_without_replacing
+                              ? WriteWholeThenName(file_system, names, private_base, note)
+                              : CreateUnderItsName(file_system, names, note);
+  // A drive that is gone says nothing of which names are free.
+  if (IsDriveGone(result.error)) result.name.clear();
+  result.left_behind.insert(result.left_behind.begin(), trial.left_behind.begin(), trial.left_behind.end());
+  return result;
 }
 
 NoteSaveResult CreateNoteFile(FileSystem& file_system, int first_number, std::string_view note) {
@@ -72,12 +151,20 @@ NoteSaveResult CreateNoteFile(FileSystem& file_system, int first_number, std::st
 
 std::string UnsavedNoteMessage(const NoteSaveResult& result, std::string_view note) {
   std::string message = ErrorMessage(result.error) + ": the note could not be saved";
-  if (result.name.empty()) {
+  if (result.every_number_taken) {
     message += ", every note number up to " + std::to_string(kHighestNoteNumber) + " is taken";
-  } else {
-    message += " as " + result.name;
+  } else if (!result.name.empty()) {
+    message += " as " + Cp437ToUtf8(result.name);
   }
-  return message + ". Its text:\n" + NoteLinesAsGlyphs(note);
+  if (!result.maybe_saved_as.empty()) message += " for certain (it may be " + Cp437ToUtf8(result.maybe_saved_as) + ")";
+  return message + NotRemovedFromTheDrive(result.left_behind) + ". Its text:\n" + NoteLinesAsGlyphs(note);
+}
+
+std::string NotRemovedFromTheDrive(const std::vector<std::string>& names) {
+  if (names.empty()) return {};
+  std::string text = "; not removed from the drive:";
+  for (std::size_t i = 0; i < names.size(); ++i) text += (i == 0 ? " " : ", ") + Cp437ToUtf8(names[i]);
+  return text;
 }
 
 std::string NoteLinesAsGlyphs(std::string_view note) {

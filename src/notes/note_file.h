@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/device/console.h"
 #include "console/files/error_numbers.h"
@@ -53,7 +54,17 @@ int FirstNoteNumber(FileServices& files);
 
 struct NoteSaveResult {
   ErrorNumber error = ErrorNumber::kNone;  // kNone when saved
-  std::string name;                        // the name saved under or failed with; empty when no number was free
+  // The name saved under, or the free name the save failed at; empty when
+  // the failure came before a name, or the drive is gone and no name is known
+  // to be free.
+  std::string name;
+  bool every_number_taken = false;
+  // A name the note may stand under all the same: the drive went while the
+  // note was given it.
+  std::string maybe_saved_as;
+  // Files of a failed save that could not be removed again (a drive failing
+  // meanwhile): a partial note, or a private file the list never shows.
+  std::vector<std::string> left_behind;
 };
 
 // The names in the current directory, in lower case (empty when it cannot be read).
@@ -61,10 +72,17 @@ std::set<std::string> LowerCaseNamesInCurrentDirectory(FileSystem& file_system);
 
 // Writes the note under the first free name from note<first_number>.jbx up to
 // note9999.jbx, then on from note1.jbx. Names compare without regard to case,
-// so a name is taken when its lower-case form is in taken_lower_case. The
-// file is created exclusively: a name that someone else takes meanwhile is
-// skipped too, and an existing file is never replaced. Only when every number
-// is taken is it ErrorNumber::kTooManyFiles.
+// so a name is taken when its lower-case form is in taken_lower_case. A name
+// that someone else takes meanwhile is skipped too, and an existing file is
+// never replaced. Only when every number is taken is it
+// ErrorNumber::kTooManyFiles.
+//
+// A file under a note's name is always a whole note: where the folder can
+// name a file without replacing (rename or link), the note is written and
+// synced under a private name first and then given its name, so that a save
+// ended half way leaves no note at all. Where it cannot (FAT, exFAT, some
+// network shares), the note is created exclusively under its name and
+// written there.
 NoteSaveResult CreateNoteFile(FileSystem& file_system, int first_number, std::string_view note,
                               const std::set<std::string>& taken_lower_case);
 
@@ -75,6 +93,10 @@ NoteSaveResult CreateNoteFile(FileSystem& file_system, int first_number, std::st
 // failure, the name, then the note's five lines without trailing blanks, each
 // character as its glyph so that no byte of the note acts as a control code.
 std::string UnsavedNoteMessage(const NoteSaveResult& result, std::string_view note);
+
+// "; not removed from the drive: " and the names, for a message that must
+// name every file a failure left; empty when it left none.
+std::string NotRemovedFromTheDrive(const std::vector<std::string>& names);
 
 // The note's five lines as that message shows them, one a line.
 std::string NoteLinesAsGlyphs(std::string_view note);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/device/boxes.h"
+#include "console/files/file_statements.h"
 #include "notes/browser.h"
 #include "notes/composer.h"
 #include "widgets/color_chooser.h"
@@ -82,6 +83,8 @@ void JotBox::StartUp() {
     state_.KeyColor = kDefaultKeyColor;
   }
   console_.DrawSplashScreen(0);
+  // While the splash shows: what saves of ended runs left half done.
+  RemoveWhatEndedRunsLeft(files_.file_system());
   // One wait that a key ends at once; the key that ends it is consumed, but
   // a paste is text for the message that comes next.
   if (console_.WaitForKeyFor(kStartPause) && console_.PeekKeyEvent()->kind != KeyKind::kPasted) console_.InKey();
@@ -101,6 +104,8 @@ void JotBox::TitleScreen() {
   std::int16_t exit_code = 0;
   // Whichever way the editor is left, its text becomes the message. A paste
   // is one line here; what does not fit is said in a box between the frames.
+  // The F4 that asked for a new message may still wait: the editor reads it
+  // as a key that does nothing.
   FieldRules rules;
   rules.notice_top_row = 12;
   rules.notice_box_color = s.BoxColor;
@@ -143,7 +148,10 @@ void JotBox::MainScreen(const std::string& Text, std::int16_t Row) {
   DispatchKey(WaitingKeyCode(Row));
 }
 
-// The waiting key's code, left waiting, as the screens after it expect. A
+// The waiting key's code, left waiting: each screen it chooses takes it as
+// its own contract says (the composer empties the buffer, the chooser reads
+// F1 or F2 as a move that does nothing, the browser takes its F3 before the
+// list, the title screen's editor reads F4 as a key that does nothing). A
 // click on the menu is its key and is taken; a paste, the wheel or a click
 // elsewhere is no command (0).
 std::int16_t JotBox::WaitingKeyCode(std::int16_t Row) {

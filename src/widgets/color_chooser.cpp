@@ -24,13 +24,11 @@ constexpr std::uint8_t kBlinkBit = 0x80;
 constexpr std::uint8_t kMarkerArrow = 17;
 constexpr std::uint8_t kMarkerArrowAttribute = 112;
 
-constexpr std::uint8_t kDrawOnly = 255;
-constexpr std::uint8_t kModeChosen = 0;
-constexpr std::uint8_t kModeCancelled = 2;
-
 std::int16_t WithLowByte(std::int16_t value, std::uint8_t low) {
   return static_cast<std::int16_t>((value & 0xFF00) | low);
 }
+
+void SetMode(std::int16_t& Mode, ChooseColorMode mode) { Mode = WithLowByte(Mode, static_cast<std::uint8_t>(mode)); }
 
 int Foreground(int attribute) { return attribute % 16; }
 int Background(int attribute) { return attribute / 16; }
@@ -147,12 +145,12 @@ void ChooseColor(Console& console, std::int16_t& Attr, std::int16_t FrameAttr, s
 
   chart.DrawFrame();
   chart.DrawSamples();
-  if (LowByte(Mode) == kDrawOnly) return;
+  if (LowByte(Mode) == static_cast<std::uint8_t>(ChooseColorMode::kDrawOnly)) return;
 
   chart.PutMarker(current);
   auto take_current = [&] {
     Attr = WithLowByte(Attr, static_cast<std::uint8_t>(current));
-    Mode = WithLowByte(Mode, kModeChosen);
+    SetMode(Mode, ChooseColorMode::kChosen);
   };
   for (;;) {
     const KeyEvent event = console.ReadKeyEvent();
@@ -171,9 +169,11 @@ void ChooseColor(Console& console, std::int16_t& Attr, std::int16_t FrameAttr, s
     }
     if (event.character_code == key::kEnter) return take_current();
     if (event.character_code == key::kEscape) {
-      Mode = WithLowByte(Mode, kModeCancelled);
+      SetMode(Mode, ChooseColorMode::kCancelled);
       return;
     }
+    // Any other key moves the marker by the table, or not at all: the F1 or
+    // F2 still waiting from the main screen among them.
     const int moved = MovedAttribute(current, KeyCodeOf(event));
     chart.TakeMarkerAway(current);
     chart.PutMarker(moved);

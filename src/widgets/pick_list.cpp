@@ -7,7 +7,6 @@ namespace jotbox {
 
 namespace {
 
-constexpr std::int16_t kResume = 3;
 constexpr std::uint8_t kBlank = 32;
 
 // A fresh list from the arguments. Counts the items cannot back, and a start
@@ -114,7 +113,7 @@ void PickList(Console& console, PickListState& state, std::span<const std::strin
               std::int16_t Rows, std::int16_t Columns, std::int16_t Gap, std::int16_t TopRow, std::int16_t LeftColumn,
               const ShownKeyAt& KeyAt) {
   // Resuming before any list was shown has nothing to resume: start afresh.
-  if (ExitKey != kResume || !state.has_run) {
+  if (ExitKey != kResumePickList || !state.has_run) {
     StartAfresh(state, ListItems, StartItem, ItemCount, NormalAttr, HighlightAttr, Rows, Columns, Gap, TopRow,
                 LeftColumn);
   }

@@ -12,6 +12,9 @@
 
 namespace jotbox {
 
+// ExitKey on entry: resume the previous list.
+inline constexpr std::int16_t kResumePickList = 3;
+
 // What a pick list keeps from one call to the next for the resume mode (ExitKey 3). One per run, created by
 // the shell and handed down (no globals).
 struct PickListState {
@@ -36,8 +39,13 @@ using ShownKeyAt = std::function<std::int16_t(int row, int column)>;
 
 // Shows the list and returns when a key other than Up, Down, Left or Right is
 // pressed: ExitKey then holds its key code and ItemCount the highlighted item.
-// ExitKey 3 on entry resumes the previous list (items, geometry, colours,
-// highlight and page) and reads no other argument.
+// ExitKey 3 (kResumePickList) on entry resumes the previous list (items,
+// geometry, colours, highlight and page) and reads no other argument.
+//
+// A key already waiting at entry is read as any other: one that is no arrow
+// (the F3 that chose the browser, were it left there) ends the list at once
+// as its exit key. Columns and Gap serve lists of several columns; not
+// reached: the browser's list has one.
 //
 // The mouse: a click on an item highlights it, a double click on it ends the
 // list as ENTER; the wheel moves the highlight as Up and Down; a click on a

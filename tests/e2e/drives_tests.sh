@@ -7,7 +7,8 @@
 #   drives_tests.sh CASE PATH-TO-JOTBOX
 # CASE: fat, exfat, ntfs, sshfs (post, view, delete, save beside another
 # note, read-only), fat_full (a drive without room), fat_pulled (the FUSE
-# process ended while the program runs).
+# process ended while the program runs), killed_tmpfs, killed_ntfs (the
+# program killed while a slowed write of a note is under way).
 set -euo pipefail
 # shellcheck source=harness.sh
 . "$(dirname "$0")/harness.sh"
@@ -28,6 +29,7 @@ mkdir -p "$MOUNT"
 loop_device=
 sshd_pid=
 fuse_pid=
+strace_pid=
 
 is_mounted() { grep -qF " $MOUNT " /proc/self/mounts; }
 
@@ -54,6 +56,7 @@ unmount_drive() {
 }
 
 drives_teardown() {
+  [ -z "$strace_pid" ] || kill "$strace_pid" 2>/dev/null || true
   # The program's folder is on the drive: the pane goes first.
   e2e_stop
   unmount_drive
@@ -104,12 +107,22 @@ mount_drive() {
       mount_or_skip mount.exfat-fuse -o "$access" "$loop_device" "$MOUNT"
       ;;
     ntfs) need ntfs-3g; mount_or_skip ntfs-3g -o "$access" "$IMAGE" "$MOUNT" ;;
+    tmpfs) mount_or_skip mount -t tmpfs -o "size=4m,$access" none "$MOUNT" ;;
     sshfs)
       need sshfs
       mount_or_skip sshfs -F "$E2E_DIR/ssh/ssh_config" -o "$access" "jotbox-drive:$E2E_DIR/remote" "$MOUNT"
       ;;
   esac
   fuse_pid=$(pgrep -n -f -- " $MOUNT\$" || true)
+}
+
+# The loopback interface is up, as in a build root without networking it
+# may not be: a connection to a loopback port is refused or taken, never
+# unreachable. (/sys shows the interfaces of the namespace it was mounted in.)
+loopback_up() {
+  local answer
+  answer=$(LC_ALL=C bash -c '(exec 3<>/dev/tcp/127.0.0.1/9) 2>&1' || true)
+  [[ $answer != *"Network is unreachable"* && $answer != *"Cannot assign requested address"* ]]
 }
 
 # A private sshd on a free loopback port, with host and user keys of its own,
@@ -119,6 +132,7 @@ mount_drive() {
 start_sshd() {
   need sshd
   need ssh-keygen
+  loopback_up || e2e_skip "the loopback interface is down: the private sshd listens on 127.0.0.1"
   local ssh="$E2E_DIR/ssh" port attempt
   mkdir -p "$ssh" "$E2E_DIR/remote"
   ssh-keygen -q -t ed25519 -N '' -f "$ssh/host_key"
@@ -264,8 +278,77 @@ LP
   e2e_expect_equal "$(printf 'note2.jbx\nnote3.jbx\nnote4.jbx')" "$(names)" "the read-only drive's notes"
 }
 
+is_traced() { [ "$(awk '/^TracerPid:/ {print $2}' "/proc/$1/status" 2>/dev/null)" != 0 ]; }
+is_gone() { ! kill -0 "$1" 2>/dev/null; }
+file_exists() { [ -e "$1" ]; }
+
+# Killed with -9 while the note's write is held up for ten seconds (as on a
+# slow network drive): no note is left, only the private file the note was
+# being written to, which no list shows and which the next start removes
+# once its process is gone (and, on a FUSE drive, which may be shared, once
+# it is five minutes old).
+test_killed_save() {
+  local kind=$1
+  need strace
+  case $kind in
+    tmpfs) ;;
+    *) make_image "$kind" 16 ;;
+  esac
+  mount_drive "$kind"
+  start_in_drive "Killed"
+  local pid
+  pid=$(e2e_pane_child -x jotbox || true)
+  [ -n "$pid" ] || e2e_fail "the program's process was not found"
+  e2e_keys Space
+  e2e_wait_for "Post Your Note"
+  e2e_type "lost in the write"
+  local private="note1.jbx~$pid-1-new"
+  # Only the writes to the note's private file are held up.
+  strace -qq -o /dev/null -P "$MOUNT/$private" -e trace=write -e inject=write:delay_enter=10000000 -p "$pid" &
+  strace_pid=$!
+  e2e_wait_until "strace did not take hold of the program" is_traced "$pid"
+  e2e_keys Escape
+  e2e_wait_until "the note's private file was not made" file_exists "$MOUNT/$private"
+  kill -9 "$pid"
+  e2e_wait_until "the program was not killed" is_gone "$pid"
+  wait "$strace_pid" 2>/dev/null || true
+  strace_pid=
+  e2e_expect_equal "$private" "$(names)" "what the killed save left"
+  e2e_expect_equal 0 "$(stat -c %s "$MOUNT/$private")" "the private file's size: killed during the write"
+  e2e_stop
+
+  # The next run lists no note.
+  rm -f "$E2E_DIR/status"
+  start_in_drive "Next"
+  e2e_keys F3
+  e2e_wait_for "THERE ARE NO NOTES TO VIEW/PRINT"
+  e2e_keys x
+  e2e_wait_for "Post Note"
+  e2e_keys Escape
+  e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
+  e2e_stop
+  if [ "$kind" != tmpfs ]; then
+    e2e_expect_equal "$private" "$(names)" "a young private file on a drive that may be shared"
+    touch -d "10 minutes ago" "$MOUNT/$private"
+    rm -f "$E2E_DIR/status"
+    start_in_drive "Later"
+    e2e_keys Escape
+    e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
+    e2e_stop
+  fi
+  e2e_expect_equal "" "$(names)" "after the next start"
+
+  # A save that is not killed still gives the note its name.
+  start_in_drive "Again"
+  e2e_write_note "whole on $kind"
+  e2e_expect_equal "note1.jbx" "$(names)" "after a save"
+  e2e_expect_equal 1042 "$(stat -c %s "$MOUNT/note1.jbx")" "the note's size"
+}
+
 case $case_name in
   fat | exfat | ntfs | sshfs) test_drive "$case_name" ;;
+  killed_tmpfs) test_killed_save tmpfs ;;
+  killed_ntfs) test_killed_save ntfs ;;
   fat_full)
     # No room left: the note is not saved, its text is shown after the
     # restore, and no part of it is left on the drive.
@@ -286,9 +369,11 @@ case $case_name in
   fat_pulled)
     # The FUSE process ends while the program runs, as when a stick is
     # pulled out: posting ends the program with the failure named and the
-    # text kept, the terminal restored.
+    # text kept, the terminal restored; the note already on the drive is
+    # not named as one that could not be saved.
     make_image fat 16
     mount_drive fat
+    printf 'on the stick' >"$MOUNT/note1.jbx"
     start_in_drive "Pulled"
     [ -n "$fuse_pid" ] || e2e_fail "the FUSE process was not found"
     kill -9 "$fuse_pid"
@@ -297,8 +382,9 @@ case $case_name in
     e2e_type "kept though pulled"
     e2e_keys Escape
     e2e_expect_equal 2 "$(e2e_wait_exit)" "exit status"
-    e2e_wait_for "Disk not ready: the note could not be saved"
+    e2e_wait_for "Disk not ready: the note could not be saved. Its text:"
     e2e_wait_for "kept though pulled"
+    ! e2e_screen_has "note1.jbx" || e2e_fail "the message names the note that is on the drive"
     e2e_expect_equal 0 "$(e2e_pane '#{alternate_on}')" "alternate screen after the end"
     ;;
   *) e2e_unknown_case ;;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -70,8 +72,8 @@ TEST_F(PosixFileSystemTest, AStatusTellsAReadOnlyFileAndItsLocalTime) {
 }
 
 TEST_F(PosixFileSystemTest, CreatingNeverReplacesAndAMoveNeverTakesAUsedName) {
-  EXPECT_EQ(files.CreateWithContent("a.jbx", "one\r\n"), 0);
-  EXPECT_EQ(files.CreateWithContent("a.jbx", "two\r\n"), EEXIST);
+  EXPECT_EQ(files.CreateWithContent("a.jbx", "one\r\n").error, 0);
+  EXPECT_EQ(files.CreateWithContent("a.jbx", "two\r\n").error, EEXIST);
   EXPECT_EQ(ReadBytes("a.jbx"), "one\r\n");
   WriteBytes("b.jbx", "other");
   EXPECT_EQ(files.MoveToUnusedName("a.jbx", "b.jbx"), EEXIST);
@@ -95,6 +97,30 @@ TEST_F(PosixFileSystemTest, FreeMemoryIsWhatTheSystemHasAvailable) {
   EXPECT_NEAR(static_cast<double>(*available), static_cast<double>(kernel_free), kDrift);
   constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
   EXPECT_NEAR(files.FreeMemory(), static_cast<double>(std::min(kernel_free, kLargest)), kDrift);
+}
+
+// What the next run asks of a private file's process: gone only when the
+// system says there is no such process.
+TEST_F(PosixFileSystemTest, AProcessRunsUntilItHasEndedAndBeenCollected) {
+  EXPECT_TRUE(files.IsProcessRunning(files.ProcessNumber()));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_FALSE(files.IsProcessRunning(child));
+  for (const std::int64_t none : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{1} << 40}) {
+    EXPECT_FALSE(files.IsProcessRunning(none)) << none;
+  }
+}
+
+// Memory-backed folders are this machine's alone; a drive whose kind the
+// system cannot tell counts as shared.
+TEST_F(PosixFileSystemTest, OnlyADriveOfALocalKindIsNotShared) {
+  if (std::filesystem::is_directory("/dev/shm")) {
+    EXPECT_FALSE(files.IsSharedFolder("/dev/shm"));
+  }
+  EXPECT_TRUE(files.IsSharedFolder("no such folder"));
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -13,10 +15,12 @@
 #include <vector>
 
 #include "console/files/file_services.h"
+#include "console/files/file_statements.h"
 #include "console/text/cp437.h"
 #include "host/posix_file_system.h"
 #include "support/failing_file_system.h"
 #include "support/file_test_support.h"
+#include "support/stopping_file_system.h"
 #include "support/test_host.h"
 
 namespace jotbox {
@@ -228,6 +232,115 @@ TEST_F(NoteFileTest, OnlyWithEveryNumberTakenIsItTooManyFiles) {
   EXPECT_EQ(ReadWholeFile("note9999.jbx"), "old");
 }
 
+// A save stopped after each of its steps in turn, on a folder that can name
+// a file without replacing and on one like FAT that cannot. Killed: what a
+// listing shows then is whole notes only, except on FAT, where only a stop
+// right after the note's file was created shows a note, empty; the next run
+// removes every private file. Its drive pulled out: the message names no
+// note that is there, and every file left behind.
+struct StoppedSaveCase {
+  const char* name;
+  bool like_fat;
+  testing::StoppingFileSystem::Stop stop;
+};
+
+void PrintTo(const StoppedSaveCase& c, std::ostream* os) { *os << c.name; }
+
+class StoppedSaveTest : public NoteFileTest, public ::testing::WithParamInterface<StoppedSaveCase> {
+ protected:
+  // The folder as a fresh run finds it: note1.jbx, the note another run left.
+  static void StartAfresh() {
+    for (const std::string& name : NamesInCurrentDirectory()) fs::remove(name);
+    WriteWholeFile("note1.jbx", "old");
+  }
+
+  // The notes a listing shows, with their bytes.
+  std::vector<std::pair<std::string, std::string>> ListedNotes() {
+    const std::int16_t count = files.CountMatchingFiles("*.jbx");
+    StringArray list(0, count);
+    list[0] = "*.jbx";
+    for (int i = 1; i <= count; ++i) list[i] = std::string(37, ' ');
+    files.ListMatchingFiles(list);
+    std::vector<std::pair<std::string, std::string>> notes;
+    for (int i = 1; i <= count; ++i) {
+      std::string name = list[i].substr(0, 12);
+      name.erase(name.find_last_not_of(' ') + 1);
+      notes.emplace_back(name, ReadWholeFile(name));
+    }
+    return notes;
+  }
+};
+
+TEST_P(StoppedSaveTest, AListingShowsWholeNotesAndEveryFileLeftIsNamed) {
+  using Stop = testing::StoppingFileSystem::Stop;
+  const std::string note = SampleNote();
+  const std::string whole = note + "\r\n";
+  std::vector<std::string> stops_showing_a_partial_note;
+  for (int stop_after = 0;; ++stop_after) {
+    StartAfresh();
+    testing::StoppingFileSystem stopping;
+    stopping.stop_after = stop_after;
+    stopping.stop = GetParam().stop;
+    stopping.renames_may_replace = GetParam().like_fat;
+    std::optional<NoteSaveResult> result;
+    try {
+      result = CreateNoteFile(stopping, 1, note);
+    } catch (const testing::SaveKilled&) {
+    }
+    if (static_cast<int>(stopping.steps.size()) <= stop_after) break;  // the save ran to its end
+    const std::string step = stopping.steps.back();
+    SCOPED_TRACE("stopped after " + step);
+    for (const auto& [name, bytes] : ListedNotes()) {
+      if (name == "note1.jbx") {
+        EXPECT_EQ(bytes, "old");
+      } else if (bytes != whole) {
+        stops_showing_a_partial_note.push_back(step);
+        EXPECT_EQ(bytes, "") << name;
+      }
+    }
+    std::vector<std::string> left = NamesInCurrentDirectory();
+    std::erase(left, "note1.jbx");
+    if (GetParam().stop == Stop::kKill) {
+      RemoveWhatEndedRunsLeft(file_system);
+      std::vector<std::string> after_next_run = NamesInCurrentDirectory();
+      std::erase(after_next_run, "note1.jbx");
+      EXPECT_LE(after_next_run.size(), 1u) << "only the note itself may stay";
+      for (const std::string& name : after_next_run) EXPECT_EQ(name, "note2.jbx");
+      continue;
+    }
+    ASSERT_TRUE(result.has_value());
+    if (result->error == ErrorNumber::kNone) std::erase(left, result->name);
+    const std::string message = UnsavedNoteMessage(*result, note);
+    if (result->error != ErrorNumber::kNone) {
+      EXPECT_EQ(result->error, ErrorNumber::kDiskNotReady);
+      EXPECT_EQ(message.find("note1.jbx"), std::string::npos) << message;
+    }
+    if (!result->maybe_saved_as.empty()) {
+      EXPECT_EQ(ReadWholeFile(result->maybe_saved_as), whole) << "a note named as the drive went";
+      EXPECT_NE(message.find("it may be " + result->maybe_saved_as), std::string::npos) << message;
+      std::erase(left, result->maybe_saved_as);
+    }
+    for (const std::string& name : left) {
+      EXPECT_NE(std::find(result->left_behind.begin(), result->left_behind.end(), name), result->left_behind.end())
+          << name << " is left unnamed: " << message;
+      EXPECT_NE(message.find(name), std::string::npos) << message;
+    }
+  }
+  const std::vector<std::string> expected =
+      GetParam().like_fat ? std::vector<std::string>{"created note2.jbx"} : std::vector<std::string>{};
+  EXPECT_EQ(stops_showing_a_partial_note, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, StoppedSaveTest,
+    ::testing::Values(StoppedSaveCase{"KilledWhereNamesAreGivenWithoutReplacing", false,
+                                      testing::StoppingFileSystem::Stop::kKill},
+                      StoppedSaveCase{"KilledOnFat", true, testing::StoppingFileSystem::Stop::kKill},
+                      StoppedSaveCase{"PulledWhereNamesAreGivenWithoutReplacing", false,
+                                      testing::StoppingFileSystem::Stop::kPullDrive},
+                      StoppedSaveCase{"PulledOnFat", true, testing::StoppingFileSystem::Stop::kPullDrive}),
+    [](const ::testing::TestParamInfo<StoppedSaveCase>& info) { return std::string(info.param.name); });
+
 // A note text holding the given five lines on the composer's rows.
 std::string NoteWithLines(const std::vector<std::string>& lines) {
   std::string note(kNoteTextLength, ' ');
@@ -240,14 +353,14 @@ std::string NoteWithLines(const std::vector<std::string>& lines) {
 
 TEST(UnsavedNoteMessageTest, NamesTheFailureAndTheFileThenGivesTheLines) {
   const std::string note = NoteWithLines({"hello world   ", "", "  indented", "", "last"});
-  EXPECT_EQ(UnsavedNoteMessage(NoteSaveResult{ErrorNumber::kDiskFull, "note3.jbx"}, note),
+  EXPECT_EQ(UnsavedNoteMessage(NoteSaveResult{ErrorNumber::kDiskFull, "note3.jbx", false, {}, {}}, note),
             "Disk full: the note could not be saved as note3.jbx. Its text:\n"
             "hello world\n\n  indented\n\nlast");
 }
 
 TEST(UnsavedNoteMessageTest, WithoutAFreeNumberSaysSo) {
-  const std::string message =
-      UnsavedNoteMessage(NoteSaveResult{ErrorNumber::kTooManyFiles, {}}, NoteWithLines({"a", "", "", "", ""}));
+  const std::string message = UnsavedNoteMessage(NoteSaveResult{ErrorNumber::kTooManyFiles, {}, true, {}, {}},
+                                                 NoteWithLines({"a", "", "", "", ""}));
   EXPECT_EQ(message.rfind("Too many files: ", 0), 0u) << message;
   EXPECT_NE(message.find("9999"), std::string::npos) << message;
   EXPECT_TRUE(message.ends_with(". Its text:\na\n\n\n\n")) << message;
@@ -258,7 +371,8 @@ TEST(UnsavedNoteMessageTest, NoteBytesArriveAsGlyphsNeverAsControlCodes) {
                                           "\x9B"
                                           "1m",
                                           "", ""});
-  const std::string message = UnsavedNoteMessage(NoteSaveResult{ErrorNumber::kPathFileAccessError, "note1.jbx"}, note);
+  const std::string message =
+      UnsavedNoteMessage(NoteSaveResult{ErrorNumber::kPathFileAccessError, "note1.jbx", false, {}, {}}, note);
   const std::string text = message.substr(message.find(":\n") + 2);
   EXPECT_EQ(text, "café ⌂\n←[2J•\n¢1m\n\n");
   for (std::string_view rest = text; !rest.empty();) {
@@ -269,6 +383,17 @@ TEST(UnsavedNoteMessageTest, NoteBytesArriveAsGlyphsNeverAsControlCodes) {
         << "glyph " << static_cast<std::uint32_t>(glyph);
     rest.remove_prefix(step.used);
   }
+}
+
+TEST_F(NoteFileTest, ADriveGoneWhenTheSaveBeginsNamesNoNote) {
+  WriteWholeFile("note1.jbx", "old");
+  testing::FailingFileSystem pulled;
+  pulled.faults.list = ENOTCONN;
+  pulled.faults.create = ENOTCONN;
+  const NoteSaveResult result = CreateNoteFile(pulled, 1, SampleNote());
+  EXPECT_EQ(result.error, ErrorNumber::kDiskNotReady);
+  EXPECT_EQ(UnsavedNoteMessage(result, NoteWithLines({"kept", "", "", "", ""})),
+            "Disk not ready: the note could not be saved. Its text:\nkept\n\n\n\n");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ set -euo pipefail
 [[ $# -eq 2 ]] || fail "usage: $0 <source dir> <project version>"
 source_dir=$1
 version=$2
+need dpkg-parsechangelog dpkg-dev
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/jotbox-changelog.XXXXXX")
 trap 'rm -rf "$work"' EXIT

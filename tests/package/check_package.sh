@@ -16,6 +16,17 @@ set -euo pipefail
 build_dir=$(cd "$1" && pwd)
 config=$build_dir/CPackConfig.cmake
 [[ -f $config ]] || fail "no CPackConfig.cmake in $build_dir"
+# CPack's Debian generator finds the binaries with file and their Depends with
+# dpkg-shlibdeps; the rest lint and run what it made.
+need file file
+need dpkg-deb dpkg
+need dpkg-shlibdeps dpkg-dev
+need lintian lintian
+need desktop-file-validate desktop-file-utils
+need groff groff-base
+need mandoc mandoc
+need man man-db
+need tmux tmux
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/jotbox-package.XXXXXX")
 socket=pkgtest-$$
@@ -44,7 +55,6 @@ echo "package: $(basename "$deb")"
 # --- lintian ------------------------------------------------------------
 # Informational tags may stay; an error or a warning fails.
 step "lintian"
-command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps installs it)"
 if ! lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1; then
   cat "$work/lintian.log" >&2
   fail "lintian reports errors or warnings"
@@ -102,7 +112,6 @@ grep -q "^## \[$project_version\] - " "$(dirname "$0")/../../CHANGELOG.md" || fa
 step "desktop entry"
 desktop=$root/usr/share/applications/jotbox.desktop
 [[ -f $desktop ]] || fail "no usr/share/applications/jotbox.desktop in the package"
-command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is not installed (scripts/install-deps installs it)"
 desktop-file-validate "$desktop" || fail "desktop-file-validate finds faults in the desktop entry"
 desktop_key() { sed -n "s/^$1=//p" "$desktop"; }
 [[ $(desktop_key Terminal) == true ]] || fail "the desktop entry does not start the program in a terminal"
@@ -142,7 +151,6 @@ if [[ -s $work/groff.err ]]; then
   fail "groff warns about the manual page"
 fi
 # Style messages may stay; a warning or worse fails.
-command -v mandoc >/dev/null || fail "mandoc is not installed (scripts/install-deps installs it)"
 page_source >"$work/jotbox.1"
 mandoc -T lint -W warning "$work/jotbox.1" || fail "mandoc -T lint warns about the manual page"
 MANWIDTH=80 MANPAGER=cat PAGER=cat man -l "$manpage" >"$work/man.txt" 2>"$work/man.err" || {

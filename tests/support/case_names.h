@@ -34,13 +34,6 @@ inline std::string IdentifierFrom(std::string_view text) {
   return name;
 }
 
-// "ENOENT"; "None" for 0.
-inline std::string ErrnoName(int error) {
-  if (error == 0) return "None";
-  const char* name = ::strerrorname_np(error);
-  return name != nullptr ? name : "Errno" + std::to_string(error);
-}
-
 // The bytes of a text buffer one by one: letters as they are, CR, LF, Nul and
 // CtrlZ, joined by underscores; "Empty" for none.
 inline std::string BytesName(std::span<const std::uint8_t> bytes) {

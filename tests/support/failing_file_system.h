@@ -40,8 +40,8 @@ class FailingFileSystem : public PosixFileSystem {
   FolderListing ListFolder(const std::string& folder, const std::function<bool(std::string_view)>& wanted) override {
     return faults.list != 0 ? FolderListing{false, faults.list, {}} : PosixFileSystem::ListFolder(folder, wanted);
   }
-  int CreateWithContent(const std::string& name, std::string_view content) override {
-    return faults.create != 0 ? faults.create : PosixFileSystem::CreateWithContent(name, content);
+  CreateOutcome CreateWithContent(const std::string& name, std::string_view content) override {
+    return faults.create != 0 ? CreateOutcome{faults.create, false} : PosixFileSystem::CreateWithContent(name, content);
   }
   int Remove(const std::string& name) override {
     if (faults.remove == 0) return PosixFileSystem::Remove(name);

@@ -22,6 +22,15 @@ class InterferingFileSystem : public PosixFileSystem {
   // kernel looks it up first.
   bool renames_may_replace = false;
   int moves = 0;  // moves aside made
+  // Run after each file read is closed, as when another program's hand comes
+  // right after a check of the file's bytes.
+  std::function<void()> after_close;
+
+  FileSystemResult Close(int descriptor) override {
+    const FileSystemResult closed = PosixFileSystem::Close(descriptor);
+    if (after_close) after_close();
+    return closed;
+  }
 
   int RenameWithoutReplacing(const std::string& from, const std::string& to) override {
     if (!renames_may_replace) return PosixFileSystem::RenameWithoutReplacing(from, to);

@@ -75,6 +75,8 @@ class Console {
                std::int16_t attribute);
   void PaintBox(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right, std::int16_t attribute);
   void CopyScreenText(std::int16_t row, std::int16_t column, std::string& text) const;
+  // Mode 0 draws the stored attributes; modes 1 to 4 turn the colours to grey
+  // on black or black on grey. Not reached: the program draws mode 0.
   void DrawSplashScreen(std::int16_t mode);
   // Draws a run-length coded screen image on the screen, attributes by mode.
   void DrawScreenImage(std::span<const std::uint8_t> image, std::int16_t mode);
@@ -124,7 +126,7 @@ class Console {
   // Takes the oldest waiting key as text: one character, or 0 and the scan
   // code; empty when no key waits. Never waits.
   std::string InKey();
-  // Sounds a music string (see ParseMusicString).
+  // Sounds a music string (see ParseMusicString). Not reached: see there.
   void Play(std::string_view music);
   // The date and time from one reading of the clock (see FormatDateTime).
   DateTime ReadDateTime();

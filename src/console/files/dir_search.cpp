@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/text/ascii.h"
 #include "console/text/text_format.h"
 
 namespace jotbox {
@@ -9,10 +10,6 @@ namespace jotbox {
 namespace {
 
 constexpr std::int64_t kLargestShownSize = 99'999'999;
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 struct NameParts {
   std::string_view base;
@@ -36,7 +33,7 @@ bool FieldMatches(std::string_view pattern, std::string_view field) {
     if (p == '*') return true;
     if (p == '?') continue;
     const char f = i < field.size() ? field[i] : ' ';
-    if (UpperAscii(p) != UpperAscii(f)) return false;
+    if (AsciiUpper(p) != AsciiUpper(f)) return false;
   }
   return true;
 }
@@ -47,7 +44,7 @@ std::string_view WithoutLeadingZeros(std::string_view digits) {
 }
 
 std::size_t DigitRunEnd(std::string_view text, std::size_t from) {
-  while (from < text.size() && IsDigit(text[from])) ++from;
+  while (from < text.size() && IsAsciiDigit(text[from])) ++from;
   return from;
 }
 
@@ -56,7 +53,7 @@ int NaturalCompare(std::string_view a, std::string_view b) {
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < a.size() && j < b.size()) {
-    if (IsDigit(a[i]) && IsDigit(b[j])) {
+    if (IsAsciiDigit(a[i]) && IsAsciiDigit(b[j])) {
       const std::size_t a_end = DigitRunEnd(a, i);
       const std::size_t b_end = DigitRunEnd(b, j);
       const std::string_view a_number = WithoutLeadingZeros(a.substr(i, a_end - i));
@@ -67,8 +64,8 @@ int NaturalCompare(std::string_view a, std::string_view b) {
       j = b_end;
       continue;
     }
-    const auto a_char = static_cast<unsigned char>(UpperAscii(a[i]));
-    const auto b_char = static_cast<unsigned char>(UpperAscii(b[j]));
+    const auto a_char = static_cast<unsigned char>(AsciiUpper(a[i]));
+    const auto b_char = static_cast<unsigned char>(AsciiUpper(b[j]));
     if (a_char != b_char) return a_char < b_char ? -1 : 1;
     ++i;
     ++j;

@@ -50,7 +50,11 @@ constexpr std::array kErrnoRows = {
     // Only a write fills a disk or passes a size limit; the services never write.
     ErrnoRow{ENOSPC, kUnknown, E::kDiskFull},
     ErrnoRow{EFBIG, kUnknown, E::kDiskFull},
+#ifdef EDQUOT  // Windows' C library has no disk quotas to name
     ErrnoRow{EDQUOT, kUnknown, E::kDiskFull},
+#endif
+    // A file another program holds open without sharing it (Windows).
+    ErrnoRow{EBUSY, Ordinary(DosCode::kSharingViolation), E::kSharingViolation},
     // Only the exclusive create meets a name that is taken.
     ErrnoRow{EEXIST, kUnknown, E::kFileAlreadyExists},
     // The services' open refuses a link in a file's place itself; a statement's loop is on the path.

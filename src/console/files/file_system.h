@@ -57,6 +57,13 @@ struct FolderListing {
   std::vector<FolderEntry> entries;  // in the order the system reported them
 };
 
+// What a create leaves: 0 or the errno of its failure, and whether a
+// partial file stays under the name because it could not be removed again.
+struct CreateOutcome {
+  int error = 0;
+  bool left_behind = false;
+};
+
 // The seek origins.
 enum class SeekFrom { kStart, kHere, kEnd };
 
@@ -82,9 +89,10 @@ class FileSystem {
   virtual FileStatusResult StatusOf(const std::string& name) = 0;
 
   // Creates the file (never replacing one: EEXIST; mode 0666 minus the
-  // umask), writes the bytes, syncs and closes it: 0 or the errno. After a
-  // failure past the create, the partial file is removed again.
-  virtual int CreateWithContent(const std::string& name, std::string_view content) = 0;
+  // umask), writes the bytes, syncs and closes it. After a failure past the
+  // create, the partial file is removed again; left_behind says when even
+  // that failed.
+  virtual CreateOutcome CreateWithContent(const std::string& name, std::string_view content) = 0;
   // Removes the name: 0 or the errno.
   virtual int Remove(const std::string& name) = 0;
   // Renames a file without ever replacing one under the new name: 0, or the
@@ -95,6 +103,15 @@ class FileSystem {
   virtual int MoveToUnusedName(const std::string& from, const std::string& to) = 0;
   // A number that tells this process's private names from another's.
   virtual std::int64_t ProcessNumber() = 0;
+  // Whether the process of that number still runs on this machine; one that
+  // may not be asked about counts as running.
+  virtual bool IsProcessRunning(std::int64_t process_number) = 0;
+  // Whether the folder lies on a drive that other machines may write to as
+  // well (a network drive, or one whose kind is not known): there a process
+  // number may be another machine's.
+  virtual bool IsSharedFolder(const std::string& folder) = 0;
+  // The time now, on the clock that file times are given in.
+  virtual std::time_t CurrentTime() = 0;
 
   // The memory the system has available now, in bytes; the largest value
   // when it cannot tell.

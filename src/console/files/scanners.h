@@ -19,6 +19,7 @@ std::int32_t LastContentByte(std::span<const std::uint8_t> buffer, std::int32_t 
 
 // Number of lines in the first n bytes. A 16-bit count: a range with more
 // lines than 32,767 gives 32,767 (CountLinesUnbounded tells the true number).
+// Not reached: the loader counts with CountLinesUnbounded.
 std::int16_t CountLines(std::span<const std::uint8_t> buffer, std::int32_t n);
 // The same count without the 16-bit limit; up to 65,535 for 65,535 CRs.
 std::int32_t CountLinesUnbounded(std::span<const std::uint8_t> buffer, std::int32_t n);

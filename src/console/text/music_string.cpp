@@ -1,7 +1,8 @@
 #include "console/text/music_string.h"
 
-#include <cctype>
 #include <cmath>
+
+#include "console/text/ascii.h"
 
 namespace jotbox {
 
@@ -14,10 +15,9 @@ std::vector<Tone> ParseMusicString(std::string_view music) {
   int tempo = 120;
   std::size_t i = 0;
   auto read_number = [&](int fallback) {
-    if (i >= music.size() || music[i] < '0' || music[i] > '9') return fallback;
+    if (i >= music.size() || !IsAsciiDigit(music[i])) return fallback;
     int value = 0;
-    while (i < music.size() && music[i] >= '0' && music[i] <= '9' && value < 100000)
-      value = value * 10 + (music[i++] - '0');
+    while (i < music.size() && IsAsciiDigit(music[i]) && value < 100000) value = value * 10 + (music[i++] - '0');
     return value;
   };
   auto duration_ms = [&](int note_length, int dots) {
@@ -35,7 +35,7 @@ std::vector<Tone> ParseMusicString(std::string_view music) {
     return static_cast<int>(std::lround(hz));
   };
   while (i < music.size()) {
-    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(music[i++])));
+    const char c = AsciiUpper(music[i++]);
     if (c == 'L') {
       const int v = read_number(length);
       if (v >= 1 && v <= 64) length = v;

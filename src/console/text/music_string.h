@@ -8,7 +8,9 @@
 
 namespace jotbox {
 
-// The tones a music string stands for, as the speaker would play them.
+// The tones a music string stands for, as the speaker would play them. Not
+// reached: the one tune is the field editor's refusal of a non-digit, and no
+// field of the program takes digits only.
 std::vector<Tone> ParseMusicString(std::string_view music);
 
 }  // namespace jotbox

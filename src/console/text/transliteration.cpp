@@ -32,7 +32,7 @@ struct Composition {
   char32_t composed;
 };
 
-#include "console/transliteration_table.inc"
+#include "console/text/transliteration_table.inc"
 
 constexpr char32_t kNoBreakSpace = 0xA0;
 constexpr char32_t kZeroWidthJoiner = 0x200D;

@@ -12,6 +12,7 @@
 #include "console/files/file_services.h"
 #include "host/posix_file_system.h"
 #include "support/case_names.h"
+#include "support/errno_names.h"
 #include "support/failing_file_system.h"
 #include "support/file_test_support.h"
 
@@ -275,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Errnos, SystemErrorTest,
                                            SystemErrorCase{0, false, 0}, SystemErrorCase{ENOSPC, true, 57},
                                            SystemErrorCase{EEXIST, true, 57}, SystemErrorCase{ETXTBSY, true, 57},
                                            SystemErrorCase{EINVAL, true, 57}, SystemErrorCase{ETIMEDOUT, true, 57},
-                                           SystemErrorCase{EPIPE, true, 57}),
+                                           SystemErrorCase{EPIPE, true, 57}, SystemErrorCase{EBUSY, false, 86}),
                          [](const auto& info) { return testing::ErrnoName(info.param.errno_value); });
 
 TEST(DosErrorTablesTest, EveryCodeHasItsNumber) {

@@ -17,13 +17,16 @@
 
 #include "console/files/errno_mappings.h"
 #include "console/files/error_messages.h"
+#include "console/files/file_services.h"
 #include "console/files/file_statements.h"
 #include "host/posix_file_system.h"
 #include "support/case_names.h"
+#include "support/errno_names.h"
 #include "support/failing_file_system.h"
 #include "support/file_test_support.h"
 #include "support/interfering_file_system.h"
 #include "support/status_identity.h"
+#include "support/stopping_file_system.h"
 
 namespace jotbox {
 namespace {
@@ -372,6 +375,115 @@ INSTANTIATE_TEST_SUITE_P(
                                {{"note1.jbx", "one"}}}),
     [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.title); });
 
+// On FAT nothing is moved: the note is looked at once more just before it is
+// removed in place, so that one another instance put in its place after its
+// bytes were checked (of the same size and time, even) is kept.
+TEST_F(FileStatementsTest, WhereNothingMovesANoteReplacedAfterItsCheckIsKept) {
+  WriteBytes("note2.jbx", "listed");
+  testing::SetModified("note2.jbx", 2026, 1, 2, 3, 4);
+  const FileIdentity listed = IdentityNow("note2.jbx");
+  InterferingFileSystem files;
+  files.renames_may_replace = true;
+  bool replaced = false;
+  files.after_close = [&replaced] {
+    if (replaced) return;
+    replaced = true;
+    ReplaceWith("note2.jbx", "LISTED");
+    testing::SetModified("note2.jbx", 2026, 1, 2, 3, 4);
+  };
+
+  const ListedDeletion deletion = jotbox::DeleteListedFile(files, "note2.jbx", ListedFile{listed, "listed"});
+
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(deletion.error, ErrorNumber::kNone);
+  EXPECT_TRUE(deletion.kept);
+  EXPECT_EQ(deletion.kept_as, "note2.jbx");
+  EXPECT_EQ(ReadBytes("note2.jbx"), "LISTED");
+  EXPECT_EQ(files.moves, 0);
+}
+
+// An NTFS drive pulled out while the folder's renaming is tried by linking,
+// between the link and the removal of the first name: both trial files stay,
+// and the deletion names them.
+TEST_F(FileStatementsTest, TrialFilesADrivePulledOutLeftAreNamed) {
+  WriteBytes("note2.jbx", "listed");
+  const FileIdentity listed = IdentityNow("note2.jbx");
+  testing::StoppingFileSystem files;
+  files.stop = testing::StoppingFileSystem::Stop::kPullDrive;
+  files.stop_after = 3;  // created, written, synced, then linked
+
+  const ListedDeletion deletion = jotbox::DeleteListedFile(files, "note2.jbx", ListedFile{listed, "listed"});
+
+  ASSERT_EQ(files.steps.size(), 4u);
+  EXPECT_EQ(files.steps.back(), "linked note2.jbx~4194305-1-trial-moved");
+  EXPECT_EQ(deletion.error, ErrorNumber::kDiskNotReady);
+  const std::vector<std::string> left{"note2.jbx~4194305-1-trial", "note2.jbx~4194305-1-trial-moved"};
+  EXPECT_EQ(deletion.left_behind, left);
+  std::vector<std::string> expected_names = left;
+  expected_names.insert(expected_names.begin(), "note2.jbx");
+  EXPECT_EQ(NamesHere(), expected_names);
+}
+
+// What runs that ended part way left, and what the next run removes: only the
+// program's own files (a note not yet named, trial files) of a process that
+// is gone, and on a shared drive only those older than a few minutes.
+class DriveOfLeftovers : public PosixFileSystem {
+ public:
+  bool shared = false;
+  std::time_t now = 0;
+  bool IsSharedFolder(const std::string&) override { return shared; }
+  std::time_t CurrentTime() override { return now; }
+};
+
+TEST_F(FileStatementsTest, TheNextRunRemovesOnlyWhatEndedRunsLeft) {
+  const std::string gone = "4194305";  // above the highest process number
+  const std::string own = std::to_string(ThisSystemsFiles().ProcessNumber());
+  struct Leftover {
+    std::string name;
+    bool removed;  // by the next run, once it may
+  };
+  const std::vector<Leftover> leftovers = {
+      {"note2.jbx~" + gone + "-1-new", true},
+      {"note2.jbx~" + gone + "-2-trial", true},
+      {"note2.jbx~" + gone + "-2-trial-moved", true},
+      {"NOTE3.JBX~" + gone + "-1-new", true},
+      {"note2.jbx~" + gone + "-1", false},  // a note moved aside to be deleted
+      {"note2.jbx~" + own + "-1-new", false},
+      {"note2.jbx~1-1-new", false},  // a process that runs
+      {"notes.txt~" + gone + "-1-new", false},
+      {"note2.jbx~" + gone + "-x-new", false},
+      {"note2.jbx~" + gone + "-1-newer", false},
+      {"note2.jbx~" + gone + "1-new", false},
+      {"note1.jbx", false},
+  };
+  struct Drive {
+    const char* title;
+    bool shared;
+    std::time_t age;
+    bool removes;
+  };
+  for (const Drive drive : {Drive{"local", false, 0, true}, Drive{"shared, left long ago", true, kLeftoverAge, true},
+                            Drive{"shared, left a minute ago", true, 60, false}}) {
+    SCOPED_TRACE(drive.title);
+    for (const Leftover& leftover : leftovers) WriteBytes(leftover.name, "x");
+    std::filesystem::create_directory("note4.jbx~" + gone + "-1-new");
+    DriveOfLeftovers files;
+    files.shared = drive.shared;
+    files.now = IdentityNow("note1.jbx").modified + drive.age;
+    FileErrorState errors;
+    FileServices services(errors, files);
+    EXPECT_EQ(services.CountMatchingFiles("*.JBX"), 1) << "no private name is ever listed";
+
+    RemoveWhatEndedRunsLeft(files);
+
+    for (const Leftover& leftover : leftovers) {
+      EXPECT_EQ(Exists(leftover.name), !(leftover.removed && drive.removes)) << leftover.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory("note4.jbx~" + gone + "-1-new"));
+    for (const std::string& name : NamesHere()) std::filesystem::remove_all(name);
+  }
+}
+
 TEST_F(FileStatementsTest, AListedFileThatCannotBeRemovedIsPutBackUnderItsName) {
   WriteBytes("note2.jbx", "listed");
   const FileIdentity listed = IdentityNow("note2.jbx");
@@ -392,11 +504,11 @@ class TrialCountingFileSystem : public PosixFileSystem {
  public:
   int refused_creations = 0;
   int creations = 0;
-  int CreateWithContent(const std::string& name, std::string_view content) override {
+  CreateOutcome CreateWithContent(const std::string& name, std::string_view content) override {
     ++creations;
     if (refused_creations > 0) {
       --refused_creations;
-      return ENOSPC;
+      return CreateOutcome{ENOSPC, false};
     }
     return PosixFileSystem::CreateWithContent(name, content);
   }
@@ -505,7 +617,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteErrorCase{ELOOP, 76}, WriteErrorCase{ENAMETOOLONG, 64}, WriteErrorCase{EINVAL, 64},
                       WriteErrorCase{EMFILE, 67}, WriteErrorCase{ENFILE, 67}, WriteErrorCase{ENXIO, 68},
                       WriteErrorCase{ENODEV, 68}, WriteErrorCase{ENOTCONN, 71}, WriteErrorCase{ETIMEDOUT, 24},
-                      WriteErrorCase{ENOMEM, 7}, WriteErrorCase{EBADF, 57}, WriteErrorCase{EPIPE, 57}),
+                      WriteErrorCase{ENOMEM, 7}, WriteErrorCase{EBADF, 57}, WriteErrorCase{EPIPE, 57},
+                      WriteErrorCase{EBUSY, 86}),
     [](const auto& info) { return testing::ErrnoName(info.param.errno_value); });
 
 }  // namespace
