@@ -22,6 +22,7 @@ void TerminalHost::HandleSignals() {
     }
   }
   if (repaint) Send(renderer_.RenderAgain());
+  LetThroughKeysAfterTypedSignal();
 }
 
 void TerminalHost::Suspend() {
