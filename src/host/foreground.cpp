@@ -17,9 +17,9 @@ constexpr auto kBackgroundRecheck = 1s;
 void WaitForForeground(const Tty& tty, SignalInbox& signals, Wait& wait) {
   // The shell's fg moves the process to the foreground, then continues it.
   while (!tty.InForeground()) {
-    if (signals.TakeFromPipe()) signals.ThrowKeptEnd();
     const Wait::Watch signal(wait, signals.fd(), Wait::Interest::kReadable);
     wait.SleepUntil(Wait::Now() + kBackgroundRecheck);
+    if (signal.ready() && signals.TakeFromPipe()) signals.ThrowKeptEnd();
   }
 }
 

@@ -55,13 +55,6 @@ void SignalInbox::ThrowKeptEnd() const {
   if (const std::optional<EndReason> reason = End()) throw EndFromOutside(*reason);
 }
 
-std::vector<int> SignalInbox::TakeAll() {
-  std::vector<int> batch = std::exchange(kept_, {});
-  const std::vector<int> arrived = pipe_.Take();
-  batch.insert(batch.end(), arrived.begin(), arrived.end());
-  return batch;
-}
-
 void SignalInbox::Stop() {
   pipe_.StopProcess(std::exchange(suspend_typed_, false) ? SignalTarget::kWholeJob : SignalTarget::kThisProcess);
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "console/device/program_end.h"
@@ -28,8 +29,8 @@ class SignalInbox {
 
   // Readable when a signal has come.
   int fd() const { return pipe_.fd(); }
-  // Takes what the pipe brought and keeps it; true when one of those ends
-  // the program.
+  // Takes what the pipe brought and keeps it, once a wait has found it
+  // readable; true when one of those ends the program.
   bool TakeFromPipe();
   // Keeps the signal a typed interrupt or suspend key stands for; that
   // signal is for the whole job, which the terminal no longer signals itself.
@@ -39,9 +40,8 @@ class SignalInbox {
   std::optional<EndReason> End() const { return FirstEndIn(kept_); }
   // Throws the end that a kept signal asks for, if any.
   void ThrowKeptEnd() const;
-  // The kept signals and those the pipe brought since, in order; none stays
-  // kept.
-  std::vector<int> TakeAll();
+  // The kept signals, in order; none stays kept.
+  std::vector<int> TakeKept() { return std::exchange(kept_, {}); }
 
   // Whom the signal of an end is for: the whole job after a typed interrupt
   // key, as the terminal would have signalled it.

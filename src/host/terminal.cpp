@@ -107,6 +107,9 @@ std::optional<std::string> Tty::ReadAvailable() {
     const ssize_t n = RetryOnInterrupt([&] { return read(fd_, buffer, sizeof buffer); });
     if (n > 0) {
       bytes.append(buffer, static_cast<std::size_t>(n));
+      // A read that did not fill the buffer took all there was: asking again
+      // would only fail with EAGAIN.
+      if (static_cast<std::size_t>(n) < sizeof buffer) return bytes;
     } else if (n < 0 && errno == EAGAIN) {
       return bytes;  // nothing more now
     } else {
@@ -174,6 +177,7 @@ std::vector<int> SignalPipe::Take() {
     const ssize_t n = RetryOnInterrupt([&] { return read(read_fd_, buffer, sizeof buffer); });
     if (n <= 0) return signals;
     signals.insert(signals.end(), buffer, buffer + n);
+    if (static_cast<std::size_t>(n) < sizeof buffer) return signals;  // the pipe is empty
   }
 }
 

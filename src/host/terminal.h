@@ -65,7 +65,9 @@ class Tty {
   void RestoreModes();
 
   std::optional<Size> QuerySize() const;
-  // Everything that has arrived; never waits. None when the terminal is gone.
+  // Everything that has arrived, in one read unless it fills the buffer;
+  // never waits. None when the terminal is gone. Meant for when a wait has
+  // found the terminal readable.
   std::optional<std::string> ReadAvailable();
   // Writes all bytes, sleeping in the wait while the terminal takes no more.
   WriteOutcome Write(std::string_view bytes, Wait& wait, const WriteWait& limits);
@@ -106,7 +108,8 @@ class SignalPipe {
   int error() const { return error_; }
   // Readable when a signal has come.
   int fd() const { return read_fd_; }
-  // The signals that came since the last call, in order.
+  // The signals that came since the last call, in order, in one read unless
+  // it fills the buffer. Meant for when a wait has found the pipe readable.
   std::vector<int> Take();
   // Stops the process, or its whole job, as the suspend key asks; returns
   // once it is continued.

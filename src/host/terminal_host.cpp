@@ -18,6 +18,9 @@ constexpr auto kRestorePatience = 500ms;
 // How long the terminal's answer to the start-up question may take; over
 // SSH a reply can take the link's round trip and more.
 constexpr auto kReplyPatience = 3s;
+// A look at the sources this recent stands for one now: a key that came
+// since cannot be told from one typed just after.
+constexpr auto kFreshLook = 1ms;
 
 }  // namespace
 
@@ -64,7 +67,6 @@ void TerminalHost::Restore() {
 
 void TerminalHost::Present(const VideoMemory& video, const CursorState& cursor) {
   HandleSignals();
-  ReadInput();
   Send(renderer_.Render(video, cursor));
 }
 
@@ -72,16 +74,26 @@ MonoTime TerminalHost::Now() { return Wait::Now(); }
 
 void TerminalHost::SleepUntil(std::optional<MonoTime> deadline) {
   HandleSignals();
-  ReadInput();
-  if (!arrived_.empty()) return;
-  {
-    const Wait::Watch input(wait_, tty_.fd(), Wait::Interest::kReadable);
-    const Wait::Watch signal(wait_, signals_.fd(), Wait::Interest::kReadable);
-    // A held ESC must become the ESC key on time, even in an endless wait.
-    wait_.SleepUntil(EarliestOf(deadline, decoder_.Deadline()));
-    if (input.hung_up()) throw EndFromOutside(EndReason::kHangUp);
-  }
+  // A held ESC must become the ESC key on time, even in an endless wait.
+  WaitForSources(EarliestOf(deadline, decoder_.Deadline()));
+  // The signals first: a new size decides whether the keys read with it
+  // were typed behind the notice.
   HandleSignals();
+  ReadInput();
+}
+
+void TerminalHost::WaitForSources(std::optional<MonoTime> deadline) {
+  const Wait::Watch input(wait_, tty_.fd(), Wait::Interest::kReadable);
+  const Wait::Watch signal(wait_, signals_.fd(), Wait::Interest::kReadable);
+  wait_.SleepUntil(deadline);
+  last_look_ = Now();
+  if (input.hung_up()) throw EndFromOutside(EndReason::kHangUp);
+  input_ready_ = input_ready_ || input.ready();
+  if (signal.ready()) signals_.TakeFromPipe();
+}
+
+void TerminalHost::CatchUp() {
+  if (!last_look_ || Now() - *last_look_ >= kFreshLook) WaitForSources(Now());
 }
 
 WallTime TerminalHost::GetWallTime() {
@@ -108,8 +120,8 @@ void TerminalHost::Send(std::string_view bytes) {
   // A terminal that takes nothing must not keep an end signal waiting; the
   // other signals wait for the next round.
   const Wait::Watch signal(wait_, signals_.fd(), Wait::Interest::kReadable);
-  switch (
-      tty_.Write(bytes, wait_, WriteWait{.interrupted = [this] { return signals_.TakeFromPipe(); }, .deadline = {}})) {
+  const WriteWait limits{.interrupted = [&] { return signal.ready() && signals_.TakeFromPipe(); }, .deadline = {}};
+  switch (tty_.Write(bytes, wait_, limits)) {
     case WriteOutcome::kWritten:
     case WriteOutcome::kTimedOut: return;
     case WriteOutcome::kInterrupted: signals_.ThrowKeptEnd(); return;

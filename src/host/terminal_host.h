@@ -3,10 +3,17 @@
 // found it on every way out. Its members are kept by concern: the screen and
 // the wait here, the answers to signals with job control, resizes, input and
 // the terminal's replies, and the printer's hand-over in files of their own.
+//
+// Its one loop: wait, read what the wait found ready (the signal pipe, the
+// terminal), decode, answer the signals; the console acts on the keys and
+// presents. Between two waits nothing is read: the keys handed over are
+// those the last wait found.
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <span>
+#include <string>
 
 #include "console/device/host.h"
 #include "console/device/program_end.h"
@@ -53,6 +60,14 @@ class TerminalHost : public Host {
 
  private:
   void Send(std::string_view bytes);
+  // Sleeps until the terminal or the signal pipe is ready or the deadline
+  // has come, takes in the signals that came and notes whether the terminal
+  // has bytes to read; ends the program when the terminal has hung up.
+  void WaitForSources(std::optional<MonoTime> deadline);
+  // What has come by now, found by a wait of no time, unless the last wait
+  // was just now: for what drops all that has come (a flush, a terminal too
+  // small), which may follow the last wait by a long while.
+  void CatchUp();
 
   // Signals and job control (terminal_host_signals.cpp).
   // Answers the signals that came: ends the program (throws ProgramEnd) on
@@ -67,7 +82,11 @@ class TerminalHost : public Host {
 
   // Input (terminal_host_input.cpp).
   void ReadInput();
-  // Reads and decodes what the terminal sent; false when it has hung up.
+  // What the terminal sent, when the last wait found it readable (else
+  // nothing); none when it has hung up.
+  std::optional<std::string> ReadIfReady();
+  // Reads and decodes what the terminal sent, and decides a held key whose
+  // pause is over; false when the terminal has hung up.
   bool TakeInput();
   // Keeps the keys that arrived. A typed signal character is kept back as
   // its signal, which acts once the program has taken every key typed
@@ -102,6 +121,10 @@ class TerminalHost : public Host {
   // A typed signal character not answered yet, and the keys typed after it.
   std::optional<int> typed_signal_;
   std::deque<KeyEvent> after_typed_signal_;
+  // The last wait found the terminal readable, and it has not been read since.
+  bool input_ready_ = false;
+  // When a wait last looked at the sources; none before the first.
+  std::optional<MonoTime> last_look_;
   bool set_up_ = false;
   // Below 80x25 the screen is hidden behind a notice, and keys are dropped
   // as they are read: none may act on what cannot be seen.

@@ -1,6 +1,7 @@
 // The terminal host's input: the bytes the terminal sent, decoded into keys,
 // the typed signal keys and the terminal's replies taken out.
 #include <csignal>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -33,7 +34,8 @@ void TerminalHost::LetThroughKeysAfterTypedSignal() {
 void TerminalHost::DiscardPendingKeys() {
   // Reading all that has arrived discards it as well; a flush of the
   // terminal's input on top could cut a key's bytes in two.
-  const std::optional<std::string> bytes = tty_.ReadAvailable();
+  CatchUp();
+  const std::optional<std::string> bytes = ReadIfReady();
   if (!bytes) throw EndFromOutside(EndReason::kHangUp);
   Arrive(decoder_.DropDecided(*bytes, Now()));
   arrived_.clear();
@@ -48,8 +50,13 @@ void TerminalHost::ReadInput() {
   if (!signals_.empty()) HandleSignals();  // a typed Ctrl-C or Ctrl-Z
 }
 
+std::optional<std::string> TerminalHost::ReadIfReady() {
+  if (!std::exchange(input_ready_, false)) return std::string();
+  return tty_.ReadAvailable();
+}
+
 bool TerminalHost::TakeInput() {
-  const std::optional<std::string> bytes = tty_.ReadAvailable();
+  const std::optional<std::string> bytes = ReadIfReady();
   if (!bytes) return false;
   const MonoTime now = Now();
   Arrive(decoder_.Feed(*bytes, now));

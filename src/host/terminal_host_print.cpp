@@ -12,21 +12,22 @@ PrintResult TerminalHost::Print(std::span<const std::string> lines, MonoTime dea
   // for a printer failure. Keys are read as they come, a lone ESC decided on
   // time, so that one can cancel the job.
   bool hung_up = false;
-  JobWatch watch;
-  watch.ends_job = [&] {
-    if (signals_.TakeFromPipe()) return true;
-    if (!TakeInput()) {
-      hung_up = true;
-      return true;
-    }
-    return HandOverKeys(typed);
-  };
-  watch.next_wake = [this] { return decoder_.Deadline(); };
-  watch.deadline = deadline;
   PrintResult result;
   {
     const Wait::Watch signal(wait_, signals_.fd(), Wait::Interest::kReadable);
     const Wait::Watch input(wait_, tty_.fd(), Wait::Interest::kReadable);
+    JobWatch watch;
+    watch.ends_job = [&] {
+      if (signal.ready() && signals_.TakeFromPipe()) return true;
+      input_ready_ = input_ready_ || input.ready();
+      if (!TakeInput()) {
+        hung_up = true;
+        return true;
+      }
+      return HandOverKeys(typed);
+    };
+    watch.next_wake = [this] { return decoder_.Deadline(); };
+    watch.deadline = deadline;
     result = printer_.Print(lines, wait_, watch);
   }
   HandleSignals();

@@ -10,7 +10,10 @@ namespace jotbox {
 void TerminalHost::UpdateSize() {
   // What came before the new size was typed behind the notice: it is dropped
   // as such before a terminal grown back lets keys through again.
-  if (too_small_ && !TakeInput()) throw EndFromOutside(EndReason::kHangUp);
+  if (too_small_) {
+    CatchUp();
+    if (!TakeInput()) throw EndFromOutside(EndReason::kHangUp);
+  }
   const Tty::Size size = tty_.QuerySize().value_or(Tty::Size{kRows, kColumns});
   renderer_.SetTerminalSize(size.rows, size.columns);
   const bool was_too_small = too_small_;

@@ -8,7 +8,9 @@ namespace jotbox {
 
 void TerminalHost::HandleSignals() {
   bool repaint = false;
-  for (std::vector<int> batch = signals_.TakeAll(); !batch.empty(); batch = signals_.TakeAll()) {
+  // Answering a stop or a resize can take in more signals: they are
+  // answered in the same round.
+  for (std::vector<int> batch = signals_.TakeKept(); !batch.empty(); batch = signals_.TakeKept()) {
     if (const std::optional<EndReason> reason = FirstEndIn(batch)) throw EndFromOutside(*reason);
     for (int signal_number : batch) {
       if (signal_number == SIGTSTP) {

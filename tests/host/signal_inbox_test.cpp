@@ -28,19 +28,22 @@ TEST(SignalInboxTest, AHangUpEndsBeforeAnyOtherSignalElseTheFirstEndingOne) {
   }
 }
 
-TEST(SignalInboxTest, TypedSignalsComeFirstAndOnlyATypedInterruptIsForTheWholeJob) {
+TEST(SignalInboxTest, SignalsAreKeptInOrderAndOnlyATypedInterruptIsForTheWholeJob) {
   SignalPipe pipe;
   ASSERT_TRUE(pipe.valid());
   SignalInbox inbox(pipe);
-  raise(SIGWINCH);
   inbox.KeepTyped(SIGTSTP);
+  raise(SIGWINCH);
+  EXPECT_FALSE(inbox.TakeFromPipe());
   EXPECT_FALSE(inbox.End());
+  raise(SIGINT);
+  EXPECT_TRUE(inbox.TakeFromPipe());
   EXPECT_EQ(inbox.DeathTarget(EndReason::kInterrupt), SignalTarget::kThisProcess);
   inbox.KeepTyped(SIGINT);
   EXPECT_EQ(inbox.End(), EndReason::kInterrupt);
   EXPECT_EQ(inbox.DeathTarget(EndReason::kInterrupt), SignalTarget::kWholeJob);
   EXPECT_EQ(inbox.DeathTarget(EndReason::kTermination), SignalTarget::kThisProcess);
-  EXPECT_EQ(inbox.TakeAll(), (std::vector<int>{SIGTSTP, SIGINT, SIGWINCH}));
+  EXPECT_EQ(inbox.TakeKept(), (std::vector<int>{SIGTSTP, SIGWINCH, SIGINT, SIGINT}));
   EXPECT_TRUE(inbox.empty());
 }
 

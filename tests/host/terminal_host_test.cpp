@@ -97,6 +97,13 @@ class PseudoTerminal {
   std::unique_ptr<Tty> tty_;
 };
 
+// What the console does once a wait has ended: the host reads what the wait
+// found (here one of no time), then hands the keys over.
+void CollectAfterAWait(TerminalHost& host, std::deque<KeyEvent>& keys) {
+  host.SleepUntil(host.Now());
+  host.CollectKeys(keys);
+}
+
 TerminalCapabilities Load(const char* type, int fd) {
   std::string problem;
   std::optional<TerminalCapabilities> capabilities = LoadTerminalCapabilities(type, fd, problem);
@@ -130,7 +137,7 @@ class TerminalHostTest : public ::testing::Test {
   // Why the program ends while the keys are collected; none when it does not.
   std::optional<EndReason> EndReasonOfCollecting(std::deque<KeyEvent>& keys) {
     try {
-      host_->CollectKeys(keys);
+      CollectAfterAWait(*host_, keys);
     } catch (const ProgramEnd& end) {
       return end.reason;
     }
@@ -179,7 +186,7 @@ TEST_F(TerminalHostTest, ATypedCtrlCEndsAsAnInterruptAPastedOneIsDropped) {
       "\x1b[200~ab\x03"
       "c\x1b[201~");
   std::deque<KeyEvent> keys;
-  host_->CollectKeys(keys);
+  CollectAfterAWait(*host_, keys);
   EXPECT_EQ(keys, (std::deque<KeyEvent>{PastedCharacter('a'), PastedCharacter('b'), PastedCharacter('c')}));
   keys.clear();  // the program has taken them
   terminal_.Type("x\x03y");
@@ -218,7 +225,7 @@ TEST_F(TerminalHostTest, KeysInTheBatchOfACtrlCReachTheProgramBeforeIt) {
 TEST_F(TerminalHostTest, ALoneEscapeIsDecidedDuringAnEndlessWait) {
   terminal_.Type("\x1b");
   std::deque<KeyEvent> keys;
-  host_->CollectKeys(keys);
+  CollectAfterAWait(*host_, keys);
   ASSERT_TRUE(keys.empty());
   // Should the host not wake, a key typed later ends the wait: then the ESC
   // would be taken with it as an Alt key, and none would arrive.
@@ -238,18 +245,18 @@ TEST_F(TerminalHostTest, ALoneEscapeIsDecidedDuringAnEndlessWait) {
 TEST_F(TerminalHostTest, APasteDroppedWhileTooSmallIsSaidToBeLostWhenBack) {
   terminal_.Resize(20, 60);
   std::deque<KeyEvent> keys;
-  host_->CollectKeys(keys);
+  CollectAfterAWait(*host_, keys);
   terminal_.Type("\x1b[200~pasted\x1b[201~k");
-  host_->CollectKeys(keys);
+  CollectAfterAWait(*host_, keys);
   EXPECT_TRUE(keys.empty());
   terminal_.Resize(25, 80);
-  host_->CollectKeys(keys);
+  CollectAfterAWait(*host_, keys);
   EXPECT_EQ(keys, std::deque<KeyEvent>{LostPaste()});
   // Only once.
   terminal_.Resize(20, 60);
-  host_->CollectKeys(keys);
+  CollectAfterAWait(*host_, keys);
   terminal_.Resize(25, 80);
-  host_->CollectKeys(keys);
+  CollectAfterAWait(*host_, keys);
   EXPECT_EQ(keys, std::deque<KeyEvent>{LostPaste()});
 }
 
@@ -269,14 +276,14 @@ TEST(TerminalHostSignalCharacterTest, TheTerminalsOwnInterruptCharacterIsTheOne)
   ASSERT_EQ(write(pair.controller, "\x03", 1), 1);
   ASSERT_TRUE(WaitReadable(tty->fd()));
   std::deque<KeyEvent> keys;
-  host.CollectKeys(keys);
+  CollectAfterAWait(host, keys);
   EXPECT_EQ(keys, std::deque<KeyEvent>{CharacterKey(3)});
   keys.clear();  // the program has taken it
   ASSERT_EQ(write(pair.controller, "\x18", 1), 1);
   ASSERT_TRUE(WaitReadable(tty->fd()));
   std::optional<EndReason> reason;
   try {
-    host.CollectKeys(keys);
+    CollectAfterAWait(host, keys);
   } catch (const ProgramEnd& end) {
     reason = end.reason;
   }
@@ -293,14 +300,14 @@ TEST_F(TerminalHostTest, KeysTypedWhileTheTerminalIsTooSmallAreDropped) {
     terminal_.Resize(rows, columns);
     terminal_.Type("d\x1bOP\r");
     std::deque<KeyEvent> keys;
-    host_->CollectKeys(keys);
+    CollectAfterAWait(*host_, keys);
     host_->SleepUntil(host_->Now() + 50ms);  // an ESC decided meanwhile is dropped as well
     host_->CollectKeys(keys);
     EXPECT_TRUE(keys.empty()) << rows << "x" << columns;
   }
   terminal_.Resize(25, 80);
   std::deque<KeyEvent> none;
-  host_->CollectKeys(none);  // the size is back, and the screen with it
+  CollectAfterAWait(*host_, none);  // the size is back, and the screen with it
   terminal_.Type("e");
   EXPECT_EQ(CollectCodes(1), std::vector<std::int16_t>{'e'});
 }
@@ -310,12 +317,12 @@ TEST_F(TerminalHostTest, KeysTypedWhileTheTerminalIsTooSmallAreDropped) {
 TEST_F(TerminalHostTest, KeysTypedJustBeforeTheTerminalGrowsBackAreDropped) {
   terminal_.Resize(20, 60);
   std::deque<KeyEvent> keys;
-  host_->CollectKeys(keys);
+  CollectAfterAWait(*host_, keys);
   terminal_.Type("d\r");
   terminal_.Resize(25, 80);
-  host_->CollectKeys(keys);
+  CollectAfterAWait(*host_, keys);
   EXPECT_TRUE(keys.empty());
-  host_->CollectKeys(keys);
+  CollectAfterAWait(*host_, keys);
   EXPECT_TRUE(keys.empty());
   terminal_.Type("e");
   EXPECT_EQ(CollectCodes(1), std::vector<std::int16_t>{'e'});
@@ -328,6 +335,35 @@ TEST_F(TerminalHostTest, ACtrlCTypedWhileTheTerminalIsTooSmallStillInterrupts) {
   std::deque<KeyEvent> keys;
   EXPECT_EQ(EndReasonOfCollecting(keys), EndReason::kInterrupt);
   EXPECT_TRUE(keys.empty());
+}
+
+// Between two waits the host reads nothing: what came since the last one
+// waits in the terminal and the signal pipe until the next wait, which takes
+// it in whole.
+TEST_F(TerminalHostTest, ReadsOnlyWhatTheLastWaitFoundReady) {
+  const auto bytes_waiting = [](int fd) {
+    int count = -1;
+    EXPECT_EQ(ioctl(fd, FIONREAD, &count), 0);
+    return count;
+  };
+  const VideoMemory video{};
+  host_->Present(video, CursorState{});
+  terminal_.SentBytes();
+  std::deque<KeyEvent> keys;
+  CollectAfterAWait(*host_, keys);
+  terminal_.Type("ab");
+  raise(SIGWINCH);
+  host_->CollectKeys(keys);
+  host_->Present(video, CursorState{});
+  host_->CollectKeys(keys);
+  EXPECT_TRUE(keys.empty());
+  EXPECT_EQ(bytes_waiting(terminal_.tty()->fd()), 2);
+  EXPECT_EQ(bytes_waiting(signals_.fd()), 1);
+  CollectAfterAWait(*host_, keys);
+  EXPECT_EQ(keys, (std::deque<KeyEvent>{CharacterKey('a'), CharacterKey('b')}));
+  EXPECT_EQ(bytes_waiting(terminal_.tty()->fd()), 0);
+  EXPECT_EQ(bytes_waiting(signals_.fd()), 0);
+  EXPECT_NE(terminal_.SentBytes().find("\x1b[2J"), std::string::npos) << "no repaint after the resize";
 }
 
 TEST(TerminalHostSetUpTest, AltSendsEscapeOnXtermOnly) {
@@ -381,19 +417,19 @@ TEST(TerminalHostKeyboardProtocolTest, PushedOnlyWhenTheFlagsComeBeforeTheAttrib
     EXPECT_EQ(set_up.find(kPush), std::string::npos) << "pushed before the answer";
     std::deque<KeyEvent> keys;
     if (*c.replies != '\0') terminal.Type(c.replies);
-    host.CollectKeys(keys);
+    CollectAfterAWait(host, keys);
     EXPECT_TRUE(keys.empty()) << "a reply became a key";
     EXPECT_EQ(terminal.SentBytes().find(kPush) != std::string::npos, c.speaks);
     if (c.speaks) {
       // ESC comes as CSI 27 u and needs no pause.
       terminal.Type("\x1b[27u");
-      host.CollectKeys(keys);
+      CollectAfterAWait(host, keys);
       EXPECT_EQ(keys, std::deque<KeyEvent>{CharacterKey(27)});
       // Continued without a stop of its own (SIGSTOP from outside): the
       // modes are set again, but the keyboard mode stays pushed once.
       kill(getpid(), SIGCONT);
       ASSERT_TRUE(WaitReadable(signals.fd()));
-      host.CollectKeys(keys);
+      CollectAfterAWait(host, keys);
       const std::string resumed = terminal.SentBytes();
       EXPECT_NE(resumed.find("\x1b[?2004h"), std::string::npos) << ::testing::PrintToString(resumed);
       EXPECT_EQ(resumed.find(kPush), std::string::npos) << "pushed twice";

@@ -168,7 +168,9 @@ void Console::DrawScreenImage(std::span<const std::uint8_t> image, std::int16_t 
 // --- Keyboard and timing -----------------------------------------------------------
 
 void Console::CollectKeys() {
-  host_.CollectKeys(keys_);
+  // The host is asked only when nothing waits: what it adds goes behind
+  // what waits, and asking once per event is what a paste of many costs.
+  if (keys_.empty()) host_.CollectKeys(keys_);
   DropUnpairedDoubleClicks();
 }
 
@@ -189,14 +191,14 @@ KeyEvent Console::TakeFront() {
 }
 
 std::size_t Console::KeysWaiting() {
-  CollectKeys();
+  host_.CollectKeys(keys_);  // all of them are counted
+  DropUnpairedDoubleClicks();
   return keys_.size();
 }
 
 void Console::Present() { host_.Present(video_, cursor_); }
 
 void Console::SleepUntil(std::optional<MonoTime> deadline) {
-  CollectKeys();  // what has arrived is in the buffer, so the host sleeps for what is to come
   Present();
   host_.SleepUntil(deadline);
 }
@@ -208,7 +210,8 @@ std::int16_t Console::PeekKey() {
 }
 
 void Console::FlushKeyboard() {
-  CollectKeys();
+  // What the host has taken in is dropped with what waits here.
+  host_.CollectKeys(keys_);
   keys_.clear();
   host_.DiscardPendingKeys();
 }
@@ -243,13 +246,7 @@ std::optional<KeyEvent> Console::PeekKeyEvent() {
 }
 
 std::optional<KeyEvent> Console::TakeKeyEvent() {
-  // The host is asked only when nothing waits: what it adds goes behind the
-  // event taken, and asking once per event is what a paste of many costs.
-  if (keys_.empty()) {
-    CollectKeys();
-  } else {
-    DropUnpairedDoubleClicks();
-  }
+  CollectKeys();
   if (keys_.empty()) return std::nullopt;
   return TakeFront();
 }

@@ -48,6 +48,8 @@ class Host {
   virtual void Present(const VideoMemory& video, const CursorState& cursor) = 0;
 
   // Append every key that has arrived to the queue, oldest first; never waits.
+  // A host may take keys in only as its waits end: those that came since the
+  // last one come with the next.
   virtual void CollectKeys(std::deque<KeyEvent>& queue) = 0;
 
   // Drop keys that have arrived outside but were not collected yet.
