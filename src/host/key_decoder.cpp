@@ -382,7 +382,7 @@ std::chrono::milliseconds KeyDecoder::HoldWait() const {
 }
 
 void KeyDecoder::EndPausedPaste(MonoTime now) {
-  if (now - last_arrival_ < kPasteEndPause) return;
+  if (!in_paste_ || now - last_arrival_ < kPasteEndPause) return;
   // What is held of it (the start of its end marker) is part of no key.
   in_paste_ = false;
   paste_after_cr_ = false;
@@ -606,8 +606,7 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes) const {
   const std::uint8_t second = ByteAt(bytes, 1);
   // ESC before another ESC or a control key was the ESC key itself.
   if (IsControlByte(second) || second == 0x1B) return {Outcome::kKey, 1, CharacterKey(27)};
-  // A control string comes only as a reply; typed, it is an Alt key (Alt-P).
-  if (OpensControlString(second) && AwaitsReply()) return DecodeControlString(bytes);
+  if (OpensControlString(second)) return DecodeControlString(bytes);
   if (second == '[' || second == 'O') return DecodeSequence(bytes);
   if (second < 0x80 || eight_bit_input_) {
     // Alt and a letter.
@@ -620,8 +619,11 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes) const {
 }
 
 // A control string up to its terminator (ST, BEL for OSC, CAN or SUB; any
-// other ESC cuts it short). One longer than typing gives within its bound is
-// a reply: it is passed over, given up only at a pause like a long CSI.
+// other ESC cuts it short). Only while a reply is awaited is one held for
+// the rest of it; otherwise one that has not come whole is typed: its
+// introducer an Alt key (Alt-P), what follows text. One longer than typing
+// gives within its bound is a reply: it is passed over, given up only at a
+// pause like a long CSI.
 KeyDecoder::Step KeyDecoder::DecodeControlString(std::string_view bytes) const {
   const bool osc = bytes[1] == ']';
   for (std::size_t i = 2; i < bytes.size(); ++i) {
@@ -632,6 +634,7 @@ KeyDecoder::Step KeyDecoder::DecodeControlString(std::string_view bytes) const {
       return {Outcome::kSkip, bytes[i + 1] == '\\' ? i + 2 : i};
     }
   }
+  if (!AwaitsReply()) return {Outcome::kSkip, 2};
   if (bytes.size() <= kLongestSequence) return {Outcome::kIncomplete};
   return {Outcome::kSkip, bytes.size(), {}, osc ? Passing::kOscString : Passing::kString};
 }

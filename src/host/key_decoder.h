@@ -70,8 +70,9 @@ class KeyDecoder {
   // long: a link that drops the marker never takes the keyboard away.
   static constexpr std::chrono::milliseconds kPasteEndPause{1000};
   // A control string (DCS, OSC, APC, PM, SOS) is held at most this long from
-  // its introducer, and only while a reply is awaited; given up, it is the
-  // key its introducer is (Alt-P ...) and the text typed after it.
+  // its introducer, and only while a reply is awaited (else only one that
+  // came whole is passed over); given up, it is the key its introducer is
+  // (Alt-P ...) and the text typed after it.
   static constexpr std::chrono::milliseconds kControlStringBound{500};
   // A second left press on the same cell this soon after the first is a
   // double click.
@@ -108,8 +109,8 @@ class KeyDecoder {
   std::vector<TerminalReply> TakeReplies();
 
   // The terminal may send replies, and strings among them, until the device
-  // attributes come or the time given: only meanwhile is a control string
-  // taken for one.
+  // attributes come or the time given: only meanwhile is a begun control
+  // string held for its end.
   void AwaitReplies(MonoTime until) { replies_awaited_until_ = until; }
 
   // After a stop: a key split by it is forgotten; a paste cut by it stays a

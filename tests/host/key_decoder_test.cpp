@@ -683,6 +683,14 @@ TEST(KeyDecoderControlStringTest, ATypedIntroducerLosesNoKeyTypedAfterIt) {
   }
 }
 
+// Where no reply is awaited, a control string that comes whole is still no
+// text; one that has not come whole is typed as it came.
+TEST_F(KeyDecoderTest, AControlStringThatComesWholeIsPassedOverAtAnyTime) {
+  EXPECT_EQ(Decode(decoder, "a\x1b]11;rgb:0000/0000/0000\x1b\\b\x1bP1$r0m\x1b\\c"),
+            (std::vector<std::int16_t>{'a', 'b', 'c'}));
+  EXPECT_EQ(Decode(decoder, "a\x1b]11;x"), (std::vector<std::int16_t>{'a', '1', '1', ';', 'x'}));
+}
+
 // A mouse report and a reply have shapes no typed key has: held a second
 // for each byte, they are whole however a slow link splits them.
 TEST_F(KeyDecoderTest, AReportSplitBySeveralTenthsOfASecondIsStillAReport) {
@@ -891,6 +899,20 @@ TEST_F(KeyDecoderTest, DropDecidedKeepsALoneEscapeForItsPause) {
   ASSERT_TRUE(decoder.Deadline().has_value());
   EXPECT_TRUE(decoder.Expire(kStart + 2ms).empty());
   EXPECT_EQ(Codes(decoder.Expire(kStart + KeyDecoder::kEscapeTimeout)), std::vector<std::int16_t>{27});
+}
+
+// A flush at every marquee step, with an ESCDELAY longer than a paste's
+// pause: the ESC still waits out its own pause and is the ESC key.
+TEST(KeyDecoderEscapeWaitTest, RepeatedFlushesKeepALoneEscapeForALongWait) {
+  KeyDecoder decoder({}, KeyDecoderSettings{2000ms, std::nullopt});
+  EXPECT_TRUE(decoder.Feed("\x1b", kStart).empty());
+  std::vector<KeyEvent> events;
+  for (MonoTime now = kStart + 165ms; now < kStart + 2s; now += 165ms) {
+    EXPECT_TRUE(decoder.DropDecided("", now).empty());
+    for (const KeyEvent& e : decoder.Expire(now)) events.push_back(e);
+  }
+  for (const KeyEvent& e : decoder.Expire(kStart + 2s)) events.push_back(e);
+  EXPECT_EQ(events, std::vector<KeyEvent>{CharacterKey(27)});
 }
 
 TEST_F(KeyDecoderTest, DropDecidedDropsALoneEscapeThatWaitedUnread) {
