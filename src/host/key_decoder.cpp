@@ -16,9 +16,6 @@ constexpr char kEsc = '\x1b';
 constexpr std::uint8_t kBel = 0x07;
 constexpr std::uint8_t kCan = 0x18;
 constexpr std::uint8_t kSub = 0x1A;
-// A held sequence longer than this is no key of any terminal: the rest of it
-// is passed over without holding it.
-constexpr std::size_t kLongestSequence = 64;
 // An ESCDELAY above this (a minute) is taken for a mistake.
 constexpr long kLongestEscdelay = 60'000;
 // Ctrl-@ (NUL) comes from a PC keyboard as an extended key with this scan code.

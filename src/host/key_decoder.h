@@ -74,6 +74,9 @@ class KeyDecoder {
   // came whole is passed over); given up, it is the key its introducer is
   // (Alt-P ...) and the text typed after it.
   static constexpr std::chrono::milliseconds kControlStringBound{500};
+  // The most a decoder holds: a held sequence longer than this is no key of
+  // any terminal, and the rest of it is passed over.
+  static constexpr std::size_t kLongestSequence = 64;
   // A second left press on the same cell this soon after the first is a
   // double click.
   static constexpr std::chrono::milliseconds kDoubleClickTime{400};
