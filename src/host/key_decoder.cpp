@@ -431,7 +431,10 @@ void KeyDecoder::Resume(MonoTime now) {
 }
 
 void KeyDecoder::DecodeHeld(std::vector<KeyEvent>& out) {
-  if (held_after_decided_escape_ && !TakeLateTail()) return;
+  if (held_after_decided_escape_ && !TakeLateTail()) {
+    LimitHeld();
+    return;
+  }
   std::size_t at = 0;
   while (at < held_.size()) {
     const std::string_view rest = std::string_view(held_).substr(at);
@@ -460,16 +463,21 @@ void KeyDecoder::DecodeHeld(std::vector<KeyEvent>& out) {
     at += step.used;
   }
   held_.erase(0, at);
-  if (held_.size() > kLongestSequence) {
-    // Only a CSI or SS3 sequence grows this long unfinished.
-    held_.clear();
-    passing_ = Passing::kCsi;
-  }
+  LimitHeld();
   if (!HoldsControlString()) {
     string_began_at_.reset();
   } else if (!string_began_at_) {
     string_began_at_ = last_arrival_;
   }
+}
+
+void KeyDecoder::LimitHeld() {
+  if (held_.size() <= kLongestSequence) return;
+  // Only a CSI or SS3 sequence grows this long unfinished, a late tail
+  // among them: the rest of it is passed over.
+  held_.clear();
+  held_after_decided_escape_ = false;
+  passing_ = Passing::kCsi;
 }
 
 void KeyDecoder::Take(Marker marker) {

@@ -153,6 +153,8 @@ class KeyDecoder {
   };
 
   void DecodeHeld(std::vector<KeyEvent>& out);
+  // Gives up what is held once it is longer than any key.
+  void LimitHeld();
   // Ends a paste that has paused for its pause.
   void EndPausedPaste(MonoTime now);
   // A held control string whose bound is over is given up: its introducer

@@ -40,6 +40,17 @@ MonoTime FeedAfterAPause(KeyDecoder& decoder, MonoTime now, std::string_view byt
   return now + kLongPause;
 }
 
+// A pause, then ESC: nothing held, and the ESC key alone.
+MonoTime RequireEscapeAfterAPause(KeyDecoder& decoder, MonoTime now) {
+  now += kLongPause;
+  decoder.Expire(now);
+  Require(!decoder.Deadline().has_value());
+  Require(decoder.Feed("\x1b", now).empty());
+  const std::vector<KeyEvent> escape = decoder.Expire(now + kLongPause);
+  Require(escape.size() == 1 && escape[0] == jotbox::CharacterKey(27));
+  return now + kLongPause;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -59,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RequireBounded(decoder);
   }
 
+  now = RequireEscapeAfterAPause(decoder, now);
+
   // A paste of the input's text bytes: pasted characters only.
   std::string text;
   for (const std::uint8_t byte : input) {
@@ -67,14 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   now = FeedAfterAPause(decoder, now, "\x1b[200~" + text + "\x1b[201~",
                         [](const KeyEvent& event) { return event.kind == KeyKind::kPasted; });
   // A mouse report and a reply: no key.
-  const int column = size % 80 + 1;
+  const int column = static_cast<int>(size % 80) + 1;
   now = FeedAfterAPause(decoder, now, "\x1b[<0;" + std::to_string(column) + ";5M\x1b[?1u\x1b[?62c",
                         [](const KeyEvent& event) { return jotbox::IsMouseEvent(event); });
-
-  // A pause, then ESC: the ESC key alone.
-  Require(!decoder.Deadline().has_value());
-  Require(decoder.Feed("\x1b", now).empty());
-  const std::vector<KeyEvent> escape = decoder.Expire(now + kLongPause);
-  Require(escape.size() == 1 && escape[0] == jotbox::CharacterKey(27));
+  RequireEscapeAfterAPause(decoder, now);
   return 0;
 }

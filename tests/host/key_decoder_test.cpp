@@ -843,6 +843,20 @@ TEST(KeyDecoderEscapeWaitTest, TheWaitGrowsUpToHalfASecondAndThenHolds) {
   EXPECT_EQ(Codes(decoder.Feed("[A", now + 450ms)), std::vector<std::int16_t>{key::kUp});
 }
 
+// Found by fuzzing: the tail of a decided ESC that never ends grew without
+// bound. It is passed over like any long CSI, and the keys after it count.
+TEST(KeyDecoderEscapeWaitTest, AnEndlessTailOfADecidedEscapeIsBounded) {
+  KeyDecoder decoder{{}};
+  decoder.Feed("\x1b", kStart);
+  decoder.Expire(kStart + KeyDecoder::kEscapeTimeout);
+  decoder.Feed("[5", kStart + 40ms);
+  for (int i = 0; i < 20; ++i) {
+    decoder.Feed(std::string(10, '8'), kStart + 40ms);
+    EXPECT_LE(decoder.HeldBytes(), KeyDecoder::kLongestSequence);
+  }
+  EXPECT_EQ(Codes(decoder.Feed("~a", kStart + 50ms)), std::vector<std::int16_t>{'a'});
+}
+
 TEST(KeyDecoderEscapeWaitTest, WhatFollowsARealEscapeIsTypedAsItIs) {
   const std::vector<std::pair<std::string, std::vector<std::int16_t>>> cases = {
       {"hello", {'h', 'e', 'l', 'l', 'o'}},
