@@ -7,7 +7,7 @@ namespace jotbox {
 std::string CountedOperation(const TerminalCapabilities& terminal, Capability one_step, Capability counted, int count) {
   const std::string& single = terminal[one_step];
   std::string repeated;
-  for (int i = 0; i < count && !single.empty(); ++i) repeated += single;
+  for (int step = 0; step < count && !single.empty(); ++step) repeated += single;
   std::string numbered = Formatted(terminal[counted], count);
   return repeated.empty() || (!numbered.empty() && numbered.size() < repeated.size()) ? numbered : repeated;
 }

@@ -43,8 +43,8 @@ static_assert(kHighFallbacks.size() == 129);
 // The byte the terminal takes for a VT100 line-drawing letter; 0 when its
 // set lacks the letter.
 char TerminalByteFor(std::string_view pairs, char letter) {
-  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
-    if (pairs[i] == letter) return pairs[i + 1];
+  for (std::size_t index = 0; index + 1 < pairs.size(); index += 2) {
+    if (pairs[index] == letter) return pairs[index + 1];
   }
   return 0;
 }
@@ -62,11 +62,11 @@ GlyphEncoder::GlyphEncoder(const std::optional<LineDrawingSet>& line_drawing) : 
   if (!line_drawing || line_drawing->on.empty() || line_drawing->off.empty()) return;
   set_ = line_drawing;
   static_assert(kLineDrawing.size() == kLineDrawingCodes);
-  for (std::size_t i = 0; i < kLineDrawingCodes; ++i) {
-    const LineDrawingChoice choice = kLineDrawing[i];
+  for (std::size_t index = 0; index < kLineDrawingCodes; ++index) {
+    const LineDrawingChoice choice = kLineDrawing[index];
     char byte = TerminalByteFor(set_->pairs, choice.first);
     if (byte == 0 && choice.second != 0) byte = TerminalByteFor(set_->pairs, choice.second);
-    line_drawing_bytes_[i] = byte;
+    line_drawing_bytes_[index] = byte;
   }
 }
 

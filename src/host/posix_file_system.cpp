@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 
+#include "host/posix_calls.h"
 #include "host/retry_on_interrupt.h"
 #include "host/signal_ignored.h"
 
@@ -40,9 +41,9 @@ FileStatus StatusFrom(const struct stat& info) {
   status.kind = KindOf(info.st_mode);
   status.owner_may_write = (info.st_mode & S_IWUSR) != 0;
   status.identity = FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-                                 static_cast<std::int64_t>(info.st_size), info.st_mtim.tv_sec,
-                                 static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
-  ::localtime_r(&info.st_mtim.tv_sec, &status.local_modified);
+                                 static_cast<std::int64_t>(info.st_size), ModifiedTime(info).tv_sec,
+                                 static_cast<std::int64_t>(ModifiedTime(info).tv_nsec)};
+  ::localtime_r(&info.st_mtime, &status.local_modified);
   return status;
 }
 
@@ -93,9 +94,9 @@ int WriteErrorOnFullDrive(int fd, int error) {
 }
 
 // 0, or the errno of a rename that refuses to replace a file under the new
-// name (EINVAL or ENOSYS where the file system or kernel cannot refuse).
+// name (EINVAL or ENOSYS where the system or the file system cannot refuse).
 int RenameRefusingToReplace(const std::string& from, const std::string& to) {
-  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+  return jotbox::RenameRefusingToReplace(from.c_str(), to.c_str());
 }
 
 bool CannotRefuseToReplace(int error) { return error == EINVAL || error == ENOSYS; }
@@ -215,6 +216,10 @@ int PosixFileSystem::SyncToDisk(int descriptor) { return ::fsync(descriptor) == 
 
 int PosixFileSystem::Remove(const std::string& name) { return ::unlink(name.c_str()) == 0 ? 0 : errno; }
 
+int PosixFileSystem::CreateFolder(const std::string& name) { return ::mkdir(name.c_str(), 0777) == 0 ? 0 : errno; }
+
+int PosixFileSystem::RemoveFolder(const std::string& name) { return ::rmdir(name.c_str()) == 0 ? 0 : errno; }
+
 int PosixFileSystem::RenameWithoutReplacing(const std::string& from, const std::string& to) {
   const int error = RenameRefusingToReplace(from, to);
   return CannotRefuseToReplace(error) ? RenameByLinking(from, to) : error;
@@ -251,12 +256,7 @@ bool PosixFileSystem::IsSharedFolder(const std::string& folder) {
 
 std::time_t PosixFileSystem::CurrentTime() { return std::time(nullptr); }
 
-std::optional<std::int64_t> AvailableMemory() {
-  const long pages = ::sysconf(_SC_AVPHYS_PAGES);
-  const long page_size = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page_size <= 0) return std::nullopt;
-  return static_cast<std::int64_t>(pages) * page_size;
-}
+std::optional<std::int64_t> AvailableMemory() { return FreePhysicalMemory(); }
 
 std::int32_t PosixFileSystem::FreeMemory() {
   constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();

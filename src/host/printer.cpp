@@ -9,11 +9,11 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "console/text/cp437.h"
+#include "host/posix_calls.h"
 #include "host/retry_on_interrupt.h"
 #include "host/signal_ignored.h"
 
@@ -49,7 +49,7 @@ struct Pipe {
 
 bool MakePipe(Pipe& pipe) {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  if (jotbox::MakePipe(fds, false) != 0) return false;
   pipe.read_end.Reset(fds[0]);
   pipe.write_end.Reset(fds[1]);
   return true;
@@ -80,10 +80,6 @@ struct Exchange {
   RunEnd end = RunEnd::kSpoolerDone;
   std::string error_text;
 };
-
-// A descriptor that becomes readable when the process exits; -1 where the
-// kernel has none. Called through syscall, as not every C library wraps it.
-int OpenProcessDescriptor(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
 // How long an interrupted spooler has to end after SIGTERM before SIGKILL.
 constexpr MonoTime kGrace = std::chrono::seconds(1);
@@ -120,13 +116,7 @@ class SpoolerRun {
       if (!status_ && watch.deadline && Wait::Now() >= *watch.deadline) return End(wait, RunEnd::kTimedOut);
     }
     if (!status_) Reap(0);
-    // What the spooler said before it ended is still in the pipe; what it
-    // left running may write on, so only what is there now is read.
-    if (errors_.open()) {
-      fcntl(errors_.get(), F_SETFL, O_NONBLOCK);
-      while (errors_.open() && exchange_.error_text.size() < kKeptErrorText) ReadErrors();
-      CloseErrors();
-    }
+    ReadLastErrors();
     return status_.value_or(-1);
   }
 
@@ -156,24 +146,33 @@ class SpoolerRun {
   }
 
   void WriteJob() {
-    const ssize_t n = RetryOnInterrupt([&] { return write(input_.get(), job_.data(), job_.size()); });
-    if (n > 0) {
-      job_.remove_prefix(static_cast<std::size_t>(n));
+    const ssize_t written = RetryOnInterrupt([&] { return write(input_.get(), job_.data(), job_.size()); });
+    if (written > 0) {
+      job_.remove_prefix(static_cast<std::size_t>(written));
       if (job_.empty()) {
         exchange_.job_complete = true;
         CloseInput();
       }
-    } else if (n < 0 && errno != EAGAIN) {
+    } else if (written < 0 && errno != EAGAIN) {
       CloseInput();  // the spooler stopped reading
     }
   }
 
+  // What the spooler said before it ended is still in the pipe; what it
+  // left running may write on, so only what is there now is read.
+  void ReadLastErrors() {
+    if (!errors_.open()) return;
+    fcntl(errors_.get(), F_SETFL, O_NONBLOCK);
+    while (errors_.open() && exchange_.error_text.size() < kKeptErrorText) ReadErrors();
+    CloseErrors();
+  }
+
   void ReadErrors() {
     char buffer[512];
-    const ssize_t n = RetryOnInterrupt([&] { return read(errors_.get(), buffer, sizeof buffer); });
-    if (n > 0) {
+    const ssize_t count = RetryOnInterrupt([&] { return read(errors_.get(), buffer, sizeof buffer); });
+    if (count > 0) {
       const std::size_t room = kKeptErrorText - std::min(kKeptErrorText, exchange_.error_text.size());
-      exchange_.error_text.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+      exchange_.error_text.append(buffer, std::min(room, static_cast<std::size_t>(count)));
     } else {
       CloseErrors();
     }
@@ -244,8 +243,9 @@ class SpawnAttributes {
     posix_spawnattr_setsigmask(&attributes_, &none);
     // A session of its own: no signal from the terminal (Ctrl-Z, Ctrl-C)
     // reaches lp behind the program's back, and lp has no controlling
-    // terminal to open (so it can never stop on it).
-    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+    // terminal to open (so it can never stop on it). Where the system cannot
+    // start a session, a process group of its own keeps those signals away.
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | OwnSessionSpawnFlag());
   }
   ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
   SpawnAttributes(const SpawnAttributes&) = delete;

@@ -15,7 +15,7 @@ constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 constexpr std::string_view kBeginUpdate = "\x1b[?2026h";
 constexpr std::string_view kEndUpdate = "\x1b[?2026l";
 
-std::string Csi(int n, char final) { return "\x1b[" + std::to_string(n) + final; }
+std::string Csi(int count, char final) { return "\x1b[" + std::to_string(count) + final; }
 
 // CUP, leaving out the parameters that are 1.
 std::string CursorPosition(int row, int column) {
@@ -25,9 +25,9 @@ std::string CursorPosition(int row, int column) {
 
 std::string CursorColumn(int column) { return column == 1 ? "\x1b[G" : Csi(column, 'G'); }
 
-std::string CursorForward(int n) { return n == 1 ? "\x1b[C" : Csi(n, 'C'); }
+std::string CursorForward(int count) { return count == 1 ? "\x1b[C" : Csi(count, 'C'); }
 
-std::string CursorBack(int n) { return n == 1 ? "\x1b[D" : Csi(n, 'D'); }
+std::string CursorBack(int count) { return count == 1 ? "\x1b[D" : Csi(count, 'D'); }
 
 }  // namespace
 
@@ -65,7 +65,7 @@ std::string Renderer::RenderAgain() {
 }
 
 std::string Renderer::Show(Frame frame) {
-  shown_ = std::move(frame.shown);
+  shown_ = frame.shown;
   return std::move(frame.bytes);
 }
 
@@ -145,7 +145,7 @@ Renderer::Frame Renderer::Draft::Finish(Shown::Contents contents) && {
     out_.insert(0, kBeginUpdate);
     out_ += kEndUpdate;
   }
-  return Frame{std::move(out_), std::move(shown_)};
+  return Frame{std::move(out_), shown_};
 }
 
 void Renderer::Draft::ClearScreen() {
@@ -166,10 +166,10 @@ void Renderer::Draft::ShowSizeNotice() {
   cleared_ = true;
   // The lines centred, the block of them in the middle of the terminal.
   const int first_row = std::max((shown_.rows - static_cast<int>(lines.size())) / 2 + 1, 1);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const int column = (width - static_cast<int>(lines[i].size())) / 2 + 1;
-    out_ += CursorPosition(first_row + static_cast<int>(i), column);
-    out_ += lines[i];
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const int column = (width - static_cast<int>(lines[index].size())) / 2 + 1;
+    out_ += CursorPosition(first_row + static_cast<int>(index), column);
+    out_ += lines[index];
   }
   shown_.look = CellLook{};
   shown_.row = shown_.column = 0;
@@ -205,9 +205,9 @@ Renderer::Draft Renderer::Draft::CheapestRow(const SegmentShift& shift) const {
 void Renderer::Draft::DrawRowChanges(int row) {
   if (RowShown(row)) return;
   for (int column = 1; column <= kColumns; ++column) {
-    const int n = CellNumber(row, column);
-    if (Differs(n)) {
-      DrawCell(n);
+    const int cell_number = CellNumber(row, column);
+    if (Differs(cell_number)) {
+      DrawCell(cell_number);
       Touch(row);
     }
   }
@@ -220,8 +220,8 @@ bool Renderer::Draft::RowShown(int row) const {
 }
 
 bool Renderer::Draft::Differs(int cell_number) const {
-  const auto i = static_cast<std::size_t>(cell_number);
-  return stale_[i] || shown_.cells[i] != wanted_->cells[i];
+  const auto index = static_cast<std::size_t>(cell_number);
+  return stale_[index] || shown_.cells[index] != wanted_->cells[index];
 }
 
 int Renderer::Draft::DifferingCells(int row) const {
@@ -244,9 +244,9 @@ void Renderer::Draft::DrawCell(int cell_number) {
   ApplyLook(look);
   // The one place a character becomes bytes.
   renderer_->glyphs_.Append(out_, shown_.shift, look.hidden ? ' ' : cell.character);
-  const auto i = static_cast<std::size_t>(cell_number);
-  shown_.cells[i] = cell;
-  stale_[i] = false;
+  const auto index = static_cast<std::size_t>(cell_number);
+  shown_.cells[index] = cell;
+  stale_[index] = false;
   if (column < shown_.columns) {
     shown_.column = column + 1;
   } else {

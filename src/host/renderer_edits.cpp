@@ -146,7 +146,7 @@ bool Renderer::Draft::InsertCharacters(int row, int column, int count) {
   MoveTo(row, column);
   out_ += insert;
   MoveCells(row, column, kColumns - count, count);
-  for (int c = column; c < column + count; ++c) Blank(CellNumber(row, c));
+  for (int blank_column = column; blank_column < column + count; ++blank_column) Blank(CellNumber(row, blank_column));
   Touch(row);
   return true;
 }
@@ -157,7 +157,8 @@ bool Renderer::Draft::DeleteCharacters(int row, int column, int count) {
   MoveTo(row, column);
   out_ += erase;
   MoveCells(row, column + count, kColumns, -count);
-  for (int c = kColumns - count + 1; c <= kColumns; ++c) Blank(CellNumber(row, c));
+  for (int blank_column = kColumns - count + 1; blank_column <= kColumns; ++blank_column)
+    Blank(CellNumber(row, blank_column));
   Touch(row);
   return true;
 }
@@ -168,7 +169,8 @@ bool Renderer::Draft::InsertLines(int row, int count) {
   MoveTo(row, 1);  // terminals differ on the column the cursor is left in; the first is the same in all
   out_ += insert;
   MoveRows(row, kRows - count, count);
-  for (int n = CellNumber(row, 1); n < CellNumber(row + count, 1); ++n) Blank(n);
+  for (int cell_number = CellNumber(row, 1); cell_number < CellNumber(row + count, 1); ++cell_number)
+    Blank(cell_number);
   Touch(row);
   Touch(kRows);
   return true;
@@ -180,7 +182,7 @@ bool Renderer::Draft::DeleteLines(int row, int count) {
   MoveTo(row, 1);
   out_ += erase;
   MoveRows(row + count, kRows, -count);
-  for (int n = CellNumber(kRows - count + 1, 1); n < kCellCount; ++n) Blank(n);
+  for (int cell_number = CellNumber(kRows - count + 1, 1); cell_number < kCellCount; ++cell_number) Blank(cell_number);
   Touch(row);
   Touch(kRows);
   return true;
@@ -201,12 +203,14 @@ bool Renderer::Draft::ScrollRegion(int top, int bottom, int count) {
     MoveTo(top, 1);
     out_ += scroll;
     MoveRows(top, bottom - lines, lines);
-    for (int n = CellNumber(top, 1); n < CellNumber(top + lines, 1); ++n) Blank(n);
+    for (int cell_number = CellNumber(top, 1); cell_number < CellNumber(top + lines, 1); ++cell_number)
+      Blank(cell_number);
   } else {
     MoveTo(bottom, 1);
     out_ += scroll;
     MoveRows(top + lines, bottom, -lines);
-    for (int n = CellNumber(bottom - lines + 1, 1); n < CellNumber(bottom + 1, 1); ++n) Blank(n);
+    for (int cell_number = CellNumber(bottom - lines + 1, 1); cell_number < CellNumber(bottom + 1, 1); ++cell_number)
+      Blank(cell_number);
   }
   out_ += whole_screen;
   shown_.row = shown_.column = 0;
@@ -225,8 +229,10 @@ void Renderer::Draft::MoveCells(int row, int first, int last, int count) {
   if (first > last) return;
   const int base = row == 0 ? 0 : CellNumber(row, 1);
   const auto move = [&](int column) {
-    const auto from = static_cast<std::size_t>(base + column - 1);
-    const auto to = static_cast<std::size_t>(base + column - 1 + count);
+    const int from_cell = base + column - 1;
+    const int to_cell = from_cell + count;
+    const auto from = static_cast<std::size_t>(from_cell);
+    const auto to = static_cast<std::size_t>(to_cell);
     shown_.cells[to] = shown_.cells[from];
     stale_[to] = stale_[from];
   };
@@ -246,13 +252,13 @@ std::optional<CellLook> Renderer::Draft::WantedBlank(int cell_number) const {
 }
 
 void Renderer::Draft::Blank(int cell_number) {
-  const auto i = static_cast<std::size_t>(cell_number);
+  const auto index = static_cast<std::size_t>(cell_number);
   const std::optional<CellLook> blank_look = BlankLook();
   if (blank_look && WantedBlank(cell_number) == blank_look) {
-    shown_.cells[i] = WantedCell(cell_number);
-    stale_[i] = false;
+    shown_.cells[index] = WantedCell(cell_number);
+    stale_[index] = false;
   } else {
-    stale_[i] = true;
+    stale_[index] = true;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "host/posix_calls.h"
 #include "host/retry_on_interrupt.h"
 
 namespace jotbox {
@@ -76,8 +77,8 @@ Tty::SignalCharacters Tty::signal_characters() const {
   // quit character was turned off, not a core dump with the terminal raw.
   if ((original_.c_lflag & ISIG) == 0) return {};
   const auto character = [this](int index) {
-    const cc_t c = original_.c_cc[index];
-    return c == _POSIX_VDISABLE ? std::uint8_t{0} : static_cast<std::uint8_t>(c);
+    const cc_t character = original_.c_cc[index];
+    return character == _POSIX_VDISABLE ? std::uint8_t{0} : static_cast<std::uint8_t>(character);
   };
   return {character(VINTR), character(VSUSP)};
 }
@@ -104,13 +105,13 @@ std::optional<std::string> Tty::ReadAvailable() {
   std::string bytes;
   char buffer[4096];
   for (;;) {
-    const ssize_t n = RetryOnInterrupt([&] { return read(fd_, buffer, sizeof buffer); });
-    if (n > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(n));
+    const ssize_t count = RetryOnInterrupt([&] { return read(fd_, buffer, sizeof buffer); });
+    if (count > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(count));
       // A read that did not fill the buffer took all there was: asking again
       // would only fail with EAGAIN.
-      if (static_cast<std::size_t>(n) < sizeof buffer) return bytes;
-    } else if (n < 0 && errno == EAGAIN) {
+      if (static_cast<std::size_t>(count) < sizeof buffer) return bytes;
+    } else if (count < 0 && errno == EAGAIN) {
       return bytes;  // nothing more now
     } else {
       return std::nullopt;
@@ -120,12 +121,12 @@ std::optional<std::string> Tty::ReadAvailable() {
 
 WriteOutcome Tty::Write(std::string_view bytes, Wait& wait, const WriteWait& limits) {
   while (!bytes.empty()) {
-    const ssize_t n = RetryOnInterrupt([&] { return write(fd_, bytes.data(), bytes.size()); });
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
+    const ssize_t written = RetryOnInterrupt([&] { return write(fd_, bytes.data(), bytes.size()); });
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
       continue;
     }
-    if (!(n < 0 && errno == EAGAIN)) return WriteOutcome::kGone;
+    if (!(written < 0 && errno == EAGAIN)) return WriteOutcome::kGone;
     if (limits.deadline && Wait::Now() >= *limits.deadline) return WriteOutcome::kTimedOut;
     const Wait::Watch room(wait, fd_, Wait::Interest::kWritable);
     const int ready = wait.SleepUntil(limits.deadline);
@@ -144,7 +145,7 @@ bool Tty::Write(std::string_view bytes) {
 
 SignalPipe::SignalPipe() {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+  if (MakePipe(fds, true) == 0) {
     read_fd_ = fds[0];
     write_fd_ = fds[1];
   } else {
@@ -174,10 +175,10 @@ std::vector<int> SignalPipe::Take() {
   if (read_fd_ < 0) return signals;
   unsigned char buffer[64];
   for (;;) {
-    const ssize_t n = RetryOnInterrupt([&] { return read(read_fd_, buffer, sizeof buffer); });
-    if (n <= 0) return signals;
-    signals.insert(signals.end(), buffer, buffer + n);
-    if (static_cast<std::size_t>(n) < sizeof buffer) return signals;  // the pipe is empty
+    const ssize_t count = RetryOnInterrupt([&] { return read(read_fd_, buffer, sizeof buffer); });
+    if (count <= 0) return signals;
+    signals.insert(signals.end(), buffer, buffer + count);
+    if (static_cast<std::size_t>(count) < sizeof buffer) return signals;  // the pipe is empty
   }
 }
 

@@ -18,15 +18,15 @@ namespace {
 // Padding ($<5>) is for hardware terminals that need delays; drop it.
 std::string StripPadding(std::string_view text) {
   std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '<') {
-      const std::size_t end = text.find('>', i);
+  for (std::size_t index = 0; index < text.size(); ++index) {
+    if (text[index] == '$' && index + 1 < text.size() && text[index + 1] == '<') {
+      const std::size_t end = text.find('>', index);
       if (end != std::string_view::npos) {
-        i = end;
+        index = end;
         continue;
       }
     }
-    out += text[i];
+    out += text[index];
   }
   return out;
 }
@@ -34,6 +34,7 @@ std::string StripPadding(std::string_view text) {
 // A string capability of the loaded entry; null when absent or cancelled.
 const char* RawString(const char* name) {
   const char* value = tigetstr(name);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): terminfo marks a cancelled capability so
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return nullptr;
   return value;
 }
@@ -47,11 +48,11 @@ std::string ReadString(const char* name) {
 // parameter as a string (%s, %l) would make tiparm read a number as a pointer.
 bool TakesOnlyNumbers(std::string_view capability) {
   constexpr std::string_view kFlagsAndWidths = ":-+# .0123456789";
-  for (std::size_t i = 0; i < capability.size(); ++i) {
-    if (capability[i] != '%') continue;
-    if (++i < capability.size() && capability[i] == '%') continue;
-    while (i < capability.size() && kFlagsAndWidths.find(capability[i]) != std::string_view::npos) ++i;
-    if (i < capability.size() && (capability[i] == 's' || capability[i] == 'l')) return false;
+  for (std::size_t index = 0; index < capability.size(); ++index) {
+    if (capability[index] != '%') continue;
+    if (++index < capability.size() && capability[index] == '%') continue;
+    while (index < capability.size() && kFlagsAndWidths.find(capability[index]) != std::string_view::npos) ++index;
+    if (index < capability.size() && (capability[index] == 's' || capability[index] == 'l')) return false;
   }
   return true;
 }
@@ -100,9 +101,9 @@ std::vector<KeyString> TerminalKeyStrings() {
 
 TerminalCapabilities ReadLoadedEntry() {
   TerminalCapabilities capabilities;
-  for (std::size_t i = 0; i < capabilities.strings.size(); ++i) {
-    std::string value = ReadString(kStringCapabilities[i].name);
-    capabilities.strings[i] = value.empty() ? kStringCapabilities[i].fallback : std::move(value);
+  for (std::size_t index = 0; index < capabilities.strings.size(); ++index) {
+    std::string value = ReadString(kStringCapabilities[index].name);
+    capabilities.strings[index] = value.empty() ? kStringCapabilities[index].fallback : std::move(value);
   }
   const int colours = tigetnum("colors");
   capabilities.colour_count = colours > 0 ? colours : 0;

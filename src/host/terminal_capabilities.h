@@ -54,8 +54,8 @@ class Capability {
 
  private:
   static consteval std::size_t IndexOf(std::string_view name) {
-    for (std::size_t i = 0; i < std::size(kStringCapabilities); ++i) {
-      if (name == kStringCapabilities[i].name) return i;
+    for (std::size_t index = 0; index < std::size(kStringCapabilities); ++index) {
+      if (name == kStringCapabilities[index].name) return index;
     }
     throw "not a name of kStringCapabilities";
   }

@@ -17,8 +17,8 @@ namespace {
 
 bool NamesUtf8(const char* codeset) {
   std::string name;
-  for (const char* c = codeset; c != nullptr && *c != '\0'; ++c) {
-    if (*c != '-' && *c != '_') name += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+  for (const char* at = codeset; at != nullptr && *at != '\0'; ++at) {
+    if (*at != '-' && *at != '_') name += static_cast<char>(std::tolower(static_cast<unsigned char>(*at)));
   }
   return name == "utf8";
 }
@@ -38,17 +38,17 @@ std::optional<char32_t> LocaleCharacter(int byte_value) {
 // for 8-bit controls, so none of them begins a sequence.
 EightBitInput SingleByteReading() {
   EightBitInput input;
-  for (int b = 0x80; b < 0x100; ++b) {
-    if (const std::optional<char32_t> character = LocaleCharacter(b)) {
-      input.codes[static_cast<std::size_t>(b - 0x80)] = UnicodeToCp437(*character).value_or(0);
+  for (int code = 0x80; code < 0x100; ++code) {
+    if (const std::optional<char32_t> character = LocaleCharacter(code)) {
+      input.codes[static_cast<std::size_t>(code - 0x80)] = UnicodeToCp437(*character).value_or(0);
     }
   }
   return input;
 }
 
 bool ReadsAnyByteFrom0x80() {
-  for (int b = 0x80; b < 0x100; ++b) {
-    if (LocaleCharacter(b)) return true;
+  for (int code = 0x80; code < 0x100; ++code) {
+    if (LocaleCharacter(code)) return true;
   }
   return false;
 }

@@ -7,6 +7,8 @@
 
 #include <poll.h>
 
+#include "host/posix_calls.h"
+
 namespace jotbox {
 
 namespace {
@@ -50,7 +52,7 @@ int Wait::Sleep(std::span<Watch* const> watches, std::optional<MonoTime> deadlin
   for (;;) {
     timespec timeout{};
     if (deadline) timeout = ToTimespec(*deadline - Now());
-    const int ready = ppoll(fds.data(), fds.size(), deadline ? &timeout : nullptr, nullptr);
+    const int ready = PollFor(fds, deadline ? &timeout : nullptr);
     if (ready < 0 && errno == EINTR) continue;
     for (std::size_t i = 0; i < watches.size(); ++i) watches[i]->events_ = fds[i].revents;
     return ready;

@@ -77,7 +77,7 @@ constexpr DrawnText kViewKeys[] = {
     {" - Print Note  ", 20, 49, false, 'P'},
 };
 
-std::string Centred(std::string text, std::size_t width) {
+std::string Centred(const std::string& text, std::size_t width) {
   if (text.size() >= width) return text.substr(0, width);
   const std::size_t left = (width - text.size()) / 2;
   return std::string(left, ' ') + text + std::string(width - text.size() - left, ' ');
@@ -123,15 +123,15 @@ class NoteBrowser {
                                               ": the notes in this folder cannot be listed");
     }
     note_list_ = StringArray(0, note_count_);
-    for (int i = 1; i <= note_count_; ++i) note_list_[i] = std::string(kListedWidth, ' ');
+    for (int item = 1; item <= note_count_; ++item) note_list_[item] = std::string(kListedWidth, ' ');
     note_list_[0] = std::string(kNoteSpecification);
     if (note_count_ == 0) return false;
     files_.ListMatchingFiles(note_list_, note_identities_);
     // An entry left blank (a file gone since the count) has no file.
     note_identities_.resize(static_cast<std::size_t>(note_count_));
     shown_bytes_.assign(static_cast<std::size_t>(note_count_), std::nullopt);
-    for (int i = 1; i <= note_count_; ++i) {
-      std::string& entry = note_list_[i];
+    for (int item = 1; item <= note_count_; ++item) {
+      std::string& entry = note_list_[item];
       entry.insert(0, 2, ' ');
       if (entry.size() < kEntryWidth) entry.resize(kEntryWidth, ' ');
     }
@@ -207,9 +207,9 @@ class NoteBrowser {
     if (line_count < 1) return false;
     StringArray note_lines(1, line_count);
     loader.FetchLines(console_, note_lines);
-    for (int i = 1; i <= line_count; ++i) {
-      console_.PrintLine(note_lines[i]);
-      last_line_ = note_lines[i];
+    for (int line = 1; line <= line_count; ++line) {
+      console_.PrintLine(note_lines[line]);
+      last_line_ = note_lines[line];
     }
     DrawTitleBox(1, 35);
     console_.DrawBox(5, 21, 13, 61, kSingleLine, colours_.box);
@@ -270,9 +270,9 @@ class NoteBrowser {
 
   // When every entry is marked the highlight stays where it was.
   void MoveToFirstUnmarkedEntry() {
-    for (int i = 1; i <= note_count_; ++i) {
-      if (MarkOf(i) == kNoMark) {
-        current_item_ = static_cast<std::int16_t>(i);
+    for (int item = 1; item <= note_count_; ++item) {
+      if (MarkOf(item) == kNoMark) {
+        current_item_ = static_cast<std::int16_t>(item);
         return;
       }
     }
@@ -318,10 +318,10 @@ class NoteBrowser {
   // took its own meanwhile: those a new note would get, numbered when first
   // asked for.
   SpareNames SpareNoteNames() {
-    return [this, first_number = 0](int i) mutable {
-      if (i >= kHighestNoteNumber) return std::string();
+    return [this, first_number = 0](int attempt) mutable {
+      if (attempt >= kHighestNoteNumber) return std::string();
       if (first_number == 0) first_number = FirstNoteNumber(files_);
-      return NoteFileName(NoteNumberToTry(first_number, i));
+      return NoteFileName(NoteNumberToTry(first_number, attempt));
     };
   }
 
@@ -331,10 +331,10 @@ class NoteBrowser {
   void LeaveList() {
     console_.FlushKeyboard();
     ListedFileDeleter deleter(files_.file_system());
-    for (int i = 1; i <= note_count_; ++i) {
-      if (MarkOf(i) != kDeletionMark) continue;
-      const std::string name = NoteNameOf(i);
-      const auto index = static_cast<std::size_t>(i - 1);
+    for (int item = 1; item <= note_count_; ++item) {
+      if (MarkOf(item) != kDeletionMark) continue;
+      const std::string name = NoteNameOf(item);
+      const auto index = static_cast<std::size_t>(item - 1);
       const ListedDeletion deletion =
           deleter.Delete(name, ListedFile{note_identities_[index], shown_bytes_[index]}, SpareNoteNames());
       if (deletion.error != ErrorNumber::kNone) {

@@ -68,9 +68,9 @@ std::vector<std::string_view> Arguments(int argc, const char* const* argv) {
 // byte that is not ASCII (0x9B alone is a control sequence introducer), as '?'.
 std::string Printable(std::string_view argument) {
   std::string shown(argument);
-  for (char& c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7F) c = '?';
+  for (char& character : shown) {
+    const auto byte = static_cast<unsigned char>(character);
+    if (byte < 0x20 || byte >= 0x7F) character = '?';
   }
   return shown;
 }

@@ -91,16 +91,16 @@ void JotBox::StartUp() {
 }
 
 void JotBox::TitleScreen() {
-  ShellState& s = state_;
+  ShellState& state = state_;
   console_.ClearScreen();
-  console_.DrawBox(8, 7, 10, 72, kSingleLine, s.BoxColor);
-  DrawTitleBox(console_, 3, 34, s.BoxColor, s.KeyColor);
-  console_.DrawBox(19, 17, 23, 63, kSingleLine, s.BoxColor);
-  console_.PrintAt(" - Type in the Message you want to leave.    ", 20, 18, s.KeyColor);
-  console_.PrintAt(" - Max of 64 characters                      ", 21, 18, s.KeyColor);
-  console_.PrintAt(kCreditLine, 22, 18, s.KeyColor);
+  console_.DrawBox(8, 7, 10, 72, kSingleLine, state.BoxColor);
+  DrawTitleBox(console_, 3, 34, state.BoxColor, state.KeyColor);
+  console_.DrawBox(19, 17, 23, 63, kSingleLine, state.BoxColor);
+  console_.PrintAt(" - Type in the Message you want to leave.    ", 20, 18, state.KeyColor);
+  console_.PrintAt(" - Max of 64 characters                      ", 21, 18, state.KeyColor);
+  console_.PrintAt(kCreditLine, 22, 18, state.KeyColor);
   console_.LocateCursor(9, 8);
-  s.Message.clear();
+  state.Message.clear();
   std::int16_t exit_code = 0;
   // Whichever way the editor is left, its text becomes the message. A paste
   // is one line here; what does not fit is said in a box between the frames.
@@ -108,35 +108,35 @@ void JotBox::TitleScreen() {
   // as a key that does nothing.
   FieldRules rules;
   rules.notice_top_row = 12;
-  rules.notice_box_color = s.BoxColor;
-  rules.notice_text_color = s.KeyColor;
-  EditField(console_, s.Message, 64, 0, 0, exit_code, s.MarqueeColor, rules);
+  rules.notice_box_color = state.BoxColor;
+  rules.notice_text_color = state.KeyColor;
+  EditField(console_, state.Message, 64, 0, 0, exit_code, state.MarqueeColor, rules);
   console_.ClearScreen();
-  s.MarqueeRow = 4;
+  state.MarqueeRow = 4;
 }
 
 bool JotBox::MainLoop() {
-  ShellState& s = state_;
+  ShellState& state = state_;
   for (;;) {
-    s.MarqueeText = s.Message + ".... ";
-    if (s.MarqueeRow > 19) s.MarqueeRow = 4;
-    MainScreen(s.MarqueeText, s.MarqueeRow);
-    if (s.Command == ShellCommand::kQuit) {
+    state.MarqueeText = state.Message + ".... ";
+    if (state.MarqueeRow > 19) state.MarqueeRow = 4;
+    MainScreen(state.MarqueeText, state.MarqueeRow);
+    if (state.Command == ShellCommand::kQuit) {
       console_.FlushKeyboard();
       return true;
     }
-    if (s.Command == ShellCommand::kNewMessage) return false;
-    ++s.StepCount;
+    if (state.Command == ShellCommand::kNewMessage) return false;
+    ++state.StepCount;
     // Black on black would hide the screen: back to the colour defaults.
-    if (s.MarqueeColor == 0) {
-      s.MarqueeColor = kDefaultMarqueeColor;
-      s.KeyColor = kDefaultKeyColor;
+    if (state.MarqueeColor == 0) {
+      state.MarqueeColor = kDefaultMarqueeColor;
+      state.KeyColor = kDefaultKeyColor;
     }
-    if (s.BoxColor == 0) s.BoxColor = kDefaultBoxColor;
-    if (s.StepCount == 120) {
-      s.StepCount = 0;
+    if (state.BoxColor == 0) state.BoxColor = kDefaultBoxColor;
+    if (state.StepCount == 120) {
+      state.StepCount = 0;
       console_.ClearScreen();
-      s.MarqueeRow = static_cast<std::int16_t>(s.MarqueeRow + 4);
+      state.MarqueeRow = static_cast<std::int16_t>(state.MarqueeRow + 4);
     }
   }
 }
@@ -158,52 +158,52 @@ std::int16_t JotBox::WaitingKeyCode(std::int16_t Row) {
   const std::optional<KeyEvent> event = console_.PeekKeyEvent();
   if (!event || event->kind == KeyKind::kTyped) return console_.PeekKey();
   console_.TakeKeyEvent();
-  return IsClick(*event) ? KeyOfTextAt(kMenu, Row, event->row, event->column) : 0;
+  return IsClick(*event) ? KeyOfTextAt(kMenu, Row, event->row, event->column) : std::int16_t{0};
 }
 
 void JotBox::DrawMainScreen(const std::string& Text, std::int16_t Row) {
-  ShellState& s = state_;
+  ShellState& state = state_;
   const int length = static_cast<int>(Text.size());
-  if (++s.ScrollPos > length) s.ScrollPos = 1;
+  if (++state.ScrollPos > length) state.ScrollPos = 1;
   const int half_length = length / 2;  // the marquee frame is centred on column 40
   console_.LocateCursor(static_cast<std::int16_t>(Row + 7), static_cast<std::int16_t>(40 - half_length));
 
   auto row = [Row](int offset) { return static_cast<std::int16_t>(Row + offset); };
   auto col = [](int column) { return static_cast<std::int16_t>(column); };
-  DrawTitleBox(console_, row(-3), 35, s.BoxColor, s.KeyColor);
-  console_.DrawBox(row(6), col(39 - half_length), row(8), col(41 + half_length), kSingleLine, s.BoxColor);
-  console_.DrawBox(Row, 14, row(4), 66, kSingleLine, s.BoxColor);
+  DrawTitleBox(console_, row(-3), 35, state.BoxColor, state.KeyColor);
+  console_.DrawBox(row(6), col(39 - half_length), row(8), col(41 + half_length), kSingleLine, state.BoxColor);
+  console_.DrawBox(Row, 14, row(4), 66, kSingleLine, state.BoxColor);
 
-  console_.PrintAtCursor(MarqueeWindow(Text, s.ScrollPos), s.MarqueeColor);
+  console_.PrintAtCursor(MarqueeWindow(Text, state.ScrollPos), state.MarqueeColor);
 
-  DrawTexts(console_, kMenu, Row, s.KeyColor, s.MarqueeColor);
+  DrawTexts(console_, kMenu, Row, state.KeyColor, state.MarqueeColor);
 }
 
 void JotBox::DispatchKey(std::int16_t key_code) {
-  ShellState& s = state_;
+  ShellState& state = state_;
   switch (key_code) {
     case key::kEscape:
-      s.Command = ShellCommand::kQuit;
+      state.Command = ShellCommand::kQuit;
       console_.ClearScreen();
       return;
-    case key::kSpace: ComposeNote(console_, files_, s.BoxColor, s.KeyColor); break;
-    case key::kF1: ColorChangeScreen(s.MarqueeColor); break;
-    case key::kF2: ColorChangeScreen(s.BoxColor); break;
+    case key::kSpace: ComposeNote(console_, files_, state.BoxColor, state.KeyColor); break;
+    case key::kF1: ColorChangeScreen(state.MarqueeColor); break;
+    case key::kF2: ColorChangeScreen(state.BoxColor); break;
     case key::kF3:
       console_.HideCursor();
-      BrowseNotes(console_, files_, pick_list_, s.MarqueeColor, s.BoxColor, s.KeyColor);
+      BrowseNotes(console_, files_, pick_list_, state.MarqueeColor, state.BoxColor, state.KeyColor);
       break;
     case key::kF4:
       console_.ClearScreen();
-      s.Command = ShellCommand::kNewMessage;
+      state.Command = ShellCommand::kNewMessage;
       return;
     default:
-      s.Command = ShellCommand::kCarryOn;
+      state.Command = ShellCommand::kCarryOn;
       console_.FlushKeyboard();
       return;
   }
   console_.ClearScreen();
-  s.Command = ShellCommand::kCarryOn;
+  state.Command = ShellCommand::kCarryOn;
 }
 
 void JotBox::ColorChangeScreen(std::int16_t& edited_color) {

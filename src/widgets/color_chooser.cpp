@@ -103,8 +103,8 @@ class Chart {
     std::snprintf(digits, sizeof digits, "%3d", attribute);
     const int row_offset = SampleRowOffset(attribute);
     const int first_column = SampleColumnOffset(attribute);
-    for (int i = 0; i < 3; ++i) {
-      PutCell(row_offset, first_column + i, static_cast<std::uint8_t>(digits[i]), shown_attribute);
+    for (int cell = 0; cell < 3; ++cell) {
+      PutCell(row_offset, first_column + cell, static_cast<std::uint8_t>(digits[cell]), shown_attribute);
     }
   }
 

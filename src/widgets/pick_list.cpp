@@ -106,6 +106,44 @@ bool IsArrowKey(std::uint8_t scan_code) {
   return scan_code == scan::kDown || scan_code == scan::kUp || scan_code == scan::kRight || scan_code == scan::kLeft;
 }
 
+// A click on an item highlights it, a double click there ends the list as
+// ENTER, a click on a key the caller shows ends it as that key. Gives the
+// key that ends the list; none when it goes on.
+std::optional<std::int16_t> ActOnClick(Console& console, PickListState& state, const KeyEvent& event,
+                                       const ShownKeyAt& key_at) {
+  if (const std::optional<int> item = ItemAt(state, event.row, event.column)) {
+    if (*item != state.highlighted_item) {
+      state.highlighted_item = *item;
+      DrawPage(console, state);
+    }
+    if (event.kind == KeyKind::kDoubleClick) return key::kEnter;
+    return std::nullopt;
+  }
+  const std::int16_t key_code = key_at ? key_at(event.row, event.column) : std::int16_t{0};
+  if (key_code != 0) return key_code;
+  return std::nullopt;
+}
+
+// What one event does to the list; the key that ends it, none when it goes on.
+std::optional<std::int16_t> ActOn(Console& console, PickListState& state, const KeyEvent& event,
+                                  const ShownKeyAt& key_at) {
+  switch (event.kind) {
+    case KeyKind::kPasted: return std::nullopt;
+    case KeyKind::kWheelUp:
+    case KeyKind::kWheelDown:
+      if (MoveHighlight(state, event.kind == KeyKind::kWheelUp ? scan::kUp : scan::kDown)) DrawPage(console, state);
+      return std::nullopt;
+    case KeyKind::kClick:
+    case KeyKind::kDoubleClick: return ActOnClick(console, state, event, key_at);
+    case KeyKind::kTyped: break;
+  }
+  if (event.character_code == 0 && IsArrowKey(event.scan_code)) {
+    if (MoveHighlight(state, event.scan_code)) DrawPage(console, state);
+    return std::nullopt;
+  }
+  return KeyCodeOf(event);
+}
+
 }  // namespace
 
 void PickList(Console& console, PickListState& state, std::span<const std::string> ListItems, std::int16_t StartItem,
@@ -123,32 +161,9 @@ void PickList(Console& console, PickListState& state, std::span<const std::strin
     ItemCount = static_cast<std::int16_t>(state.highlighted_item);
   };
   for (;;) {
-    const KeyEvent event = console.ReadKeyEvent();
-    switch (event.kind) {
-      case KeyKind::kPasted: continue;
-      case KeyKind::kWheelUp:
-      case KeyKind::kWheelDown:
-        if (MoveHighlight(state, event.kind == KeyKind::kWheelUp ? scan::kUp : scan::kDown)) DrawPage(console, state);
-        continue;
-      case KeyKind::kClick:
-      case KeyKind::kDoubleClick:
-        if (const std::optional<int> item = ItemAt(state, event.row, event.column)) {
-          if (*item != state.highlighted_item) {
-            state.highlighted_item = *item;
-            DrawPage(console, state);
-          }
-          if (event.kind == KeyKind::kDoubleClick) return end_with(key::kEnter);
-        } else if (const std::int16_t key_code = KeyAt ? KeyAt(event.row, event.column) : 0; key_code != 0) {
-          return end_with(key_code);
-        }
-        continue;
-      case KeyKind::kTyped: break;
+    if (const std::optional<std::int16_t> key_code = ActOn(console, state, console.ReadKeyEvent(), KeyAt)) {
+      return end_with(*key_code);
     }
-    if (event.character_code == 0 && IsArrowKey(event.scan_code)) {
-      if (MoveHighlight(state, event.scan_code)) DrawPage(console, state);
-      continue;
-    }
-    return end_with(KeyCodeOf(event));
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#if __has_include(<sys/sysinfo.h>)
 #include <sys/sysinfo.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,6 +89,9 @@ TEST_F(PosixFileSystemTest, CreatingNeverReplacesAndAMoveNeverTakesAUsedName) {
 // Set against the kernel's own count, so that a query that fails (and falls
 // back to the largest value) fails here.
 TEST_F(PosixFileSystemTest, FreeMemoryIsWhatTheSystemHasAvailable) {
+#if !JOTBOX_HAVE_AVPHYS_PAGES || !__has_include(<sys/sysinfo.h>)
+  GTEST_SKIP() << "this build asks the system for no free memory (POSIX has no call for it)";
+#else
   struct sysinfo system {};
   ASSERT_EQ(::sysinfo(&system), 0);
   const auto kernel_free = static_cast<std::int64_t>(system.freeram) * system.mem_unit;
@@ -97,6 +102,7 @@ TEST_F(PosixFileSystemTest, FreeMemoryIsWhatTheSystemHasAvailable) {
   EXPECT_NEAR(static_cast<double>(*available), static_cast<double>(kernel_free), kDrift);
   constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
   EXPECT_NEAR(files.FreeMemory(), static_cast<double>(std::min(kernel_free, kLargest)), kDrift);
+#endif
 }
 
 // What the next run asks of a private file's process: gone only when the

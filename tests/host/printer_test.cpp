@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include <csignal>
 
+#include "host/posix_calls.h"
 #include "support/stand_in_lp.h"
 
 namespace jotbox {
@@ -112,6 +113,8 @@ TEST_F(PrinterTest, LpRunsInAProcessGroupOfItsOwn) {
 }
 
 TEST_F(PrinterTest, LpHasNoTerminalToStopOn) {
+  if (!JOTBOX_HAVE_POSIX_SPAWN_SETSID)
+    GTEST_SKIP() << "this build starts lp in a process group of its own, not a session";
   // In a session of its own, lp cannot open the terminal: a prompt on it
   // fails at once instead of stopping lp, and the program with it, for good.
   InstallLp("cat > /dev/null; if ( : < /dev/tty ) 2>/dev/null; then echo has; else echo none; fi > '" + Here("tty") +
@@ -129,7 +132,7 @@ class InterruptedPrinterTest : public PrinterTest {
   void SetUp() override {
     PrinterTest::SetUp();
     int fds[2];
-    ASSERT_EQ(pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+    ASSERT_EQ(MakePipe(fds, true), 0);
     read_fd_ = fds[0];
     write_fd_ = fds[1];
     signal_.emplace(wait_, read_fd_, Wait::Interest::kReadable);
@@ -219,6 +222,7 @@ TEST_F(InterruptedPrinterTest, ALpDeafToSigtermIsKilled) {
 }
 
 TEST_F(InterruptedPrinterTest, NothingElseReadyCutsTheGraceAfterSigtermShort) {
+  if (OpenProcessDescriptor(::getpid()) < 0) GTEST_SKIP() << "without a process descriptor the grace is not waited for";
   // The check takes nothing, so the caller's pipe stays readable while lp
   // takes its time to end on SIGTERM (its error output is closed by then):
   // on SIGTERM it says so and ends only once the test has seen that, which

@@ -1,5 +1,7 @@
 #include "host/wait.h"
 
+#include "host/posix_calls.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,7 +25,7 @@ class Pipe {
  public:
   Pipe() {
     int fds[2];
-    EXPECT_EQ(pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+    EXPECT_EQ(MakePipe(fds, true), 0);
     read_end_ = fds[0];
     write_end_ = fds[1];
   }

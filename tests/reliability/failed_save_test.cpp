@@ -125,7 +125,9 @@ constexpr std::string_view kSkipped = "skipped: ";
 
 // In a mount namespace of its own, so that the small file system is seen by
 // this child and the program only and goes away with them.
+// Mount namespaces and tmpfs are Linux's.
 std::string PostNoteOnAFullFileSystem(const std::string& directory) {
+#if defined(CLONE_NEWNS) && defined(MS_PRIVATE)
   if (::unshare(CLONE_NEWNS) != 0) return std::string(kSkipped) + "no mount namespace: " + std::strerror(errno);
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
       ::mount("tmpfs", directory.c_str(), "tmpfs", 0, "size=8k,mode=0777") != 0) {
@@ -133,6 +135,10 @@ std::string PostNoteOnAFullFileSystem(const std::string& directory) {
   }
   if (::chdir(directory.c_str()) != 0 || !FillFileSystem()) return std::string(kSkipped) + "cannot fill the tmpfs";
   return Serialise(PostNote(JotBoxOptions(directory)));
+#else
+  (void)directory;
+  return std::string(kSkipped) + "this system has no mount namespaces";
+#endif
 }
 
 TEST(FailedSaveTest, OnAFullFileSystemNoPartialNoteIsLeft) {

@@ -2,11 +2,12 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#if JOTBOX_HAVE_CLOSE_RANGE
 #include <linux/close_range.h>
+#endif
 #include <poll.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,11 +20,10 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "host/posix_calls.h"
 #include "host/retry_on_interrupt.h"
 #include "support/output_frames.h"
 #include "support/pseudo_terminal_pair.h"
-
-extern char** environ;
 
 namespace jotbox::testing {
 
@@ -36,6 +36,12 @@ constexpr std::string_view kSplashSkipKey = "x";
 
 std::runtime_error SystemFailure(const std::string& what) {
   return std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// The longest sleep in poll: with a process descriptor the program's end
+// wakes it; without one, the end is looked for at every wake-up.
+int PollTimeout(std::chrono::milliseconds left, bool end_wakes) {
+  return static_cast<int>(std::min<std::int64_t>(left.count(), end_wakes ? 1000 : 10));
 }
 
 void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
@@ -110,8 +116,13 @@ Identity Nobody() {
   if (options.descriptor_limit) {
     // Only the three standard descriptors count against the limit, whatever
     // the test runner left open.
-    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     const rlimit limit{*options.descriptor_limit, *options.descriptor_limit};
+#if JOTBOX_HAVE_CLOSE_RANGE
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+#else
+    // Descriptors from the limit up take no room under it.
+    for (int fd = 3; fd < static_cast<int>(limit.rlim_cur); ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+#endif
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) fail();
   }
   if (options.unprivileged && ::geteuid() == 0) {
@@ -161,7 +172,7 @@ void PtySession::Start(const PtyOptions& options) {
 
   int error_pipe[2];
   int status_pipe[2];
-  if (::pipe2(error_pipe, O_CLOEXEC) != 0 || ::pipe2(status_pipe, O_CLOEXEC) != 0) throw SystemFailure("pipe2");
+  if (MakePipe(error_pipe, false) != 0 || MakePipe(status_pipe, false) != 0) throw SystemFailure("pipe");
   errors_ = error_pipe[0];
   SetNonBlocking(errors_);
 
@@ -183,14 +194,13 @@ void PtySession::Start(const PtyOptions& options) {
   const ssize_t got = ::read(status_pipe[0], &child_error, sizeof child_error);
   ::close(status_pipe[0]);
   has_cpu_clock_ = ::clock_getcpuclockid(pid_, &cpu_clock_) == 0;
-  pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+  pidfd_ = OpenProcessDescriptor(pid_);
   if (got > 0) {
     ::wait4(pid_, &wait_status_, 0, &usage_);
     exited_ = true;
     errno = child_error;
     throw SystemFailure("cannot start " + options.program);
   }
-  if (pidfd_ < 0) throw SystemFailure("pidfd_open");
 }
 
 PtySession::~PtySession() { Release(); }
@@ -302,7 +312,7 @@ bool PtySession::WaitForExitUnread(Clock::duration timeout) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
     pollfd ended{pidfd_, POLLIN, 0};
-    if (::poll(&ended, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1000))) > 0) Reap();
+    if (::poll(&ended, 1, PollTimeout(left, pidfd_ >= 0)) > 0 || pidfd_ < 0) Reap();
   }
   return true;
 }
@@ -338,12 +348,12 @@ void PtySession::Pump(Clock::time_point deadline, const std::function<bool()>& d
         {pidfd_, static_cast<short>(exited_ ? 0 : POLLIN), 0},
     };
     // A closed descriptor is -1, which poll passes over.
-    const int ready = ::poll(fds, 3, static_cast<int>(std::min<std::int64_t>(left.count(), 1000)));
+    const int ready = ::poll(fds, 3, PollTimeout(left, pidfd_ >= 0));
     if (ready < 0 && errno != EINTR) throw SystemFailure("poll");
     if (fds[0].revents & POLLIN) ReadMaster();
     if (fds[0].revents & POLLOUT) FlushInput();
     if (fds[1].revents & (POLLIN | POLLHUP)) ReadErrors();
-    if (fds[2].revents & POLLIN) {
+    if ((fds[2].revents & POLLIN) || pidfd_ < 0) {
       Reap();
       if (exited_) return;
     }

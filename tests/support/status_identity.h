@@ -8,13 +8,14 @@
 #include <string>
 
 #include "console/files/file_system.h"
+#include "host/posix_calls.h"
 
 namespace jotbox::testing {
 
 inline FileIdentity IdentityOfStatus(const struct stat& status) {
   return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-                      static_cast<std::int64_t>(status.st_size), status.st_mtim.tv_sec,
-                      static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+                      static_cast<std::int64_t>(status.st_size), ModifiedTime(status).tv_sec,
+                      static_cast<std::int64_t>(ModifiedTime(status).tv_nsec)};
 }
 
 // The identity of the entry under the name, never of what a link leads to.

@@ -26,8 +26,8 @@ constexpr BoxCharacters BoxStyle(std::int16_t style) {
     case 3: return {205, 179, 213, 184, 212, 190};
     case 4: return {196, 186, 214, 183, 211, 189};
     default: {
-      const std::uint8_t v = LowByte(style);
-      return {v, v, v, v, v, v};
+      const std::uint8_t character = LowByte(style);
+      return {character, character, character, character, character, character};
     }
   }
 }

@@ -15,13 +15,13 @@ namespace {
 bool KeepsAttributes(std::int16_t attribute) { return LowByte(attribute) == kKeepAttributes; }
 
 std::uint8_t SplashAttribute(std::uint8_t stored, std::int16_t mode) {
-  const int a = stored;
-  const int f = a & 7;
+  const int attribute = stored;
+  const int foreground = attribute & 7;
   switch (mode) {
-    case 1: return static_cast<std::uint8_t>((a & 0x8F) | 0x07);
-    case 2: return static_cast<std::uint8_t>((a | 0x70) & 0xF8);
-    case 3: return static_cast<std::uint8_t>(f != 0 ? ((a & 0x8F) | 0x07) : (a | 0x70));
-    case 4: return static_cast<std::uint8_t>(f == 7 ? (a & 0x8F) : ((a | 0x70) & 0xF8));
+    case 1: return static_cast<std::uint8_t>((attribute & 0x8F) | 0x07);
+    case 2: return static_cast<std::uint8_t>((attribute | 0x70) & 0xF8);
+    case 3: return static_cast<std::uint8_t>(foreground != 0 ? ((attribute & 0x8F) | 0x07) : (attribute | 0x70));
+    case 4: return static_cast<std::uint8_t>(foreground == 7 ? (attribute & 0x8F) : ((attribute | 0x70) & 0xF8));
     default: return stored;
   }
 }
@@ -51,14 +51,14 @@ void CellWriter::WriteCharacter(std::uint8_t character) { console_.StoreCell(pos
 
 void CellWriter::WriteRun(std::string_view text, int count, std::uint8_t attribute) {
   if (text.empty()) return;
-  for (int i = 0; i < count; ++i) {
-    const auto character = static_cast<std::uint8_t>(text[static_cast<std::size_t>(i) % text.size()]);
+  for (int index = 0; index < count; ++index) {
+    const auto character = static_cast<std::uint8_t>(text[static_cast<std::size_t>(index) % text.size()]);
     WriteCell(character, attribute);
   }
 }
 
 void CellWriter::FillRun(std::uint8_t character, std::uint8_t attribute, int count) {
-  for (int i = 0; i < count; ++i) WriteCell(character, attribute);
+  for (int index = 0; index < count; ++index) WriteCell(character, attribute);
 }
 
 // --- Console -----------------------------------------------------------------------
@@ -66,9 +66,9 @@ void CellWriter::FillRun(std::uint8_t character, std::uint8_t attribute, int cou
 Console::Console(Host& host) : host_(host), display_kind_(host.GetDisplayKind()) {}
 
 Cell Console::CellAt(int row, int column) const {
-  const int n = CellNumber(row, column);
-  if (n < 0 || n >= kCellCount) return Cell{};
-  return video_[static_cast<std::size_t>(n)];
+  const int cell_number = CellNumber(row, column);
+  if (cell_number < 0 || cell_number >= kCellCount) return Cell{};
+  return video_[static_cast<std::size_t>(cell_number)];
 }
 
 CellWriter Console::WriterAt(int row, int column) { return CellWriter(*this, CellNumber(row, column)); }
@@ -90,7 +90,7 @@ void Console::PrintAt(std::string_view text, std::int16_t row, std::int16_t colu
   if (text.empty() || row < 1 || row > kRows || column < 1 || column > kColumns) return;
   CellWriter writer = WriterAt(row, column);
   if (KeepsAttributes(attribute)) {
-    for (char c : text) writer.WriteCharacter(static_cast<std::uint8_t>(c));
+    for (char character : text) writer.WriteCharacter(static_cast<std::uint8_t>(character));
   } else {
     writer.WriteRun(text, static_cast<int>(text.size()), LowByte(attribute));
   }
@@ -107,32 +107,34 @@ void Console::DrawBox(std::int16_t top, std::int16_t left, std::int16_t bottom, 
       KeepsAttributes(attribute) ? std::nullopt : std::optional<std::uint8_t>(LowByte(attribute));
   auto put_clipped = [&](int row, int column, std::uint8_t character) { PutCell(row, column, character, attr); };
   put_clipped(top, left, box.top_left);
-  for (int c = left + 1; c <= right - 1; ++c) put_clipped(top, c, box.horizontal);
+  for (int column = left + 1; column <= right - 1; ++column) put_clipped(top, column, box.horizontal);
   put_clipped(top, right, box.top_right);
-  for (int r = top + 1; r <= bottom - 1; ++r) {
-    put_clipped(r, left, box.vertical);
-    put_clipped(r, right, box.vertical);
+  for (int row = top + 1; row <= bottom - 1; ++row) {
+    put_clipped(row, left, box.vertical);
+    put_clipped(row, right, box.vertical);
   }
   put_clipped(bottom, left, box.bottom_left);
-  for (int c = left + 1; c <= right - 1; ++c) put_clipped(bottom, c, box.horizontal);
+  for (int column = left + 1; column <= right - 1; ++column) put_clipped(bottom, column, box.horizontal);
   put_clipped(bottom, right, box.bottom_right);
 }
 
 void Console::PaintBox(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right,
                        std::int16_t attribute) {
   const std::uint8_t attr = LowByte(attribute);
-  for (int r = std::max<int>(top, 1); r <= std::min<int>(bottom, kRows); ++r) {
-    for (int c = std::max<int>(left, 1); c <= std::min<int>(right, kColumns); ++c) {
-      video_[static_cast<std::size_t>(CellNumber(r, c))].attribute = attr;
+  for (int row = std::max<int>(top, 1); row <= std::min<int>(bottom, kRows); ++row) {
+    for (int column = std::max<int>(left, 1); column <= std::min<int>(right, kColumns); ++column) {
+      video_[static_cast<std::size_t>(CellNumber(row, column))].attribute = attr;
     }
   }
 }
 
 void Console::CopyScreenText(std::int16_t row, std::int16_t column, std::string& text) const {
   const int start = CellNumber(row, column);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int n = start + static_cast<int>(i);
-    text[i] = (n >= 0 && n < kCellCount) ? static_cast<char>(video_[static_cast<std::size_t>(n)].character) : ' ';
+  for (std::size_t index = 0; index < text.size(); ++index) {
+    const int cell_number = start + static_cast<int>(index);
+    text[index] = (cell_number >= 0 && cell_number < kCellCount)
+                      ? static_cast<char>(video_[static_cast<std::size_t>(cell_number)].character)
+                      : ' ';
   }
 }
 
@@ -144,9 +146,9 @@ void Console::DrawScreenImage(std::span<const std::uint8_t> image, std::int16_t 
   std::size_t next = 4;
   int run_left = 0;  // cells still to come from the current run record
   Cell run_cell{};
-  for (int r = top; r <= bottom; ++r) {
-    CellWriter writer = WriterAt(r, left);
-    for (int c = left; c <= right; ++c) {
+  for (int row = top; row <= bottom; ++row) {
+    CellWriter writer = WriterAt(row, left);
+    for (int column = left; column <= right; ++column) {
       Cell cell{};
       if (run_left > 0) {
         cell = run_cell;
@@ -289,8 +291,9 @@ void Console::SetCursorShape(std::uint8_t first_scan_line, std::uint8_t last_sca
 }
 
 void Console::ScrollUpRows1To24() {
-  std::copy(video_.begin() + kColumns, video_.begin() + 24 * kColumns, video_.begin());
-  std::fill(video_.begin() + 23 * kColumns, video_.begin() + 24 * kColumns, kBlankCell);
+  const auto row_start = [this](int row) { return video_.begin() + CellNumber(row, 1); };
+  std::copy(row_start(2), row_start(25), row_start(1));
+  std::fill(row_start(24), row_start(25), kBlankCell);
 }
 
 void Console::PrintLine(std::string_view text) {
@@ -305,9 +308,9 @@ void Console::PrintLine(std::string_view text) {
       ++row;
     }
   };
-  for (char c : text) {
+  for (char character : text) {
     if (column > kColumns) new_line();
-    StoreCell(CellNumber(row, column), static_cast<std::uint8_t>(c), kNormalAttribute);
+    StoreCell(CellNumber(row, column), static_cast<std::uint8_t>(character), kNormalAttribute);
     ++column;
   }
   new_line();

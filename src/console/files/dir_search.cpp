@@ -28,12 +28,12 @@ NameParts SplitName(std::string_view name) {
 // `?` matching any character or a blank, `*` the rest of the field.
 bool FieldMatches(std::string_view pattern, std::string_view field) {
   const std::size_t width = std::max(pattern.size(), field.size());
-  for (std::size_t i = 0; i < width; ++i) {
-    const char p = i < pattern.size() ? pattern[i] : ' ';
-    if (p == '*') return true;
-    if (p == '?') continue;
-    const char f = i < field.size() ? field[i] : ' ';
-    if (AsciiUpper(p) != AsciiUpper(f)) return false;
+  for (std::size_t index = 0; index < width; ++index) {
+    const char wanted = index < pattern.size() ? pattern[index] : ' ';
+    if (wanted == '*') return true;
+    if (wanted == '?') continue;
+    const char found = index < field.size() ? field[index] : ' ';
+    if (AsciiUpper(wanted) != AsciiUpper(found)) return false;
   }
   return true;
 }
@@ -48,30 +48,30 @@ std::size_t DigitRunEnd(std::string_view text, std::size_t from) {
   return from;
 }
 
-// Negative, zero or positive as a comes before, with or after b.
-int NaturalCompare(std::string_view a, std::string_view b) {
-  std::size_t i = 0;
-  std::size_t j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (IsAsciiDigit(a[i]) && IsAsciiDigit(b[j])) {
-      const std::size_t a_end = DigitRunEnd(a, i);
-      const std::size_t b_end = DigitRunEnd(b, j);
-      const std::string_view a_number = WithoutLeadingZeros(a.substr(i, a_end - i));
-      const std::string_view b_number = WithoutLeadingZeros(b.substr(j, b_end - j));
-      if (a_number.size() != b_number.size()) return a_number.size() < b_number.size() ? -1 : 1;
-      if (const int order = a_number.compare(b_number); order != 0) return order;
-      i = a_end;
-      j = b_end;
+// Negative, zero or positive as left comes before, with or after right.
+int NaturalCompare(std::string_view left, std::string_view right) {
+  std::size_t left_at = 0;
+  std::size_t right_at = 0;
+  while (left_at < left.size() && right_at < right.size()) {
+    if (IsAsciiDigit(left[left_at]) && IsAsciiDigit(right[right_at])) {
+      const std::size_t left_end = DigitRunEnd(left, left_at);
+      const std::size_t right_end = DigitRunEnd(right, right_at);
+      const std::string_view left_number = WithoutLeadingZeros(left.substr(left_at, left_end - left_at));
+      const std::string_view right_number = WithoutLeadingZeros(right.substr(right_at, right_end - right_at));
+      if (left_number.size() != right_number.size()) return left_number.size() < right_number.size() ? -1 : 1;
+      if (const int order = left_number.compare(right_number); order != 0) return order;
+      left_at = left_end;
+      right_at = right_end;
       continue;
     }
-    const auto a_char = static_cast<unsigned char>(AsciiUpper(a[i]));
-    const auto b_char = static_cast<unsigned char>(AsciiUpper(b[j]));
-    if (a_char != b_char) return a_char < b_char ? -1 : 1;
-    ++i;
-    ++j;
+    const auto left_char = static_cast<unsigned char>(AsciiUpper(left[left_at]));
+    const auto right_char = static_cast<unsigned char>(AsciiUpper(right[right_at]));
+    if (left_char != right_char) return left_char < right_char ? -1 : 1;
+    ++left_at;
+    ++right_at;
   }
-  if (i < a.size()) return 1;
-  if (j < b.size()) return -1;
+  if (left_at < left.size()) return 1;
+  if (right_at < right.size()) return -1;
   return 0;
 }
 
@@ -90,9 +90,9 @@ bool MatchesSpecification(std::string_view pattern, std::string_view name) {
   return FieldMatches(wanted.base, found.base) && FieldMatches(wanted.extension, found.extension);
 }
 
-bool NaturalLess(std::string_view a, std::string_view b) {
-  const int order = NaturalCompare(a, b);
-  return order != 0 ? order < 0 : a < b;
+bool NaturalLess(std::string_view left, std::string_view right) {
+  const int order = NaturalCompare(left, right);
+  return order != 0 ? order < 0 : left < right;
 }
 
 // --- Listing text ----------------------------------------------------------------------

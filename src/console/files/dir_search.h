@@ -29,6 +29,6 @@ bool MatchesSpecification(std::string_view pattern, std::string_view name);
 
 // Natural order of names: runs of digits compare as numbers (note2 before
 // note10), letters without regard to case.
-bool NaturalLess(std::string_view a, std::string_view b);
+bool NaturalLess(std::string_view left, std::string_view right);
 
 }  // namespace jotbox

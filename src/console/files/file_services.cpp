@@ -229,8 +229,9 @@ void FileServices::ListMatchingFiles(StringArray& list, std::vector<FileIdentity
   if (search.outcome == Outcome::kDeviceError) return;
   if (search.outcome == Outcome::kFailed) return FailWith(search.code);
   std::vector<FolderEntry> files = std::move(search.files);
-  std::stable_sort(files.begin(), files.end(),
-                   [](const FolderEntry& a, const FolderEntry& b) { return NaturalLess(a.name, b.name); });
+  std::stable_sort(files.begin(), files.end(), [](const FolderEntry& left, const FolderEntry& right) {
+    return NaturalLess(left.name, right.name);
+  });
   int index = 1;
   for (const FolderEntry& file : files) {
     // An element that cannot take the text, or none left (a file appeared

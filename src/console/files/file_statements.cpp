@@ -31,6 +31,12 @@ ErrorNumber RefusalToDelete(FileSystem& file_system, std::string_view name, File
 constexpr std::int64_t kLargestCheckedFile = 65535;
 
 constexpr std::string_view kNewNoteEnding = "-new";
+constexpr std::string_view kClaimEnding = "~claim";
+
+bool IsClaimFolderName(std::string_view name) {
+  return name.ends_with(kClaimEnding) &&
+         MatchesSpecification("*.jbx", name.substr(0, name.size() - kClaimEnding.size()));
+}
 constexpr std::string_view kTrialEnding = "-trial";
 constexpr std::string_view kTrialMovedEnding = "-trial-moved";
 
@@ -57,7 +63,7 @@ std::optional<std::int64_t> LeadingNumber(std::string_view& text) {
   while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
   if (digits == 0 || digits > 18) return std::nullopt;
   std::int64_t number = 0;
-  for (const char c : text.substr(0, digits)) number = number * 10 + (c - '0');
+  for (const char digit : text.substr(0, digits)) number = number * 10 + (digit - '0');
   text.remove_prefix(digits);
   return number;
 }
@@ -135,8 +141,8 @@ ListedDeletion KeepUnderOwnName(FileSystem& file_system, const std::string& name
   const bool kept = error == ErrorNumber::kNone;
   int renamed = file_system.RenameWithoutReplacing(private_name, name);
   if (renamed == 0) return ListedDeletion{error, kept, name, {}};
-  for (int i = 0; renamed == EEXIST && spare_names; ++i) {
-    const std::string spare = spare_names(i);
+  for (int attempt = 0; renamed == EEXIST && spare_names; ++attempt) {
+    const std::string spare = spare_names(attempt);
     if (spare.empty()) break;
     renamed = file_system.RenameWithoutReplacing(private_name, spare);
     if (renamed == 0) return ListedDeletion{error, kept, spare, {}};
@@ -197,16 +203,34 @@ std::optional<PrivateNameParts> ReadPrivateName(std::string_view private_name) {
 }
 
 void RemoveWhatEndedRunsLeft(FileSystem& file_system) {
-  const FolderListing listing =
-      file_system.ListFolder(".", [](std::string_view name) { return ReadPrivateName(name).has_value(); });
+  const FolderListing listing = file_system.ListFolder(".", [](std::string_view name) {
+    return ReadPrivateName(name).has_value() || IsClaimFolderName(name);
+  });
   if (listing.entries.empty()) return;
   const bool shared = file_system.IsSharedFolder(".");
   for (const FolderEntry& entry : listing.entries) {
-    if (IsLeftByAnEndedRun(file_system, *ReadPrivateName(entry.name), entry.status, shared)) {
+    if (IsClaimFolderName(entry.name)) {
+      // A claim lasts as long as one create: only a run that ended leaves
+      // one standing, and only an empty folder goes.
+      if (entry.status.kind == EntryKind::kDirectory &&
+          file_system.CurrentTime() - entry.status.identity.modified >= kLeftoverAge) {
+        file_system.RemoveFolder(entry.name);
+      }
+    } else if (IsLeftByAnEndedRun(file_system, *ReadPrivateName(entry.name), entry.status, shared)) {
       file_system.Remove(entry.name);
     }
   }
 }
+
+std::string ClaimFolderName(std::string_view name) { return std::string(name) + std::string(kClaimEnding); }
+
+ErrorNumber ClaimName(FileSystem& file_system, std::string_view name) {
+  if (!IsUsableName(name)) return ErrorNumber::kBadFileName;
+  const int error = file_system.CreateFolder(ClaimFolderName(name));
+  return error == 0 ? ErrorNumber::kNone : WriteErrorNumber(error);
+}
+
+void ReleaseName(FileSystem& file_system, std::string_view name) { file_system.RemoveFolder(ClaimFolderName(name)); }
 
 RenamingTrial TryRenamingWithoutReplacing(FileSystem& file_system, std::string_view name) {
   RenamingTrial result;
@@ -300,7 +324,7 @@ ListedDeletion ListedFileDeleter::Delete(std::string_view name, const ListedFile
     return ListedDeletion{refusal, false, {}, {}};
   }
   const std::string file_name(name);
-  const ListedDeletion kept_where_it_is{ErrorNumber::kNone, true, file_name, {}};
+  ListedDeletion kept_where_it_is{ErrorNumber::kNone, true, file_name, {}};
   // Already another file, or one larger than any the list lets be marked:
   // kept where it is, with nothing moved.
   if (!IsAsListed(found.status, listed) || listed.size > kLargestCheckedFile) return kept_where_it_is;

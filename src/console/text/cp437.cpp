@@ -33,9 +33,9 @@ constexpr std::array<char32_t, 256> kGlyphs = {
 struct ReverseTable {
   std::array<std::pair<char32_t, std::uint8_t>, 255> entries{};
   ReverseTable() {
-    std::size_t n = 0;
+    std::size_t filled = 0;
     for (int code = 1; code < 256; ++code)
-      entries[n++] = {kGlyphs[static_cast<std::size_t>(code)], static_cast<std::uint8_t>(code)};
+      entries[filled++] = {kGlyphs[static_cast<std::size_t>(code)], static_cast<std::uint8_t>(code)};
     std::sort(entries.begin(), entries.end());
   }
 };
@@ -57,28 +57,28 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t glyph) {
 }
 
 void AppendUtf8(std::string& out, char32_t glyph) {
-  const auto c = static_cast<std::uint32_t>(glyph);
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  const auto code_point = static_cast<std::uint32_t>(glyph);
+  if (code_point < 0x80) {
+    out.push_back(static_cast<char>(code_point));
+  } else if (code_point < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else if (code_point < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
   } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
   }
 }
 
 std::string Cp437ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() * 2);
-  for (char c : text) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  for (char character : text) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(character)));
   return out;
 }
 
@@ -100,11 +100,11 @@ Utf8Step DecodeUtf8(std::string_view bytes) {
   } else {
     return {std::nullopt, 1};
   }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i >= bytes.size()) return {std::nullopt, 0};  // incomplete: wait for more
-    const auto b = static_cast<std::uint8_t>(bytes[i]);
-    if ((b & 0xC0) != 0x80) return {std::nullopt, i};
-    value = (value << 6) | (b & 0x3F);
+  for (std::size_t index = 1; index < length; ++index) {
+    if (index >= bytes.size()) return {std::nullopt, 0};  // incomplete: wait for more
+    const auto byte = static_cast<std::uint8_t>(bytes[index]);
+    if ((byte & 0xC0) != 0x80) return {std::nullopt, index};
+    value = (value << 6) | (byte & 0x3F);
   }
   return {value, length};
 }

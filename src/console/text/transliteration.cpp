@@ -40,37 +40,42 @@ constexpr char32_t kFirstRegionalIndicator = 0x1F1E6;
 constexpr char32_t kLastRegionalIndicator = 0x1F1FF;
 constexpr std::uint8_t kUnknown = '?';
 
-bool IsRegionalIndicator(char32_t c) { return c >= kFirstRegionalIndicator && c <= kLastRegionalIndicator; }
+bool IsRegionalIndicator(char32_t code_point) {
+  return code_point >= kFirstRegionalIndicator && code_point <= kLastRegionalIndicator;
+}
 
-bool IsInvisible(char32_t c) {
-  const auto* after = std::upper_bound(std::begin(kInvisible), std::end(kInvisible), c,
+bool IsInvisible(char32_t code_point) {
+  const auto* after = std::upper_bound(std::begin(kInvisible), std::end(kInvisible), code_point,
                                        [](char32_t value, const CodePointRange& range) { return value < range.first; });
-  return after != std::begin(kInvisible) && c <= std::prev(after)->last;
+  return after != std::begin(kInvisible) && code_point <= std::prev(after)->last;
 }
 
 std::optional<char32_t> Composed(char32_t base, char32_t mark) {
-  const auto* found = std::lower_bound(std::begin(kCompositions), std::end(kCompositions), Composition{base, mark, 0},
-                                       [](const Composition& a, const Composition& b) {
-                                         return a.base != b.base ? a.base < b.base : a.mark < b.mark;
-                                       });
+  const auto* found =
+      std::lower_bound(std::begin(kCompositions), std::end(kCompositions), Composition{base, mark, 0},
+                       [](const Composition& left, const Composition& right) {
+                         return left.base != right.base ? left.base < right.base : left.mark < right.mark;
+                       });
   if (found == std::end(kCompositions) || found->base != base || found->mark != mark) return std::nullopt;
   return found->composed;
 }
 
-std::optional<Cp437Text> FromTable(char32_t c) {
+std::optional<Cp437Text> FromTable(char32_t code_point) {
   const auto* after =
-      std::upper_bound(std::begin(kTransliterations), std::end(kTransliterations), c,
+      std::upper_bound(std::begin(kTransliterations), std::end(kTransliterations), code_point,
                        [](char32_t value, const Transliteration& entry) { return value < entry.code_point; });
   if (after == std::begin(kTransliterations)) return std::nullopt;
   const Transliteration& entry = *std::prev(after);
-  const char32_t offset = c - entry.code_point;
+  const char32_t offset = code_point - entry.code_point;
   if (offset >= entry.run) return std::nullopt;
   const std::span<const std::uint8_t> codes(kTransliterationCodes);
   return Cp437Text(codes.subspan(entry.first + offset, entry.length));
 }
 
 // A character that only '?' can stand for.
-bool IsUnknown(char32_t c) { return c != kUnknown && TransliterateCharacter(c) == Cp437Text(std::span(&kUnknown, 1)); }
+bool IsUnknown(char32_t code_point) {
+  return code_point != kUnknown && TransliterateCharacter(code_point) == Cp437Text(std::span(&kUnknown, 1));
+}
 
 }  // namespace
 

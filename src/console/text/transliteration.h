@@ -24,7 +24,9 @@ class Cp437Text {
   std::span<const std::uint8_t> Codes() const { return {codes_.data(), length_}; }
   bool empty() const { return length_ == 0; }
 
-  friend bool operator==(const Cp437Text& a, const Cp437Text& b) { return std::ranges::equal(a.Codes(), b.Codes()); }
+  friend bool operator==(const Cp437Text& left, const Cp437Text& right) {
+    return std::ranges::equal(left.Codes(), right.Codes());
+  }
 
  private:
   std::array<std::uint8_t, kCapacity> codes_{};
