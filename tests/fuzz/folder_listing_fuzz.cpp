@@ -14,7 +14,7 @@
 #include "console/device/string_array.h"
 #include "console/files/dir_search.h"
 #include "console/files/file_services.h"
-#include "fuzz/fuzz_support.h"
+#include "fuzz_support.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "console/device/string_array.h"
 #include "console/files/error_numbers.h"
 #include "console/files/file_services.h"
-#include "fuzz/fuzz_support.h"
+#include "fuzz_support.h"
 #include "loader/fast_file.h"
 
 namespace {
