@@ -201,6 +201,9 @@ std::size_t Console::KeysWaiting() {
 void Console::Present() { host_.Present(video_, cursor_); }
 
 void Console::SleepUntil(std::optional<MonoTime> deadline) {
+  // The loop of every wait: show the screen, then sleep in the host, which
+  // reads what its wait found ready and decodes it; the caller collects the
+  // keys and acts on them.
   Present();
   host_.SleepUntil(deadline);
 }
