@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "console/files/file_system.h"
+#include "host/system_files.h"
 
 namespace jotbox {
 
@@ -42,8 +43,5 @@ class PosixFileSystem : public FileSystem {
 // The memory the system has available now, in bytes; nothing when it cannot
 // tell. FreeMemory gives it at most the largest 32-bit value.
 std::optional<std::int64_t> AvailableMemory();
-
-// The one file system the program and the real-file tests share.
-FileSystem& ThisSystemsFiles();
 
 }  // namespace jotbox
