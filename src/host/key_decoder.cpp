@@ -495,15 +495,15 @@ void KeyDecoder::Take(Marker marker) {
 }
 
 KeyEvent KeyDecoder::Clicked(KeyEvent click) {
-  const bool again = last_click_ && last_click_->row == click.row && last_click_->column == click.column &&
-                     last_arrival_ - last_click_time_ <= kDoubleClickTime;
+  const bool again = first_press_ && first_press_->row == click.row && first_press_->column == click.column &&
+                     last_arrival_ - first_press_time_ <= kDoubleClickTime;
   if (again) {
     // A third press starts a new click, not another double click.
-    last_click_.reset();
+    first_press_.reset();
     return MouseEvent(KeyKind::kDoubleClick, click.row, click.column);
   }
-  last_click_ = click;
-  last_click_time_ = last_arrival_;
+  first_press_ = click;
+  first_press_time_ = last_arrival_;
   return click;
 }
 

@@ -208,9 +208,9 @@ class KeyDecoder {
   std::optional<MonoTime> replies_awaited_until_;
   // When the introducer of the control string held came.
   std::optional<MonoTime> string_began_at_;
-  // The last click that was no double click, and when it came.
-  std::optional<KeyEvent> last_click_;
-  MonoTime last_click_time_{};
+  // The press a second one on its cell would pair with, and when it came.
+  std::optional<KeyEvent> first_press_;
+  MonoTime first_press_time_{};
 };
 
 }  // namespace jotbox
