@@ -98,6 +98,32 @@ case $case_name in
     e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
     ;;
 
+  paste_across_stop)
+    # A paste of about 1 MB of short lines into line 1, the program stopped
+    # and continued a second later in the middle of it (no job-control
+    # shell): the rest is still a paste, so its line breaks never go round
+    # the lines nor onto line 3, which holds text.
+    start_in_composer
+    e2e_keys Down Down
+    e2e_type "PRECIOUS TEXT"
+    e2e_keys Up Up
+    e2e_wait_for "PRECIOUS TEXT"
+    for ((line = 0; line < 76924; line++)); do echo 'a short line'; done >"$E2E_DIR/paste.txt"
+    e2e_tmux load-buffer -b big "$E2E_DIR/paste.txt"
+    program=$(e2e_pane_child -x jotbox)
+    e2e_tmux paste-buffer -p -b big -t e2e
+    kill -TSTP "$program"
+    sleep 1
+    kill -CONT "$program"
+    e2e_wait_for "THE REST OF THE PASTE WAS NOT TAKEN"
+    e2e_wait_stable
+    text=$(save_and_read_note)
+    e2e_expect_contains "$text" "PRECIOUS TEXT" "line 3 of the saved note"
+    [ "$(grep -c 'a short line' <<<"$text")" -le 2 ] || e2e_fail "the paste went beyond lines 1 and 2: $text"
+    e2e_keys Escape
+    e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
+    ;;
+
   batch_interrupt)
     # Keys that come in one write with a Ctrl-C, as over SSH, are in the
     # note the interrupt keeps.
