@@ -38,6 +38,7 @@
 #include "support/file_test_support.h"
 #include "support/output_frames.h"
 #include "support/pty_session.h"
+#include "system_call_log.h"
 
 namespace jotbox::bench {
 
@@ -77,6 +78,10 @@ constexpr double kMarqueeCpuGoal = 0.5;        // per cent of a core
 constexpr double kWaitingCpuGoal = 0.1;        // per cent of a core
 constexpr double kFirstFrameGoalMs = 20;
 constexpr double kResidentGoalMb = 8;
+// The floor of system calls: a step sleeps once and writes once, a key
+// also needs the one read that brings it.
+constexpr double kStepCallsFloor = 2;
+constexpr double kKeyCallsFloor = 3;
 
 // What the bench knows of xterm-256color: how the program draws on it, and
 // what it sends before its first frame (alternate screen, keypad and meta
@@ -257,6 +262,81 @@ double RunStart(const Settings& settings) {
   const Clock::duration first_frame = session.ArrivalOf(splash.end - 1) - session.started();
   EndSession(session);
   return std::chrono::duration<double, std::milli>(first_frame).count();
+}
+
+// --- System calls ------------------------------------------------------------------------
+
+struct CallCounts {
+  SystemCallCounts marquee;
+  std::size_t steps = 0;
+  SystemCallCounts typing;
+  std::size_t keys = 0;
+};
+
+constexpr auto kCountedMarquee = 10s;
+constexpr std::string_view kCountedKeys = "abcdefghijklmnopqrstuvwxyzabcdefghijklmn";
+// How long after its last output the program is surely asleep again.
+constexpr auto kSettle = 30ms;
+
+// The process the tracer runs, once it has started it.
+pid_t TracedChild(pid_t tracer) {
+  for (int tries = 0; tries < 100; ++tries) {
+    std::ifstream children("/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children");
+    pid_t child = 0;
+    if (children >> child) return child;
+    std::this_thread::sleep_for(10ms);
+  }
+  throw std::runtime_error("strace started no program");
+}
+
+// The program under strace: its calls while the marquee runs, counted over
+// whole steps (each window opens and closes while the program sleeps, just
+// after a step was drawn), then while keys are typed one at a time into a
+// new note, each once the screen has settled after the one before.
+std::optional<CallCounts> RunCountingCalls(const Settings& settings) {
+  const std::string strace = FindStrace();
+  if (strace.empty()) return std::nullopt;
+  ScratchDirectory directory;
+  const ScratchDirectory logs;
+  const std::string log = logs.path() + "/calls.log";
+  PtyOptions options = SessionOptions(strace, directory.path());
+  options.arguments = {"-qq", "-ttt", "-o", log, "--", settings.program};
+  PtySession session(options);
+  if (!session.ToTitleScreen()) throw std::runtime_error("the program did not show its title screen");
+  session.Type(MessageTyped());
+  ReadUntilQuiet(session, 300ms);
+  session.Type(MessageFinishing());
+  const auto after_next_step = [&] {
+    ReadFrames(session, 1, session.output().size());
+    session.ReadFor(kSettle);
+    return std::pair{session.output().size(), std::chrono::system_clock::now()};
+  };
+  after_next_step();
+  const auto [marquee_from, marquee_start] = after_next_step();
+  session.ReadFor(kCountedMarquee);
+  const auto [marquee_to, marquee_end] = after_next_step();
+  CallCounts counts;
+  for (const FrameSpan& frame : FramesIn(session, marquee_from)) counts.steps += frame.end <= marquee_to ? 1 : 0;
+
+  session.Type(" ");  // a new note
+  ReadUntilQuiet(session, 300ms);
+  const auto typing_start = std::chrono::system_clock::now();
+  for (const char key : kCountedKeys) {
+    const std::size_t before = session.output().size();
+    session.Type(std::string_view(&key, 1));
+    if (!session.ReadUntil([&](std::string_view out) { return out.size() > before; }, kScreenTimeout)) {
+      throw std::runtime_error("a typed key did not reach the screen");
+    }
+    ReadUntilQuiet(session, kSettle);
+  }
+  const auto typing_end = std::chrono::system_clock::now();
+  counts.keys = kCountedKeys.size();
+
+  kill(TracedChild(session.pid()), SIGTERM);
+  if (!session.WaitForExit(kScreenTimeout)) throw std::runtime_error("the program did not end");
+  counts.marquee = CountCallsIn(log, marquee_start, marquee_end);
+  counts.typing = CountCallsIn(log, typing_start, typing_end);
+  return counts;
 }
 
 template <typename T>
@@ -583,7 +663,33 @@ struct Measures {
   double waiting_cpu = 0;
   double first_frame_ms = 0;
   double resident_mb = 0;
+  std::optional<CallCounts> calls;  // none without strace
 };
+
+void PrintCallsTable(const CallCounts& calls) {
+  const std::vector<int> widths{26, 6, 6, 6, 6, 6, 30};
+  std::puts(
+      "System calls under strace, the program alone: 10 s of the marquee, then keys typed one at a time\n"
+      "into a new note:\n");
+  PrintRow({"per", "all", "ppoll", "read", "write", "other", "floor"}, widths);
+  PrintRule(widths);
+  const auto row = [&](const std::string& what, const SystemCallCounts& counts, std::size_t per, const char* floor) {
+    const auto share = [&](std::size_t count) {
+      return Fixed(static_cast<double>(count) / static_cast<double>(per), 2);
+    };
+    const auto count_of = [&](const char* name) {
+      const auto found = counts.find(name);
+      return found == counts.end() ? std::size_t{0} : found->second;
+    };
+    const std::size_t named = count_of("ppoll") + count_of("read") + count_of("write");
+    PrintRow({what + " (" + std::to_string(per) + ")", share(TotalOf(counts)), share(count_of("ppoll")),
+              share(count_of("read")), share(count_of("write")), share(TotalOf(counts) - named), floor},
+             widths);
+  };
+  row("marquee step", calls.marquee, calls.steps, "2: 1 ppoll, 1 write");
+  row("typed key", calls.typing, calls.keys, "3: 1 ppoll, 1 read, 1 write");
+  std::puts("");
+}
 
 void PrintGoals(const StepFigures& figures, const Measures& measures) {
   const std::vector<int> widths{48, 8, 8, 7};
@@ -605,6 +711,19 @@ void PrintGoals(const StepFigures& figures, const Measures& measures) {
   below_row("CPU waiting in the field editor, % of a core", measures.waiting_cpu, 3, kWaitingCpuGoal, 1);
   below_row("start to first splash frame, ms", measures.first_frame_ms, 1, kFirstFrameGoalMs, 0);
   below_row("peak resident memory (VmHWM), MB", measures.resident_mb, 1, kResidentGoalMb, 0);
+  const auto calls_row = [&](const std::string& what, std::optional<double> value, double floor) {
+    const bool met = value && *value <= floor;
+    PrintRow({what, value ? Fixed(*value, 2) : "none", "<= " + Fixed(floor, 0), Verdict(met)}, widths);
+  };
+  const auto per = [](const SystemCallCounts& counts, std::size_t count) {
+    if (count == 0) return std::optional<double>();
+    return std::optional<double>(static_cast<double>(TotalOf(counts)) / static_cast<double>(count));
+  };
+  const std::optional<CallCounts>& calls = measures.calls;
+  calls_row("system calls per marquee step (strace)", calls ? per(calls->marquee, calls->steps) : std::nullopt,
+            kStepCallsFloor);
+  calls_row("system calls per typed key (strace)", calls ? per(calls->typing, calls->keys) : std::nullopt,
+            kKeyCallsFloor);
 }
 
 void PrintTables(const Settings& settings, const StepFigures& figures, const Measures& measures) {
@@ -612,6 +731,11 @@ void PrintTables(const Settings& settings, const StepFigures& figures, const Mea
               figures.steps.size(), static_cast<long long>(settings.seconds.count()));
   PrintStepTable(figures);
   PrintOtherTable(figures);
+  if (measures.calls) {
+    PrintCallsTable(*measures.calls);
+  } else {
+    std::puts("System calls: not counted, no strace on PATH.\n");
+  }
   PrintGoals(figures, measures);
   std::printf(
       "\nCPU: median of %d runs; start: median of %d runs; memory: the program's VmHWM just before it\n"
@@ -652,9 +776,11 @@ int Run(int argc, char** argv) {
     resident.push_back(run.peak_resident_kb);
   }
   const StepFigures figures = ComputeStepFigures(settings, marquee_runs.front());
+  // Alone, after the others: tracing slows the program down.
+  const std::optional<CallCounts> calls = RunCountingCalls(settings);
   PrintTables(settings, figures,
               Measures{Median(marquee_cpu), Median(waiting_runs), Median(first_frames),
-                       static_cast<double>(Median(resident)) / 1024.0});
+                       static_cast<double>(Median(resident)) / 1024.0, calls});
   return 0;
 }
 

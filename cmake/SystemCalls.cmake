@@ -68,6 +68,10 @@ jotbox_check_call(ST_MTIMESPEC [[
 #include <sys/stat.h>
 int main() { struct stat s{}; return static_cast<int>(s.st_mtimespec.tv_nsec); }
 ]])
+jotbox_check_call(STATFS_F_TYPE [[
+#include <sys/statfs.h>
+int main() { struct statfs s{}; return statfs(".", &s) + static_cast<int>(s.f_type); }
+]])
 jotbox_check_call(AVPHYS_PAGES [[
 #include <unistd.h>
 int main() { return static_cast<int>(sysconf(_SC_AVPHYS_PAGES)); }

@@ -5,8 +5,8 @@
 
 #include "console/device/console.h"
 #include "console/device/program_end.h"
-#include "host/posix_file_system.h"
 #include "host/run_in_terminal.h"
+#include "host/system_files.h"
 #include "shell/command_line.h"
 #include "shell/jotbox.h"
 

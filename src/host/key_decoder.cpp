@@ -16,10 +16,6 @@ constexpr char kEsc = '\x1b';
 constexpr std::uint8_t kBel = 0x07;
 constexpr std::uint8_t kCan = 0x18;
 constexpr std::uint8_t kSub = 0x1A;
-constexpr std::uint8_t kEightBitSt = 0x9C;
-// A held sequence longer than this is no key of any terminal: the rest of it
-// is passed over without holding it.
-constexpr std::size_t kLongestSequence = 64;
 // An ESCDELAY above this (a minute) is taken for a mistake.
 constexpr long kLongestEscdelay = 60'000;
 // Ctrl-@ (NUL) comes from a PC keyboard as an extended key with this scan code.
@@ -36,6 +32,10 @@ bool IsSet(const char* variable) { return variable != nullptr && *variable != '\
 // ESC ] (OSC), ESC P (DCS), ESC _ (APC), ESC ^ (PM) and ESC X (SOS) open a
 // control string that runs to its terminator.
 bool OpensControlString(std::uint8_t second) { return second != 0 && std::strchr("]P_^X", second) != nullptr; }
+// CSI < opens a mouse report, CSI ? a reply: forms no typed key has.
+bool OpensReport(std::string_view held) {
+  return held.size() >= 3 && held[0] == kEsc && held[1] == '[' && (held[2] == '<' || held[2] == '?');
+}
 // ... and with [ (CSI) and O (SS3), every byte after ESC that begins a
 // sequence that is held until it ends.
 bool OpensSequence(std::uint8_t second) { return second == '[' || second == 'O' || OpensControlString(second); }
@@ -283,7 +283,12 @@ std::optional<KeyEvent> SgrMouseEvent(std::string_view parameters, bool press) {
 // code page 437 code of it (its glyph, or its nearest form there), typed or
 // pasted as it arrived.
 void AppendText(const Cp437Text& text, KeyKind kind, std::vector<KeyEvent>& out) {
-  for (const std::uint8_t code : text.Codes()) out.push_back(KeyEvent{code, 0, kind});
+  const std::span<const std::uint8_t> codes = text.Codes();
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    KeyEvent event{codes[i], 0, kind};
+    event.rest_of_form = static_cast<std::uint8_t>(codes.size() - 1 - i);
+    out.push_back(event);
+  }
 }
 
 }  // namespace
@@ -301,9 +306,9 @@ KeyDecoder::KeyDecoder(const std::vector<KeyString>& terminal_keys, KeyDecoderSe
 std::vector<KeyEvent> KeyDecoder::Feed(std::string_view bytes, MonoTime now) {
   std::vector<KeyEvent> out;
   if (bytes.empty()) return out;
-  // A begun sequence whose wait is over is given up before new bytes come:
-  // they do not belong to it.
-  if (HoldsSequence() && now - last_arrival_ >= HoldWait()) out = Expire(now);
+  // A begun sequence or a paste whose wait is over is given up before new
+  // bytes come: they do not belong to it.
+  if (in_paste_ || HoldsSequence()) out = Expire(now);
   if (escape_decided_at_) {
     // A slow link can deliver ESC and the rest of its key apart: the rest,
     // coming just after the ESC was taken alone, is that key's tail.
@@ -322,6 +327,13 @@ std::vector<KeyEvent> KeyDecoder::Feed(std::string_view bytes, MonoTime now) {
 
 std::vector<KeyEvent> KeyDecoder::Expire(MonoTime now) {
   std::vector<KeyEvent> out;
+  GiveUpOverdueString(now, out);
+  if (in_paste_) {
+    EndPausedPaste(now);
+    return out;
+  }
+  // A control string's bound counts from its introducer, not its last byte.
+  if (string_began_at_) return out;
   if ((held_.empty() && passing_ == Passing::kNothing) || now - last_arrival_ < HoldWait()) return out;
   if (held_after_decided_escape_) {
     // No key came of it: what followed the ESC was typed as it is.
@@ -329,7 +341,7 @@ std::vector<KeyEvent> KeyDecoder::Expire(MonoTime now) {
     held_.erase(0, 1);
     DecodeHeld(out);
   }
-  if (passing_ == Passing::kNothing && held_.size() == 1 && held_[0] == kEsc && !in_paste_) {
+  if (passing_ == Passing::kNothing && held_.size() == 1 && held_[0] == kEsc) {
     out.push_back(CharacterKey(27));
     escape_decided_at_ = now;
   }
@@ -339,6 +351,7 @@ std::vector<KeyEvent> KeyDecoder::Expire(MonoTime now) {
 }
 
 std::optional<MonoTime> KeyDecoder::Deadline() const {
+  if (string_began_at_) return *string_began_at_ + kControlStringBound;
   if (held_.empty() && passing_ == Passing::kNothing) return std::nullopt;
   return last_arrival_ + HoldWait();
 }
@@ -346,15 +359,41 @@ std::optional<MonoTime> KeyDecoder::Deadline() const {
 bool KeyDecoder::HoldsSequence() const {
   // Inside a paste, an ESC held may be the start of the paste's end.
   if (passing_ != Passing::kNothing || (in_paste_ && !held_.empty())) return true;
-  if (held_after_decided_escape_ || held_.empty()) return false;
-  const std::uint8_t first = ByteAt(held_, 0);
-  if (first == 0x1B) return held_.size() > 1 && OpensSequence(ByteAt(held_, 1));
-  // 0x9B CSI, 0x8F SS3 and the C1 string openers: ESC and the byte less 0x40.
-  return IsEightBitControl(first) && OpensSequence(static_cast<std::uint8_t>(first - 0x40));
+  if (held_after_decided_escape_ || held_.size() < 2) return false;
+  return held_[0] == kEsc && OpensSequence(ByteAt(held_, 1));
 }
 
+bool KeyDecoder::HoldsControlString() const {
+  return passing_ == Passing::kNothing && !in_paste_ && held_.size() >= 2 && held_[0] == kEsc &&
+         OpensControlString(ByteAt(held_, 1));
+}
+
+bool KeyDecoder::AwaitsReply() const { return replies_awaited_until_ && last_arrival_ < *replies_awaited_until_; }
+
 std::chrono::milliseconds KeyDecoder::HoldWait() const {
-  return HoldsSequence() ? std::max(kLongestEscapeTimeout, escape_wait_) : escape_wait_;
+  // Inside a paste what is held waits as long as the paste itself.
+  if (in_paste_) return kPasteEndPause;
+  if (!HoldsSequence()) return escape_wait_;
+  const std::chrono::milliseconds bound = OpensReport(held_) ? kReportTimeout : kLongestEscapeTimeout;
+  return std::max(bound, escape_wait_);
+}
+
+void KeyDecoder::EndPausedPaste(MonoTime now) {
+  if (!in_paste_ || now - last_arrival_ < kPasteEndPause) return;
+  // What is held of it (the start of its end marker) is part of no key.
+  in_paste_ = false;
+  paste_after_cr_ = false;
+  held_.clear();
+  passing_ = Passing::kNothing;
+}
+
+void KeyDecoder::GiveUpOverdueString(MonoTime now, std::vector<KeyEvent>& out) {
+  if (!string_began_at_ || now - *string_began_at_ < kControlStringBound) return;
+  string_began_at_.reset();
+  // The introducer's Alt key is one the program has no use for; what was
+  // typed after it is typed text.
+  held_.erase(0, 2);
+  DecodeHeld(out);
 }
 
 std::vector<KeyEvent> KeyDecoder::DropDecided(std::string_view bytes, MonoTime now) {
@@ -365,6 +404,7 @@ std::vector<KeyEvent> KeyDecoder::DropDecided(std::string_view bytes, MonoTime n
   const bool holding = !held_.empty() || passing_ != Passing::kNothing;
   const MonoTime arrived = holding ? last_arrival_ : now - std::max(kLongestEscapeTimeout, escape_wait_);
   std::vector<KeyEvent> dropped;
+  EndPausedPaste(now);
   if (!bytes.empty()) {
     held_.append(bytes);
     DecodeHeld(dropped);
@@ -377,17 +417,24 @@ std::vector<KeyEvent> KeyDecoder::DropDecided(std::string_view bytes, MonoTime n
 
 std::vector<TerminalReply> KeyDecoder::TakeReplies() { return std::exchange(replies_, {}); }
 
-void KeyDecoder::Reset() {
-  held_.clear();
-  passing_ = Passing::kNothing;
+void KeyDecoder::Resume(MonoTime now) {
+  // The bytes of a paste come on after the stop; those of a key may have
+  // been typed before and after it.
+  if (!in_paste_) {
+    held_.clear();
+    passing_ = Passing::kNothing;
+    string_began_at_.reset();
+  }
   escape_decided_at_.reset();
   held_after_decided_escape_ = false;
-  in_paste_ = false;
-  paste_after_cr_ = false;
+  last_arrival_ = now;
 }
 
 void KeyDecoder::DecodeHeld(std::vector<KeyEvent>& out) {
-  if (held_after_decided_escape_ && !TakeLateTail()) return;
+  if (held_after_decided_escape_ && !TakeLateTail()) {
+    LimitHeld();
+    return;
+  }
   std::size_t at = 0;
   while (at < held_.size()) {
     const std::string_view rest = std::string_view(held_).substr(at);
@@ -416,11 +463,21 @@ void KeyDecoder::DecodeHeld(std::vector<KeyEvent>& out) {
     at += step.used;
   }
   held_.erase(0, at);
-  if (held_.size() > kLongestSequence) {
-    // Only a CSI or SS3 sequence grows this long unfinished.
-    held_.clear();
-    passing_ = Passing::kCsi;
+  LimitHeld();
+  if (!HoldsControlString()) {
+    string_began_at_.reset();
+  } else if (!string_began_at_) {
+    string_began_at_ = last_arrival_;
   }
+}
+
+void KeyDecoder::LimitHeld() {
+  if (held_.size() <= kLongestSequence) return;
+  // Only a CSI or SS3 sequence grows this long unfinished, a late tail
+  // among them: the rest of it is passed over.
+  held_.clear();
+  held_after_decided_escape_ = false;
+  passing_ = Passing::kCsi;
 }
 
 void KeyDecoder::Take(Marker marker) {
@@ -429,7 +486,11 @@ void KeyDecoder::Take(Marker marker) {
     case Marker::kPasteStart: in_paste_ = true; break;
     case Marker::kPasteEnd: in_paste_ = false; break;
     case Marker::kKeyboardFlags: replies_.push_back(TerminalReply::kKeyboardFlags); break;
-    case Marker::kDeviceAttributes: replies_.push_back(TerminalReply::kDeviceAttributes); break;
+    case Marker::kDeviceAttributes:
+      // The last of the replies asked for.
+      replies_.push_back(TerminalReply::kDeviceAttributes);
+      replies_awaited_until_.reset();
+      break;
   }
 }
 
@@ -456,8 +517,7 @@ std::size_t KeyDecoder::PassOver(std::string_view bytes) {
   }
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const std::uint8_t b = ByteAt(bytes, i);
-    const bool ends = (b == kBel && passing_ == Passing::kOscString) || b == kCan || b == kSub ||
-                      (b == kEightBitSt && IsEightBitControl(b));
+    const bool ends = (b == kBel && passing_ == Passing::kOscString) || b == kCan || b == kSub;
     if (ends) {
       passing_ = Passing::kNothing;
       return i + 1;
@@ -494,10 +554,6 @@ bool KeyDecoder::TakeLateTail() {
   return true;
 }
 
-bool KeyDecoder::IsEightBitControl(std::uint8_t b) const {
-  return eight_bit_input_ && b >= 0x80 && b < 0xA0 && eight_bit_input_->controls[b - 0x80];
-}
-
 KeyDecoder::Step KeyDecoder::DecodeFront(std::string_view bytes) const {
   const std::uint8_t b = ByteAt(bytes, 0);
   if (b == 0x1B) return DecodeEscape(bytes);
@@ -506,7 +562,6 @@ KeyDecoder::Step KeyDecoder::DecodeFront(std::string_view bytes) const {
   if (b == 0x00) return {Outcome::kKey, 1, ExtendedKey(kCtrlAtScanCode)};
   if (b < 0x20 || (b < 0x80 && eight_bit_input_)) return {Outcome::kKey, 1, CharacterKey(b)};
   if (eight_bit_input_) {
-    if (IsEightBitControl(b)) return DecodeEightBitControl(bytes);
     const std::uint8_t code = eight_bit_input_->codes[b - 0x80];
     if (code < 32) return {Outcome::kSkip, 1};  // no code, or a glyph that would act as a control key
     return {Outcome::kKey, 1, CharacterKey(code)};
@@ -516,13 +571,12 @@ KeyDecoder::Step KeyDecoder::DecodeFront(std::string_view bytes) const {
 
 KeyDecoder::Step KeyDecoder::DecodePasted(std::string_view bytes) const {
   const std::uint8_t b = ByteAt(bytes, 0);
-  const bool eight_bit_sequence = IsEightBitControl(b) && (b == 0x9B || b == 0x8F);
-  if (b == 0x1B || eight_bit_sequence) {
+  if (b == 0x1B) {
     // Only the paste's end means anything: any other CSI or SS3 sequence
     // (a cursor key, a colour) is dropped whole, any other ESC alone.
-    if (b == 0x1B && bytes.size() == 1) return {Outcome::kIncomplete};
-    if (b == 0x1B && bytes[1] != '[' && bytes[1] != 'O') return {Outcome::kSkip, 1};
-    const Step step = b == 0x1B ? DecodeSequence(bytes) : DecodeEightBitControl(bytes);
+    if (bytes.size() == 1) return {Outcome::kIncomplete};
+    if (bytes[1] != '[' && bytes[1] != 'O') return {Outcome::kSkip, 1};
+    const Step step = DecodeSequence(bytes);
     if (step.outcome == Outcome::kIncomplete || step.marker == Marker::kPasteEnd) return step;
     return {Outcome::kSkip, std::max<std::size_t>(step.used, 1)};
   }
@@ -532,7 +586,7 @@ KeyDecoder::Step KeyDecoder::DecodePasted(std::string_view bytes) const {
   if (IsControlByte(b)) return {Outcome::kSkip, 1};
   if (eight_bit_input_) {
     if (b < 0x80) return {Outcome::kKey, 1, PastedCharacter(b)};
-    const std::uint8_t code = IsEightBitControl(b) ? 0 : eight_bit_input_->codes[b - 0x80];
+    const std::uint8_t code = eight_bit_input_->codes[b - 0x80];
     if (code < 32) return {Outcome::kSkip, 1};
     return {Outcome::kKey, 1, PastedCharacter(code)};
   }
@@ -549,15 +603,6 @@ KeyDecoder::Step KeyDecoder::DecodeUtf8Character(std::string_view bytes) const {
   return {Outcome::kText, text.used, {}, Passing::kNothing, Marker::kNone, text.text};
 }
 
-// A C1 control byte means what ESC and the byte less 0x40 mean.
-KeyDecoder::Step KeyDecoder::DecodeEightBitControl(std::string_view bytes) const {
-  std::string expanded{kEsc, static_cast<char>(ByteAt(bytes, 0) - 0x40)};
-  expanded.append(bytes.substr(1));
-  Step step = DecodeEscape(expanded);
-  if (step.used > 0) --step.used;
-  return step;
-}
-
 KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes) const {
   const Step known = MatchKeyString(bytes);
   if (known.outcome != Outcome::kSkip) return known;
@@ -566,9 +611,7 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes) const {
   const std::uint8_t second = ByteAt(bytes, 1);
   // ESC before another ESC or a control key was the ESC key itself.
   if (IsControlByte(second) || second == 0x1B) return {Outcome::kKey, 1, CharacterKey(27)};
-  if (OpensControlString(second)) {
-    return {Outcome::kSkip, 2, {}, second == ']' ? Passing::kOscString : Passing::kString};
-  }
+  if (OpensControlString(second)) return DecodeControlString(bytes);
   if (second == '[' || second == 'O') return DecodeSequence(bytes);
   if (second < 0x80 || eight_bit_input_) {
     // Alt and a letter.
@@ -580,58 +623,87 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes) const {
   return {Outcome::kSkip, 1 + utf8.used};
 }
 
-// ESC [ or ESC O and what follows, which is not a key string of the
-// terminal's own: read by its parts.
-KeyDecoder::Step KeyDecoder::DecodeSequence(std::string_view bytes) const {
-  const std::uint8_t introducer = ByteAt(bytes, 1);
-  if (introducer == '[' && bytes.size() > 2) {
-    // The Linux console's F1 to F5: ESC [ [ and one letter.
-    if (bytes[2] == '[') {
-      if (bytes.size() < 4) return {Outcome::kIncomplete};
-      const std::uint8_t letter = ByteAt(bytes, 3);
-      if (letter >= 'A' && letter <= 'D') {
-        return {Outcome::kKey, 4, ExtendedKey(static_cast<std::uint8_t>(scan::kF1 + (letter - 'A')))};
-      }
-      return {Outcome::kSkip, 4};
-    }
-    // An X10 mouse report: CSI M, then the button, column and row as bytes.
-    constexpr std::size_t kMouseReportLength = 6;
-    if (bytes[2] == 'M') {
-      if (bytes.size() < kMouseReportLength) return {Outcome::kIncomplete};
-      return {Outcome::kSkip, kMouseReportLength};
+// A control string up to its terminator (ST, BEL for OSC, CAN or SUB; any
+// other ESC cuts it short). Only while a reply is awaited is one held for
+// the rest of it; otherwise one that has not come whole is typed: its
+// introducer an Alt key (Alt-P), what follows text. One longer than typing
+// gives within its bound is a reply: it is passed over, given up only at a
+// pause like a long CSI.
+KeyDecoder::Step KeyDecoder::DecodeControlString(std::string_view bytes) const {
+  const bool osc = bytes[1] == ']';
+  for (std::size_t i = 2; i < bytes.size(); ++i) {
+    const std::uint8_t b = ByteAt(bytes, i);
+    if ((b == kBel && osc) || b == kCan || b == kSub) return {Outcome::kSkip, i + 1};
+    if (b == 0x1B) {
+      if (i + 1 == bytes.size()) return {Outcome::kIncomplete};
+      return {Outcome::kSkip, bytes[i + 1] == '\\' ? i + 2 : i};
     }
   }
+  if (!AwaitsReply()) return {Outcome::kSkip, 2};
+  if (bytes.size() <= kLongestSequence) return {Outcome::kIncomplete};
+  return {Outcome::kSkip, bytes.size(), {}, osc ? Passing::kOscString : Passing::kString};
+}
+
+std::optional<KeyDecoder::Step> KeyDecoder::DecodeIrregularCsi(std::string_view bytes) {
+  if (bytes.size() < 3 || bytes[1] != '[') return std::nullopt;
+  // The Linux console's F1 to F5: ESC [ [ and one letter.
+  if (bytes[2] == '[') {
+    if (bytes.size() < 4) return Step{Outcome::kIncomplete};
+    const std::uint8_t letter = ByteAt(bytes, 3);
+    if (letter >= 'A' && letter <= 'D') {
+      return Step{Outcome::kKey, 4, ExtendedKey(static_cast<std::uint8_t>(scan::kF1 + (letter - 'A')))};
+    }
+    return Step{Outcome::kSkip, 4};
+  }
+  // An X10 mouse report: CSI M, then the button, column and row as bytes.
+  constexpr std::size_t kMouseReportLength = 6;
+  if (bytes[2] == 'M') {
+    if (bytes.size() < kMouseReportLength) return Step{Outcome::kIncomplete};
+    return Step{Outcome::kSkip, kMouseReportLength};
+  }
+  return std::nullopt;
+}
+
+// ESC [ or ESC O and what follows, which is not a key string of the
+// terminal's own: read once into its parts, then taken by its final byte.
+KeyDecoder::Step KeyDecoder::DecodeSequence(std::string_view bytes) const {
+  if (const std::optional<Step> irregular = DecodeIrregularCsi(bytes)) return *irregular;
   std::size_t i = 2;
   while (i < bytes.size() && IsParameterByte(ByteAt(bytes, i))) ++i;
   const std::size_t parameters_end = i;
   while (i < bytes.size() && IsIntermediateByte(ByteAt(bytes, i))) ++i;
   if (i == bytes.size()) return {Outcome::kIncomplete};
-  const std::uint8_t final_byte = ByteAt(bytes, i);
   // A sequence broken off by a stray byte is dropped up to that byte.
-  if (!IsFinalByte(final_byte)) return {Outcome::kSkip, i};
-  const std::string_view parameters = bytes.substr(2, parameters_end - 2);
-  if (introducer == '[' && (final_byte == 'M' || final_byte == 'm') && parameters.starts_with('<') &&
-      i == parameters_end) {
+  if (!IsFinalByte(ByteAt(bytes, i))) return {Outcome::kSkip, i};
+  return DispatchSequence(Sequence{.introducer = ByteAt(bytes, 1),
+                                   .parameters = bytes.substr(2, parameters_end - 2),
+                                   .intermediates = bytes.substr(parameters_end, i - parameters_end),
+                                   .final_byte = ByteAt(bytes, i),
+                                   .length = i + 1});
+}
+
+KeyDecoder::Step KeyDecoder::DispatchSequence(const Sequence& sequence) const {
+  const Step skipped{Outcome::kSkip, sequence.length};
+  if (!sequence.intermediates.empty()) return skipped;
+  const bool csi = sequence.introducer == '[';
+  const std::string_view parameters = sequence.parameters;
+  const std::uint8_t final_byte = sequence.final_byte;
+  if (csi && parameters.starts_with('<')) {
+    if (final_byte != 'M' && final_byte != 'm') return skipped;
     const std::optional<KeyEvent> mouse = SgrMouseEvent(parameters.substr(1), final_byte == 'M');
-    if (mouse) return {Outcome::kKey, i + 1, *mouse};
-    return {Outcome::kSkip, i + 1};
+    return mouse ? Step{Outcome::kKey, sequence.length, *mouse} : skipped;
   }
-  if (introducer == '[' && parameters.starts_with('?') && (final_byte == 'u' || final_byte == 'c')) {
-    return {Outcome::kSkip,
-            i + 1,
-            {},
-            Passing::kNothing,
-            final_byte == 'u' ? Marker::kKeyboardFlags : Marker::kDeviceAttributes};
+  if (csi && parameters.starts_with('?')) {
+    if (final_byte == 'u') return {Outcome::kSkip, sequence.length, {}, Passing::kNothing, Marker::kKeyboardFlags};
+    if (final_byte == 'c') return {Outcome::kSkip, sequence.length, {}, Passing::kNothing, Marker::kDeviceAttributes};
+    return skipped;
   }
-  if (introducer == '[' && final_byte == '~' && (parameters == "200" || parameters == "201")) {
-    return {
-        Outcome::kSkip, i + 1, {}, Passing::kNothing, parameters == "200" ? Marker::kPasteStart : Marker::kPasteEnd};
+  if (csi && final_byte == '~' && (parameters == "200" || parameters == "201")) {
+    const Marker marker = parameters == "200" ? Marker::kPasteStart : Marker::kPasteEnd;
+    return {Outcome::kSkip, sequence.length, {}, Passing::kNothing, marker};
   }
-  if (i == parameters_end) {
-    const std::optional<KeyEvent> key = KeyOfSequence(introducer, parameters, final_byte);
-    if (key) return {Outcome::kKey, i + 1, *key};
-  }
-  return {Outcome::kSkip, i + 1};
+  const std::optional<KeyEvent> key = KeyOfSequence(sequence.introducer, parameters, final_byte);
+  return key ? Step{Outcome::kKey, sequence.length, *key} : skipped;
 }
 
 // A full match of a known key string, or kIncomplete while the bytes are the

@@ -6,6 +6,10 @@
 // paste as pasted characters, SGR mouse reports as mouse events. Replies of
 // the terminal, X10 mouse reports and control strings are consumed and give
 // no key. Pure: bytes and times in, events out.
+//
+// Nothing the terminal sends can take the keyboard away: a paste ends at its
+// end marker or at a pause, every held sequence has a bound, and an 8-bit
+// byte never begins a sequence (the program never asks for 8-bit controls).
 #pragma once
 
 #include <array>
@@ -32,9 +36,6 @@ struct KeyString {
 struct EightBitInput {
   // The code page 437 code of each byte from 0x80 up; 0 where it has none.
   std::array<std::uint8_t, 128> codes{};
-  // The bytes 0x80 to 0x9F that are C1 controls: each stands for ESC and the
-  // byte less 0x40 (0x9B is CSI, 0x9D OSC, 0x9C ST).
-  std::array<bool, 32> controls{};
 };
 
 // Replies of the terminal that the host asked for and waits on.
@@ -62,6 +63,20 @@ class KeyDecoder {
   static constexpr std::chrono::milliseconds kEscapeTimeout{25};
   static constexpr std::chrono::milliseconds kRemoteEscapeTimeout{100};
   static constexpr std::chrono::milliseconds kLongestEscapeTimeout{500};
+  // A mouse report (CSI <) or a reply (CSI ?) has a shape no typed key has:
+  // it is held this long for its next byte.
+  static constexpr std::chrono::milliseconds kReportTimeout{1000};
+  // A paste ends at its end marker, or when no byte of it has come for this
+  // long: a link that drops the marker never takes the keyboard away.
+  static constexpr std::chrono::milliseconds kPasteEndPause{1000};
+  // A control string (DCS, OSC, APC, PM, SOS) is held at most this long from
+  // its introducer, and only while a reply is awaited (else only one that
+  // came whole is passed over); given up, it is the key its introducer is
+  // (Alt-P ...) and the text typed after it.
+  static constexpr std::chrono::milliseconds kControlStringBound{500};
+  // The most a decoder holds: a held sequence longer than this is no key of
+  // any terminal, and the rest of it is passed over.
+  static constexpr std::size_t kLongestSequence = 64;
   // A second left press on the same cell this soon after the first is a
   // double click.
   static constexpr std::chrono::milliseconds kDoubleClickTime{400};
@@ -96,8 +111,17 @@ class KeyDecoder {
   // The replies that arrived since the last call, in order.
   std::vector<TerminalReply> TakeReplies();
 
-  // Forgets any held bytes and a paste under way.
-  void Reset();
+  // The terminal may send replies, and strings among them, until the device
+  // attributes come or the time given: only meanwhile is a begun control
+  // string held for its end.
+  void AwaitReplies(MonoTime until) { replies_awaited_until_ = until; }
+
+  // After a stop: a key split by it is forgotten; a paste cut by it stays a
+  // paste, its pause counted from now.
+  void Resume(MonoTime now);
+
+  // How many bytes are held for a sequence or a character still incomplete.
+  std::size_t HeldBytes() const { return held_.size(); }
 
  private:
   // kText: a character as the code page's codes, which become the keyboard
@@ -106,9 +130,9 @@ class KeyDecoder {
   // A sequence that is no key but changes how the bytes after it are read,
   // or a reply the host waits on.
   enum class Marker { kNone, kPasteStart, kPasteEnd, kKeyboardFlags, kDeviceAttributes };
-  // What is being passed over without holding it: a control string up to its
-  // terminator (BEL ends an OSC string too), or the rest of an over-long CSI
-  // sequence.
+  // What is being passed over without holding it: the rest of an over-long
+  // control string up to its terminator (BEL ends an OSC string too), or of
+  // an over-long CSI sequence.
   enum class Passing { kNothing, kString, kOscString, kCsi };
   struct Step {
     Outcome outcome;
@@ -119,7 +143,25 @@ class KeyDecoder {
     Cp437Text text{};  // the codes of kText
   };
 
+  // A CSI or SS3 sequence read into its parts.
+  struct Sequence {
+    std::uint8_t introducer = 0;  // '[' or 'O'
+    std::string_view parameters;  // parameter bytes, a private marker (< ?) first
+    std::string_view intermediates;
+    std::uint8_t final_byte = 0;
+    std::size_t length = 0;  // its bytes, ESC included
+  };
+
   void DecodeHeld(std::vector<KeyEvent>& out);
+  // Gives up what is held once it is longer than any key.
+  void LimitHeld();
+  // Ends a paste that has paused for its pause.
+  void EndPausedPaste(MonoTime now);
+  // A held control string whose bound is over is given up: its introducer
+  // is the key it is, what follows is decoded as typed.
+  void GiveUpOverdueString(MonoTime now, std::vector<KeyEvent>& out);
+  bool HoldsControlString() const;
+  bool AwaitsReply() const;
   // True while a CSI, SS3 or control string has begun and not ended: it is
   // held for the longer wait, however it is split.
   bool HoldsSequence() const;
@@ -133,12 +175,15 @@ class KeyDecoder {
   Step DecodeFront(std::string_view bytes) const;
   // Inside a bracketed paste: text only, and the paste's end.
   Step DecodePasted(std::string_view bytes) const;
-  Step DecodeEightBitControl(std::string_view bytes) const;
   Step DecodeUtf8Character(std::string_view bytes) const;
   Step DecodeEscape(std::string_view bytes) const;
+  Step DecodeControlString(std::string_view bytes) const;
   Step DecodeSequence(std::string_view bytes) const;
+  // The forms that are no CSI of the standard shape: the Linux console's F
+  // keys and an X10 mouse report; none for any other.
+  static std::optional<Step> DecodeIrregularCsi(std::string_view bytes);
+  Step DispatchSequence(const Sequence& sequence) const;
   Step MatchKeyString(std::string_view bytes) const;
-  bool IsEightBitControl(std::uint8_t b) const;
   // What a marker changes: the paste state, or a reply kept for the host.
   void Take(Marker marker);
   // A click, or a double click when it repeats the last one soon enough.
@@ -154,12 +199,15 @@ class KeyDecoder {
   std::optional<MonoTime> escape_decided_at_;
   // held_ starts with that ESC again, put back in front of its possible tail.
   bool held_after_decided_escape_ = false;
-  // Between a bracketed paste's start and its end; the end is the paste's
-  // own marker, never a pause.
+  // Between a bracketed paste's start and its end (its marker, or a pause).
   bool in_paste_ = false;
   // The paste's last byte was CR: an LF after it is the same line break.
   bool paste_after_cr_ = false;
   std::vector<TerminalReply> replies_;
+  // Until when the terminal may be answering the program's question.
+  std::optional<MonoTime> replies_awaited_until_;
+  // When the introducer of the control string held came.
+  std::optional<MonoTime> string_began_at_;
   // The last click that was no double click, and when it came.
   std::optional<KeyEvent> last_click_;
   MonoTime last_click_time_{};

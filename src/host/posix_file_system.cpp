@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -216,6 +215,10 @@ int PosixFileSystem::SyncToDisk(int descriptor) { return ::fsync(descriptor) == 
 
 int PosixFileSystem::Remove(const std::string& name) { return ::unlink(name.c_str()) == 0 ? 0 : errno; }
 
+int PosixFileSystem::CreateFolder(const std::string& name) { return ::mkdir(name.c_str(), 0777) == 0 ? 0 : errno; }
+
+int PosixFileSystem::RemoveFolder(const std::string& name) { return ::rmdir(name.c_str()) == 0 ? 0 : errno; }
+
 int PosixFileSystem::RenameWithoutReplacing(const std::string& from, const std::string& to) {
   const int error = RenameRefusingToReplace(from, to);
   return CannotRefuseToReplace(error) ? RenameByLinking(from, to) : error;
@@ -245,9 +248,8 @@ bool PosixFileSystem::IsProcessRunning(std::int64_t process_number) {
 }
 
 bool PosixFileSystem::IsSharedFolder(const std::string& folder) {
-  struct statfs drive {};
-  if (::statfs(folder.c_str(), &drive) != 0) return true;
-  return !IsLocalDiskKind(static_cast<std::uint32_t>(drive.f_type));
+  const std::optional<std::uint32_t> kind = FileSystemKind(folder.c_str());
+  return !kind || !IsLocalDiskKind(*kind);
 }
 
 std::time_t PosixFileSystem::CurrentTime() { return std::time(nullptr); }

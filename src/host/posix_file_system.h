@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "console/files/file_system.h"
+#include "host/system_files.h"
 
 namespace jotbox {
 
@@ -19,6 +20,8 @@ class PosixFileSystem : public FileSystem {
   FileStatusResult StatusOf(const std::string& name) override;
   CreateOutcome CreateWithContent(const std::string& name, std::string_view content) override;
   int Remove(const std::string& name) override;
+  int CreateFolder(const std::string& name) override;
+  int RemoveFolder(const std::string& name) override;
   int RenameWithoutReplacing(const std::string& from, const std::string& to) override;
   int MoveToUnusedName(const std::string& from, const std::string& to) override;
   std::int64_t ProcessNumber() override;
@@ -40,8 +43,5 @@ class PosixFileSystem : public FileSystem {
 // The memory the system has available now, in bytes; nothing when it cannot
 // tell. FreeMemory gives it at most the largest 32-bit value.
 std::optional<std::int64_t> AvailableMemory();
-
-// The one file system the program and the real-file tests share.
-FileSystem& ThisSystemsFiles();
 
 }  // namespace jotbox

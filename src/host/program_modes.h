@@ -26,6 +26,8 @@ class ProgramModes {
   // What the terminal's replies ask to be sent: the push, once its flags
   // came before its device attributes, while the program owns the screen.
   std::string Answer(std::span<const TerminalReply> replies, bool set_up);
+  // The question is asked and not answered yet.
+  bool AwaitsAnswer() const { return keyboard_question_ == KeyboardQuestion::kAsked; }
 
  private:
   TerminalModes modes_;

@@ -15,6 +15,9 @@ using namespace std::chrono_literals;
 
 // How long the way out may wait for a terminal that takes no output.
 constexpr auto kRestorePatience = 500ms;
+// How long the terminal's answer to the start-up question may take; over
+// SSH a reply can take the link's round trip and more.
+constexpr auto kReplyPatience = 3s;
 // A look at the sources this recent stands for one now: a key that came
 // since cannot be told from one typed just after.
 constexpr auto kFreshLook = 1ms;
@@ -39,6 +42,7 @@ void TerminalHost::SetUp() {
   tty_.EnterRawMode();
   set_up_ = true;
   Send(capabilities_["smcup"] + capabilities_["smkx"] + capabilities_.meta_sends_escape_on + modes_.TurnOn());
+  if (modes_.AwaitsAnswer()) decoder_.AwaitReplies(Now() + kReplyPatience);
   renderer_.Invalidate();
   UpdateSize();
 }

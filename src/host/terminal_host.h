@@ -88,12 +88,17 @@ class TerminalHost : public Host {
   // Reads and decodes what the terminal sent, and decides a held key whose
   // pause is over; false when the terminal has hung up.
   bool TakeInput();
-  // Keeps the keys that arrived; a typed signal character is kept back as
-  // its signal instead, and what came after it is dropped, as the
-  // terminal's line discipline would have flushed it.
+  // Keeps the keys that arrived. A typed signal character is kept back as
+  // its signal, which acts once the program has taken every key typed
+  // before it; the keys typed after it wait behind it (after a Ctrl-Z they
+  // arrive once the program goes on).
   void Arrive(std::span<const KeyEvent> events);
   // The signal a typed key stands for (Ctrl-C SIGINT, Ctrl-Z SIGTSTP); 0 for none.
   int SignalTypedAs(const KeyEvent& event) const;
+  // Gives the typed signal to the signals kept; the keys after it are let
+  // through once it is answered.
+  void TakeTypedSignal();
+  void LetThroughKeysAfterTypedSignal();
   // Answers what the terminal replied to the program's questions.
   void TakeReplies();
 
@@ -113,6 +118,9 @@ class TerminalHost : public Host {
   KeyDecoder decoder_;
   Printer printer_;
   std::deque<KeyEvent> arrived_;
+  // A typed signal character not answered yet, and the keys typed after it.
+  std::optional<int> typed_signal_;
+  std::deque<KeyEvent> after_typed_signal_;
   // The last wait found the terminal readable, and it has not been read since.
   bool input_ready_ = false;
   // When a wait last looked at the sources; none before the first.
@@ -121,6 +129,9 @@ class TerminalHost : public Host {
   // Below 80x25 the screen is hidden behind a notice, and keys are dropped
   // as they are read: none may act on what cannot be seen.
   bool too_small_ = false;
+  // A paste was dropped behind the notice: the field says so once the
+  // screen is back.
+  bool paste_lost_ = false;
 };
 
 }  // namespace jotbox

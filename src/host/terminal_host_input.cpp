@@ -3,6 +3,7 @@
 #include <csignal>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/terminal_host.h"
 
@@ -11,8 +12,23 @@ namespace jotbox {
 void TerminalHost::CollectKeys(std::deque<KeyEvent>& queue) {
   HandleSignals();
   ReadInput();
+  // A typed Ctrl-C or Ctrl-Z acts once every key typed before it is taken:
+  // none of them is lost to it (the note keeps them).
+  if (typed_signal_ && arrived_.empty() && queue.empty()) TakeTypedSignal();
   queue.insert(queue.end(), arrived_.begin(), arrived_.end());
   arrived_.clear();
+}
+
+void TerminalHost::TakeTypedSignal() {
+  signals_.KeepTyped(*typed_signal_);
+  typed_signal_.reset();
+  HandleSignals();
+}
+
+void TerminalHost::LetThroughKeysAfterTypedSignal() {
+  if (typed_signal_ || after_typed_signal_.empty()) return;
+  const std::deque<KeyEvent> later = std::exchange(after_typed_signal_, {});
+  Arrive(std::vector<KeyEvent>(later.begin(), later.end()));
 }
 
 void TerminalHost::DiscardPendingKeys() {
@@ -24,6 +40,8 @@ void TerminalHost::DiscardPendingKeys() {
   Arrive(decoder_.DropDecided(*bytes, Now()));
   arrived_.clear();
   TakeReplies();
+  // The keys before a typed signal are gone: it acts now.
+  if (typed_signal_) signals_.KeepTyped(*std::exchange(typed_signal_, std::nullopt));
   if (!signals_.empty()) HandleSignals();
 }
 
@@ -49,14 +67,17 @@ bool TerminalHost::TakeInput() {
 
 void TerminalHost::Arrive(std::span<const KeyEvent> events) {
   for (const KeyEvent& event : events) {
-    if (const int signal_number = SignalTypedAs(event)) {
-      signals_.KeepTyped(signal_number);
-      return;
+    if (typed_signal_) {
+      after_typed_signal_.push_back(event);
+    } else if (const int signal_number = SignalTypedAs(event)) {
+      typed_signal_ = signal_number;
+    } else if (too_small_) {
+      // Below 80x25 keys are dropped as they come: none may act on a screen
+      // that cannot be seen. The signal keys above keep their meaning.
+      paste_lost_ = paste_lost_ || event.kind == KeyKind::kPasted;
+    } else {
+      arrived_.push_back(event);
     }
-    // Below 80x25 keys are dropped as they come: none may act on a screen
-    // that cannot be seen. The signal keys above keep their meaning.
-    if (too_small_) continue;
-    arrived_.push_back(event);
   }
 }
 

@@ -1,5 +1,7 @@
 // The terminal host's hand-over to the printer: the spooler's job waits in
 // the same wait as the keys and the signals, so that either can end it.
+#include <utility>
+
 #include "host/terminal_host.h"
 
 namespace jotbox {
@@ -22,7 +24,6 @@ PrintResult TerminalHost::Print(std::span<const std::string> lines, MonoTime dea
         hung_up = true;
         return true;
       }
-      if (signals_.End()) return true;  // a typed Ctrl-C
       return HandOverKeys(typed);
     };
     watch.next_wake = [this] { return decoder_.Deadline(); };
@@ -40,7 +41,10 @@ bool TerminalHost::HandOverKeys(const PrintKeyHandler& typed) {
     arrived_.pop_front();
     if (typed(key)) return true;
   }
-  return false;
+  // The keys before a typed signal are handed over: a Ctrl-C ends the job,
+  // a Ctrl-Z stops the program once the job is over.
+  if (typed_signal_) signals_.KeepTyped(*std::exchange(typed_signal_, std::nullopt));
+  return signals_.End().has_value();
 }
 
 }  // namespace jotbox

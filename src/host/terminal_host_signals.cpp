@@ -24,6 +24,7 @@ void TerminalHost::HandleSignals() {
     }
   }
   if (repaint) Send(renderer_.RenderAgain());
+  LetThroughKeysAfterTypedSignal();
 }
 
 void TerminalHost::Suspend() {
@@ -32,8 +33,8 @@ void TerminalHost::Suspend() {
   // The shell's kill sends its signal, then continues the process: it ends
   // before it touches the terminal again.
   if (signals_.TakeFromPipe()) signals_.ThrowKeptEnd();
-  // Nothing held from before the stop (a paste cut by it) goes on after it.
-  decoder_.Reset();
+  // A paste cut by the stop goes on as a paste after it.
+  decoder_.Resume(Now());
   SetUp();
 }
 

@@ -27,7 +27,7 @@ class NoteComposer {
 
   void Run() {
     DrawScreen();
-    console_.FlushKeyboard();  // the SPACE that chose the command, and keys typed ahead
+    DropTheKeyThatChoseTheCommand();
     line_number_ = 1;
     try {
       EditLinesUntilEscape();
@@ -49,6 +49,13 @@ class NoteComposer {
     console_.DrawBox(19, 27, 22, 51, kSingleLine, box_color_);
     console_.PrintAt(" - Post Your Note      ", 20, 28, key_color_);
     console_.PrintAt(" - Press ESC When Done ", 21, 28, key_color_);
+  }
+
+  // The main screen leaves the SPACE that chose the command waiting; keys
+  // typed after it are the note's first characters and stay.
+  void DropTheKeyThatChoseTheCommand() {
+    const std::optional<KeyEvent> waiting = console_.PeekKeyEvent();
+    if (waiting && waiting->kind == KeyKind::kTyped && waiting->character_code == ' ') console_.TakeKeyEvent();
   }
 
   // The lines form a ring: forwards from line 5 is line 1, backwards from
@@ -78,6 +85,7 @@ class NoteComposer {
   // holds no text: it never goes round from line 5, nor over what is written.
   FieldRules RulesFor(std::int16_t line) {
     FieldRules rules;
+    rules.first_cell_length = kNoteLineLength;
     rules.line_break_is_blank = false;
     rules.paste_goes_on = line < kNoteLineCount && IsBlank(Line(static_cast<std::int16_t>(line + 1)));
     rules.notice_top_row = kNoticeTopRow;

@@ -53,12 +53,20 @@ struct NoteNames {
 NoteSaveResult EveryNumberTaken() { return NoteSaveResult{ErrorNumber::kTooManyFiles, {}, true, {}, {}}; }
 
 // Where the folder cannot name a file without replacing: created exclusively
-// under the first free name, a name taken meanwhile skipped.
+// under the first free name, a name taken meanwhile skipped. The name is
+// claimed first, for a drive whose create looks before it makes the file,
+// where two mounts could otherwise both create one name and the later
+// write over the earlier note.
 NoteSaveResult CreateUnderItsName(FileSystem& file_system, const NoteNames& names, std::string_view note) {
   NoteSaveResult result = EveryNumberTaken();
   names.ForEachUntil([&](const std::string& name) {
+    const ErrorNumber claimed = ClaimName(file_system, name);
+    if (claimed == ErrorNumber::kFileAlreadyExists) return false;
     bool left_behind = false;
     const ErrorNumber error = CreateFileWithLine(file_system, name, note, &left_behind);
+    // A folder the drive refused to make may stand all the same (fusefat
+    // on a full drive): only another save's claim is left alone.
+    ReleaseName(file_system, name);
     if (error == ErrorNumber::kFileAlreadyExists) return false;
     result = NoteSaveResult{error, name, false, {}, {}};
     if (left_behind) result.left_behind.push_back(name);

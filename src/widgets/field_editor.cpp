@@ -12,11 +12,6 @@ namespace jotbox {
 
 namespace {
 
-// A full composer line starts with the cursor on its first cell, so that the
-// composer can wrap the next line into it; any other full text starts past
-// the end and leaves the field at once.
-constexpr int kComposerLineLength = 39;
-
 constexpr std::string_view kRejectionTune = "L16O3EC";
 
 constexpr char kBlank = ' ';
@@ -125,7 +120,7 @@ class FieldEditor {
     if (length_ > max_length_) return false;
     buffer_.resize(static_cast<std::size_t>(max_length_), kBlank);
     Show(buffer_);
-    if (length_ != kComposerLineLength) MoveCursorTo(length_ + 1);
+    if (length_ != rules_.first_cell_length) MoveCursorTo(length_ + 1);
     console_.ShowCursor();
     ApplyCursorShape();
     return true;
@@ -193,8 +188,12 @@ class FieldEditor {
   // one stays for the caller.
   Flow HandleEvent(const KeyEvent& event) {
     if (event.kind == KeyKind::kPasted) {
+      // A character that does not fit whole goes on whole in the next field.
+      if (paste_ == PasteState::kTaking && !Fits(event) && rules_.paste_goes_on && !insert_mode_) {
+        return LeaveWith(field_exit::kForwards);
+      }
       console_.TakeKeyEvent();
-      return TakePasted(event.character_code);
+      return TakePasted(event);
     }
     // Whatever the person does next ends the paste and its notice.
     if (event.kind != KeyKind::kWheelUp && event.kind != KeyKind::kWheelDown) {
@@ -204,7 +203,43 @@ class FieldEditor {
     if (IsClick(event)) return Click(event);
     console_.TakeKeyEvent();
     if (event.kind != KeyKind::kTyped) return Flow::kStay;  // the wheel
+    if (event.rest_of_form > 0) return TypeForm(event);
     return HandleKey(event);
+  }
+
+  // --- One character, one keystroke --------------------------------------------
+
+  // Whether a character's codes all fit from the cursor on.
+  bool Fits(const KeyEvent& first) const {
+    const int count = first.rest_of_form + 1;
+    if (insert_mode_) return length_ + count <= max_length_;
+    return position_ + count - 1 <= max_length_;
+  }
+
+  // The codes of a character's nearest form, its first taken already.
+  std::string TakeRestOfForm(const KeyEvent& first) {
+    std::string codes(1, static_cast<char>(first.character_code));
+    for (int rest = first.rest_of_form; rest > 0; --rest) {
+      const std::optional<KeyEvent> next = console_.PeekKeyEvent();
+      if (!next || next->kind != first.kind || next->rest_of_form != rest - 1) break;
+      console_.TakeKeyEvent();
+      codes.push_back(static_cast<char>(next->character_code));
+    }
+    return codes;
+  }
+
+  // Typed whole, or refused whole as a full field refuses a key: never in
+  // part, so it never runs on into the next field.
+  Flow TypeForm(const KeyEvent& first) {
+    const bool fits = Fits(first);
+    const std::string codes = TakeRestOfForm(first);
+    if (!fits) {
+      console_.Play(kRejectionTune);
+      return Flow::kStay;
+    }
+    Flow flow = Flow::kStay;
+    for (const char code : codes) flow = TypeCharacter(static_cast<std::uint8_t>(code));
+    return flow;
   }
 
   // --- Mouse ------------------------------------------------------------------------
@@ -229,8 +264,14 @@ class FieldEditor {
 
   // --- Paste ------------------------------------------------------------------------
 
-  Flow TakePasted(std::uint8_t code) {
+  Flow TakePasted(const KeyEvent& event) {
+    const std::uint8_t code = event.character_code;
+    if (event.rest_of_form > 0) return TakePastedForm(event);
     if (paste_ == PasteState::kCut) return Flow::kStay;
+    if (code == kLostPasteCode) {
+      CutPaste();
+      return Flow::kStay;
+    }
     const bool line_break = code == key::kEnter;
     if (paste_ == PasteState::kAtEnd) {
       // A line break at the end loses nothing; text after it does not fit.
@@ -245,6 +286,20 @@ class FieldEditor {
     }
     if (code < 32) return Flow::kStay;  // no control code of a paste is a command
     return TypePasted(code);
+  }
+
+  // A character's nearest form, whole where it fits, else the paste is cut.
+  Flow TakePastedForm(const KeyEvent& first) {
+    const bool fits = Fits(first);
+    const std::string codes = TakeRestOfForm(first);
+    if (paste_ == PasteState::kCut) return Flow::kStay;
+    if (paste_ == PasteState::kAtEnd || !fits) {
+      CutPaste();
+      return Flow::kStay;
+    }
+    Flow flow = Flow::kStay;
+    for (const char code : codes) flow = TypePasted(static_cast<std::uint8_t>(code));
+    return flow;
   }
 
   // Typed as a key would be, except that a paste that may not go on stays

@@ -23,7 +23,9 @@ namespace jotbox {
 // mode (a block cursor); Delete and Backspace delete; Ctrl-End erases to the
 // end; Alt-C clears the field and Alt-R restores the text it was entered with.
 // DigitsOnly not 0 refuses anything but a digit with a tune; UpperCase not 0
-// turns typed letters into capitals.
+// turns typed letters into capitals. One typed character is one keystroke:
+// the nearest form of a character the code page lacks ("EUR") goes in whole
+// or, where it does not fit, not at all, with that tune.
 void EditField(Console& console, std::string& FieldText, std::int16_t MaxLength, std::int16_t DigitsOnly,
                std::int16_t UpperCase, std::int16_t& ExitCode, std::int16_t FieldColor);
 
@@ -38,6 +40,10 @@ constexpr std::int16_t kEscaped = 2;
 // own rules. A paste is text, never a command: its control codes are dropped,
 // and it leaves the field only where paste_goes_on allows.
 struct FieldRules {
+  // A text of this length starts with the cursor on its first cell, not after
+  // it: a full note line, into which the composer wraps the next line's word.
+  // 0: none.
+  std::int16_t first_cell_length = 0;
   // A pasted line break is one blank (a one-line text); otherwise it ends the
   // line as Enter does, where the paste may go on, and is cut where it may not.
   bool line_break_is_blank = true;

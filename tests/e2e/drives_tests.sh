@@ -8,7 +8,9 @@
 # CASE: fat, exfat, ntfs, sshfs (post, view, delete, save beside another
 # note, read-only), fat_full (a drive without room), fat_pulled (the FUSE
 # process ended while the program runs), killed_tmpfs, killed_ntfs (the
-# program killed while a slowed write of a note is under way).
+# program killed while a slowed write of a note is under way), smb (a
+# Windows share of a private smbd through smbnetfs), smb_two_mounts (two
+# programs on two mounts of the share posting at once).
 set -euo pipefail
 # shellcheck source=harness.sh
 . "$(dirname "$0")/harness.sh"
@@ -26,14 +28,21 @@ need() {
 MOUNT="$E2E_DIR/drive"
 IMAGE="$E2E_DIR/drive.img"
 mkdir -p "$MOUNT"
+# Where the drive is mounted: $MOUNT itself, but for a share, whose folder
+# lies under the server's name in it.
+mount_point=$MOUNT
+second_mount_point=
 loop_device=
 sshd_pid=
+smbd_pid=
 fuse_pid=
 strace_pid=
 
-is_mounted() { grep -qF " $MOUNT " /proc/self/mounts; }
+mounted_at() { grep -qF " $1 " /proc/self/mounts; }
 
-unmounted_now() { umount "$MOUNT" 2>/dev/null || fusermount3 -u "$MOUNT" 2>/dev/null; }
+is_mounted() { mounted_at "$mount_point"; }
+
+unmounted_now() { umount "$mount_point" 2>/dev/null || fusermount3 -u "$mount_point" 2>/dev/null; }
 
 # The pane's processes, whose folder is on the drive, end a moment after
 # their server: the drive is unmounted once they have, so that its FUSE
@@ -43,7 +52,7 @@ unmount_drive() {
     local deadline=$(($(date +%s) + E2E_TIMEOUT))
     until unmounted_now; do
       if [ "$(date +%s)" -ge "$deadline" ]; then
-        umount -l "$MOUNT" 2>/dev/null || true
+        umount -l "$mount_point" 2>/dev/null || true
         break
       fi
       sleep "$E2E_POLL"
@@ -56,25 +65,33 @@ unmount_drive() {
 }
 
 drives_teardown() {
+  [ ! -S "$E2E_DIR/second.socket" ] || second_tmux kill-server 2>/dev/null || true
   [ -z "$strace_pid" ] || kill "$strace_pid" 2>/dev/null || true
   # The program's folder is on the drive: the pane goes first.
   e2e_stop
   unmount_drive
+  if [ -n "$second_mount_point" ] && mounted_at "$second_mount_point"; then
+    umount "$second_mount_point" 2>/dev/null || umount -l "$second_mount_point" 2>/dev/null || true
+  fi
   [ -z "$sshd_pid" ] || kill "$sshd_pid" 2>/dev/null || true
+  [ -z "$smbd_pid" ] || kill "$smbd_pid" 2>/dev/null || true
   e2e_teardown
 }
 e2e_on_exit drives_teardown
 
 # A mount that fails for want of FUSE itself is a skip; any other failure fails.
-mount_or_skip() {
-  local log="$E2E_DIR/mount.log"
+mount_or_skip() { mount_or_skip_at "$mount_point" "$@"; }
+
+mount_or_skip_at() {
+  local point=$1 log="$E2E_DIR/mount.log"
+  shift
   if ! "$@" >"$log" 2>&1; then
     if grep -qiE "fuse: device not found|/dev/fuse|fuse device|Operation not permitted" "$log"; then
       e2e_skip "FUSE cannot be mounted here: $(tr '\n' ' ' <"$log")"
     fi
     e2e_fail "cannot mount the drive ($*): $(cat "$log")"
   fi
-  e2e_wait_until "the drive is not mounted" is_mounted
+  e2e_wait_until "the drive is not mounted" mounted_at "$point"
 }
 
 make_image() {
@@ -107,13 +124,81 @@ mount_drive() {
       mount_or_skip mount.exfat-fuse -o "$access" "$loop_device" "$MOUNT"
       ;;
     ntfs) need ntfs-3g; mount_or_skip ntfs-3g -o "$access" "$IMAGE" "$MOUNT" ;;
+    smb)
+      mount_point="$E2E_DIR/smbnet"
+      MOUNT="$mount_point/127.0.0.1/notes"
+      mount_share "$mount_point" "$access"
+      ;;
     tmpfs) mount_or_skip mount -t tmpfs -o "size=4m,$access" none "$MOUNT" ;;
     sshfs)
       need sshfs
       mount_or_skip sshfs -F "$E2E_DIR/ssh/ssh_config" -o "$access" "jotbox-drive:$E2E_DIR/remote" "$MOUNT"
       ;;
   esac
-  fuse_pid=$(pgrep -n -f -- " $MOUNT\$" || true)
+  fuse_pid=$(pgrep -n -f -- " $mount_point\$" || true)
+}
+
+# A private smbd in a network namespace of its own, on its loopback
+# interface only, with its configuration, state and share in the test's
+# directory; guests may write to its share "notes". Nothing of the
+# machine's Samba set-up is used.
+start_smbd() {
+  need smbd
+  need smbnetfs
+  need nsenter
+  need ip
+  unshare --net true 2>/dev/null || e2e_skip "no network namespace can be made here"
+  local smb="$E2E_DIR/smb" folder
+  for folder in share lock state cache private pid ncalrpc home/.smb; do mkdir -p "$smb/$folder"; done
+  chmod 777 "$smb/share"
+  {
+    echo "[global]"
+    echo "  server role = standalone server"
+    echo "  interfaces = lo"
+    echo "  bind interfaces only = yes"
+    echo "  disable netbios = yes"
+    echo "  smb ports = 445"
+    for folder in lock state cache pid ncalrpc; do echo "  $folder directory = $smb/$folder"; done
+    echo "  private dir = $smb/private"
+    echo "  passdb backend = tdbsam:$smb/private/passdb.tdb"
+    echo "  log file = $smb/smbd.log"
+    echo "  map to guest = Bad User"
+    echo "  load printers = no"
+    echo "  printcap name = /dev/null"
+    echo "  disable spoolss = yes"
+    echo "[notes]"
+    echo "  path = $smb/share"
+    echo "  read only = no"
+    echo "  guest ok = yes"
+    echo "  guest only = yes"
+    echo "  force user = $(id -un)"
+  } >"$smb/smb.conf"
+  # smbnetfs's settings (a guest), and its client's, so that neither reads
+  # the machine's.
+  printf 'auth "guest" ""\n' >"$smb/home/.smb/smbnetfs.conf"
+  chmod 600 "$smb/home/.smb/smbnetfs.conf"
+  printf '[global]\n' >"$smb/home/.smb/smb.conf"
+  unshare --net sh -c 'ip link set lo up && exec "$0" -F --debug-stdout -s "$1"' \
+    "$(command -v smbd)" "$smb/smb.conf" >"$smb/smbd.out" 2>&1 &
+  smbd_pid=$!
+  local deadline=$(($(date +%s) + E2E_TIMEOUT))
+  until nsenter --net="/proc/$smbd_pid/ns/net" bash -c ': </dev/tcp/127.0.0.1/445' 2>/dev/null; do
+    kill -0 "$smbd_pid" 2>/dev/null || e2e_fail "the private smbd did not start: $(cat "$smb/smbd.out")"
+    [ "$(date +%s)" -lt "$deadline" ] || e2e_fail "the private smbd does not answer: $(cat "$smb/smbd.out")"
+    sleep "$E2E_POLL"
+  done
+}
+
+share_is_reachable() { ls "$1/127.0.0.1/notes" >/dev/null 2>&1; }
+
+# Mounts the share with smbnetfs at the mount point, from inside smbd's
+# network namespace; the share is then the folder 127.0.0.1/notes in it.
+mount_share() {
+  local point=$1 access=$2
+  mkdir -p "$point"
+  mount_or_skip_at "$point" nsenter --net="/proc/$smbd_pid/ns/net" \
+    env HOME="$E2E_DIR/smb/home" smbnetfs "$point" -o "$access"
+  e2e_wait_until "the share cannot be reached through smbnetfs" share_is_reachable "$point"
 }
 
 # The loopback interface is up, as in a build root without networking it
@@ -197,6 +282,7 @@ test_drive() {
   local kind=$1
   case $kind in
     sshfs) start_sshd ;;
+    smb) start_smbd ;;
     *) make_image "$kind" 16 ;;
   esac
   mount_drive "$kind"
@@ -345,8 +431,66 @@ test_killed_save() {
   e2e_expect_equal 1042 "$(stat -c %s "$MOUNT/note1.jbx")" "the note's size"
 }
 
+# The second program runs in a pane of a tmux server of its own.
+second_tmux() { tmux -u -S "$E2E_DIR/second.socket" "$@"; }
+second_keys() { second_tmux send-keys -t e2e "$@"; }
+second_shows() { second_tmux capture-pane -p -t e2e | grep -qF -- "$1"; }
+both_show() { e2e_screen_has "$1" && second_shows "$1"; }
+
+# Two programs, each on a mount of its own of the same share, post notes at
+# the same moment, round after round: every note gets a number of its own,
+# none replaces another, and the file another program put there stays.
+test_two_mounts_posting_at_once() {
+  start_smbd
+  mount_drive smb
+  second_mount_point="$E2E_DIR/smbnet2"
+  mount_share "$second_mount_point" rw
+  printf 'theirs' >"$MOUNT/note2.jbx"
+  start_in_drive "First"
+  mkdir -p "$E2E_DIR/second"
+  second_tmux -f "$E2E_DIR/tmux.conf" new-session -d -s e2e -x 80 -y 25 -c "$second_mount_point/127.0.0.1/notes" \
+    sh "$E2E_DIR/runner.sh" "$E2E_DIR/second" "$jotbox" \; set -g window-size manual
+  e2e_wait_until "the second program did not start" second_shows "V1.0"
+  second_keys x
+  e2e_wait_until "the second program shows no title screen" second_shows "Type in the Message"
+  second_keys -l "Second"
+  second_keys Enter
+  e2e_wait_until "the second program shows no main screen" second_shows "Post Note"
+  local round who name
+  for round in 1 2 3 4 5; do
+    e2e_keys Space
+    second_keys Space
+    e2e_wait_until "the composers did not open" both_show "Post Your Note"
+    e2e_type "first round $round"
+    second_keys -l "second round $round"
+    e2e_wait_until "the first note was not typed" e2e_screen_has "first round $round"
+    e2e_wait_until "the second note was not typed" second_shows "second round $round"
+    # Both saves at once: a save on the share takes far longer than the
+    # moment between the two keys.
+    e2e_keys Escape
+    second_keys Escape
+    e2e_wait_until "the notes were not saved" both_show "Post Note"
+  done
+  e2e_keys Escape
+  second_keys Escape
+  e2e_wait_until "the second program did not end" test -s "$E2E_DIR/second/status"
+  e2e_expect_equal 0 "$(e2e_wait_exit)" "the first program's exit status"
+  e2e_expect_equal "theirs" "$(cat "$MOUNT/note2.jbx")" "the other program's file"
+  e2e_expect_equal 11 "$(names | wc -l)" "the files on the share: ten notes and theirs"
+  e2e_expect_equal "" "$(names | grep -v '^note[0-9]*\.jbx$' || true)" "names other than notes"
+  for round in 1 2 3 4 5; do
+    for who in first second; do
+      e2e_expect_equal 1 "$(grep -lF "$who round $round" "$MOUNT"/note*.jbx | wc -l)" "notes of $who round $round"
+    done
+  done
+  for name in $(names); do
+    [ "$name" = note2.jbx ] || e2e_expect_equal 1042 "$(stat -c %s "$MOUNT/$name")" "the size of $name"
+  done
+}
+
 case $case_name in
-  fat | exfat | ntfs | sshfs) test_drive "$case_name" ;;
+  fat | exfat | ntfs | sshfs | smb) test_drive "$case_name" ;;
+  smb_two_mounts) test_two_mounts_posting_at_once ;;
   killed_tmpfs) test_killed_save tmpfs ;;
   killed_ntfs) test_killed_save ntfs ;;
   fat_full)

@@ -48,6 +48,14 @@ class KeyDecoderTest : public ::testing::Test {
   KeyDecoder decoder{{}};
 };
 
+// A decoder while the terminal may be answering the program's question: only
+// then is a control string taken for a reply.
+KeyDecoder Answering() {
+  KeyDecoder decoder{{}};
+  decoder.AwaitReplies(kStart + std::chrono::minutes(1));
+  return decoder;
+}
+
 // A key as a real terminal sends it: the terminal, where the bytes come from
 // (its terminfo capability, or the document of the form), the bytes and the
 // key code the program takes them for.
@@ -193,15 +201,45 @@ TEST_F(KeyDecoderTest, CharactersWithoutAPrintableCodeGetTheirNearestForm) {
             (std::vector<std::int16_t>{'E', 'U', 'R', 'a', '<', '-', 'b', '?', 'c', 'd', 'e'}));
 }
 
+// The keys of one character's nearest form, each saying how many of it follow.
+std::vector<KeyEvent> Form(std::string_view text, KeyKind kind = KeyKind::kTyped) {
+  std::vector<KeyEvent> events;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    KeyEvent event{static_cast<std::uint8_t>(text[i]), 0, kind};
+    event.rest_of_form = static_cast<std::uint8_t>(text.size() - 1 - i);
+    events.push_back(event);
+  }
+  return events;
+}
+
+// An ill-formed character of UTF-8's shape is one ?, never what it spells
+// (C0 AF would be /); bytes that have no such shape give nothing.
+TEST_F(KeyDecoderTest, IllFormedUtf8IsOneQuestionMark) {
+  const std::pair<const char*, std::vector<std::int16_t>> cases[] = {
+      {"a\xc0\xaf"
+       "b",
+       {'a', '?', 'b'}},  // overlong /
+      {"a\xe0\x80\xaf"
+       "b",
+       {'a', '?', 'b'}},  // overlong / in three bytes
+      {"a\xed\xa0\x80"
+       "b",
+       {'a', '?', 'b'}},  // a surrogate
+      {"a\xf4\x90\x80\x80"
+       "b",
+       {'a', '?', 'b'}},  // past U+10FFFF
+      {"a\xc1\xbf\xc2\xbf"
+       "b",
+       {'a', '?', 168, 'b'}},  // overlong, then the smallest two-byte ¿
+  };
+  for (const auto& [bytes, codes] : cases) EXPECT_EQ(Decode(decoder, bytes), codes) << ::testing::PrintToString(bytes);
+}
+
 TEST_F(KeyDecoderTest, ACharacterWrittenAsSeveralIsThatManyKeys) {
   const std::pair<const char*, std::string> cases[] = {
       {"…", "..."}, {"—", "--"}, {"™", "(TM)"}, {"⅓", " 1/3 "}, {"ﬁ", "fi"},
   };
-  for (const auto& [bytes, text] : cases) {
-    std::vector<KeyEvent> expected;
-    for (char c : text) expected.push_back(CharacterKey(static_cast<std::uint8_t>(c)));
-    EXPECT_EQ(decoder.Feed(bytes, kStart), expected) << bytes;
-  }
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(decoder.Feed(bytes, kStart), Form(text)) << bytes;
   EXPECT_EQ(Decode(decoder, "a…\x1b[Ab"), (std::vector<std::int16_t>{'a', '.', '.', '.', key::kUp, 'b'}));
 }
 
@@ -327,7 +365,7 @@ std::vector<ReplyCase> TerminalReplies() {
 
 TEST_F(KeyDecoderTest, TerminalRepliesNeverBecomeKeys) {
   for (const ReplyCase& reply : TerminalReplies()) {
-    KeyDecoder fresh{{}};
+    KeyDecoder fresh = Answering();
     EXPECT_EQ(Decode(fresh, "a" + reply.bytes + "b"), (std::vector<std::int16_t>{'a', 'b'})) << reply.name;
   }
 }
@@ -338,7 +376,7 @@ TEST_F(KeyDecoderTest, TerminalRepliesSplitAnywhereNeverBecomeKeys) {
     // Every cut of the short ones; the long ones around their ends.
     for (std::size_t cut = 1; cut < input.size(); ++cut) {
       if (cut > 40 && cut + 40 < input.size()) continue;
-      KeyDecoder fresh{{}};
+      KeyDecoder fresh = Answering();
       std::vector<KeyEvent> events = fresh.Feed(input.substr(0, cut), kStart);
       for (const KeyEvent& e : fresh.Feed(input.substr(cut), kStart + 10ms)) events.push_back(e);
       for (const KeyEvent& e : fresh.Expire(kStart + 1s)) events.push_back(e);
@@ -383,7 +421,7 @@ TEST_F(KeyDecoderTest, ABegunSequenceSplitAnywhereIsHeldUntilItsEnd) {
     expected.insert(expected.end(), c.events.begin(), c.events.end());
     expected.push_back(CharacterKey('b'));
     for (std::size_t cut = 3; cut < input.size(); ++cut) {
-      KeyDecoder fresh{{}};
+      KeyDecoder fresh = Answering();
       std::vector<KeyEvent> events = fresh.Feed(input.substr(0, cut), kStart);
       for (const KeyEvent& e : fresh.Expire(kStart + kPause)) events.push_back(e);
       for (const KeyEvent& e : fresh.Feed(input.substr(cut), kStart + kPause)) events.push_back(e);
@@ -424,6 +462,11 @@ std::vector<KeyEvent> Events(KeyDecoder& decoder, std::string_view bytes) {
   return events;
 }
 
+std::vector<KeyEvent> Joined(std::vector<KeyEvent> first, const std::vector<KeyEvent>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
 struct PasteCase {
   const char* name;
   std::string text;
@@ -446,7 +489,7 @@ std::vector<PasteCase> PasteCases() {
       {"a character without a glyph is its nearest form",
        "a\xe2\x82\xac"
        "b",
-       PastedText("aEURb")},
+       Joined(Joined(PastedText("a"), Form("EUR", KeyKind::kPasted)), PastedText("b"))},
   };
 }
 
@@ -477,14 +520,47 @@ TEST_F(KeyDecoderTest, APasteSplitAnywhereGivesTheSameText) {
   }
 }
 
-TEST_F(KeyDecoderTest, APasteEndsOnlyAtItsEndMarker) {
-  EXPECT_EQ(decoder.Feed(std::string(kPasteStart) + "ab", kStart), PastedText("ab"));
-  // Neither a pause nor a lone ESC ends it: the ESC is dropped.
-  EXPECT_TRUE(decoder.Feed("\x1b", kStart + 1s).empty());
-  EXPECT_TRUE(decoder.Expire(kStart + 3s).empty());
-  EXPECT_EQ(decoder.Feed("c", kStart + 10s), PastedText("c"));
-  EXPECT_EQ(decoder.Feed(std::string(kPasteEnd) + "d\x1b", kStart + 11s), std::vector<KeyEvent>{CharacterKey('d')});
-  EXPECT_EQ(decoder.Expire(kStart + 12s), std::vector<KeyEvent>{CharacterKey(27)});
+// A paste ends at its end marker, however slowly its bytes come, or after a
+// second without a byte: a link that splits or drops a marker never takes
+// the keyboard away. Each case is fed in parts at the times given, then ESC
+// a pause later: it is always the ESC key.
+struct PasteEndCase {
+  const char* name;
+  std::vector<std::pair<std::chrono::milliseconds, std::string>> parts;
+  std::vector<KeyEvent> events;
+};
+
+TEST_F(KeyDecoderTest, APasteEndsAtItsEndMarkerOrAfterAPause) {
+  const PasteEndCase cases[] = {
+      {"its end marker split by 0.8 s",
+       {{0ms, "\x1b[200~pasted\x1b[20"}, {800ms, "1~x"}},
+       Joined(PastedText("pasted"), {CharacterKey('x')})},
+      {"no end marker: a second's pause ends it",
+       {{0ms, "\x1b[200~abc"}, {1000ms, "d"}},
+       Joined(PastedText("abc"), {CharacterKey('d')})},
+      {"a pause shorter than a second keeps it a paste",
+       {{0ms, "\x1b[200~ab"}, {900ms, "c"}, {1800ms, "d"}},
+       PastedText("abcd")},
+      {"a part of its end marker is given up with it",
+       {{0ms, "\x1b[200~ab\x1b[20"}, {1000ms, "1~c"}},
+       Joined(PastedText("ab"), {CharacterKey('1'), CharacterKey('~'), CharacterKey('c')})},
+      {"a lone ESC inside is dropped", {{0ms, "\x1b[200~a\x1b"}, {500ms, "b\x1b[201~"}}, PastedText("ab")},
+  };
+  for (const PasteEndCase& c : cases) {
+    KeyDecoder fresh{{}};
+    std::vector<KeyEvent> events;
+    MonoTime last = kStart;
+    for (const auto& [at, bytes] : c.parts) {
+      last = kStart + at;
+      for (const KeyEvent& e : fresh.Expire(last)) events.push_back(e);
+      for (const KeyEvent& e : fresh.Feed(bytes, last)) events.push_back(e);
+    }
+    EXPECT_EQ(events, c.events) << c.name;
+    const MonoTime later = last + KeyDecoder::kPasteEndPause;
+    EXPECT_TRUE(fresh.Expire(later).empty()) << c.name;
+    EXPECT_TRUE(fresh.Feed("\x1b", later).empty()) << c.name;
+    EXPECT_EQ(fresh.Expire(later + KeyDecoder::kEscapeTimeout), std::vector<KeyEvent>{CharacterKey(27)}) << c.name;
+  }
 }
 
 // SGR mouse reports (modes 1000 and 1006): CSI < button ; column ; row, M
@@ -564,7 +640,9 @@ TEST_F(KeyDecoderTest, TheKeyboardProtocolsRepliesAreToldApart) {
 
 TEST_F(KeyDecoderTest, AControlStringCutShortEndsThere) {
   // CAN and SUB cancel a string; another ESC starts a sequence of its own;
-  // a string left open ends when its pause is over.
+  // a string left open is given up at its bound: what came after its
+  // introducer was typed.
+  decoder = Answering();
   EXPECT_EQ(Decode(decoder,
                    "\x1bP1$r\x18"
                    "a"),
@@ -580,60 +658,83 @@ TEST_F(KeyDecoderTest, AControlStringCutShortEndsThere) {
   EXPECT_TRUE(decoder.Feed("\x1bPabc", kStart).empty());
   ASSERT_TRUE(decoder.Deadline().has_value());
   EXPECT_TRUE(decoder.Expire(kStart + KeyDecoder::kEscapeTimeout).empty());
-  EXPECT_EQ(Codes(decoder.Feed("x", kStart + 1s)), std::vector<std::int16_t>{'x'});
+  EXPECT_EQ(Codes(decoder.Feed("x", kStart + 1s)), (std::vector<std::int16_t>{'a', 'b', 'c', 'x'}));
 }
 
-// ISO 8859-1 as the platform reads it: each byte its own code point, and
-// 0x80 to 0x9F the C1 controls.
+// Alt-Shift-P (ESC P) and the other string introducers typed, then keys at
+// five a second. Where no reply is awaited the introducer is an Alt key at
+// once; while one is, the string is held for its bound from the introducer,
+// never renewed by a byte, then given up: no key is lost either way.
+TEST(KeyDecoderControlStringTest, ATypedIntroducerLosesNoKeyTypedAfterIt) {
+  for (const char introducer : std::string_view("P]_^X")) {
+    for (const bool awaiting : {false, true}) {
+      KeyDecoder decoder = awaiting ? Answering() : KeyDecoder{{}};
+      const std::string name = std::string("ESC ") + introducer + (awaiting ? " while a reply is awaited" : "");
+      std::vector<KeyEvent> events = decoder.Feed(std::string("\x1b") + introducer, kStart);
+      const std::string typed = "hello";
+      for (std::size_t i = 0; i < typed.size(); ++i) {
+        const MonoTime at = kStart + 200ms * static_cast<int>(i + 1);
+        for (const KeyEvent& e : decoder.Expire(at)) events.push_back(e);
+        for (const KeyEvent& e : decoder.Feed(typed.substr(i, 1), at)) events.push_back(e);
+      }
+      EXPECT_EQ(Codes(events), (std::vector<std::int16_t>{'h', 'e', 'l', 'l', 'o'})) << name;
+      ASSERT_FALSE(decoder.Deadline().has_value()) << name;
+    }
+  }
+}
+
+// Where no reply is awaited, a control string that comes whole is still no
+// text; one that has not come whole is typed as it came.
+TEST_F(KeyDecoderTest, AControlStringThatComesWholeIsPassedOverAtAnyTime) {
+  EXPECT_EQ(Decode(decoder, "a\x1b]11;rgb:0000/0000/0000\x1b\\b\x1bP1$r0m\x1b\\c"),
+            (std::vector<std::int16_t>{'a', 'b', 'c'}));
+  EXPECT_EQ(Decode(decoder, "a\x1b]11;x"), (std::vector<std::int16_t>{'a', '1', '1', ';', 'x'}));
+}
+
+// A mouse report and a reply have shapes no typed key has: held a second
+// for each byte, they are whole however a slow link splits them.
+TEST_F(KeyDecoderTest, AReportSplitBySeveralTenthsOfASecondIsStillAReport) {
+  EXPECT_TRUE(decoder.Feed("\x1b[?", kStart).empty());
+  EXPECT_TRUE(decoder.Expire(kStart + 700ms).empty());
+  EXPECT_TRUE(decoder.Feed("1u", kStart + 700ms).empty());
+  EXPECT_EQ(decoder.TakeReplies(), std::vector<TerminalReply>{TerminalReply::kKeyboardFlags});
+  EXPECT_TRUE(decoder.Feed("\x1b[<0;10;", kStart + 2s).empty());
+  EXPECT_TRUE(decoder.Expire(kStart + 2s + 700ms).empty());
+  EXPECT_EQ(decoder.Feed("9M", kStart + 2s + 700ms), std::vector<KeyEvent>{MouseEvent(KeyKind::kClick, 9, 10)});
+  // More than a second apart, the parts are not joined.
+  EXPECT_TRUE(decoder.Feed("\x1b[<0;10;", kStart + 5s).empty());
+  EXPECT_TRUE(decoder.Expire(kStart + 5s + KeyDecoder::kReportTimeout).empty());
+  EXPECT_FALSE(decoder.Deadline().has_value());
+}
+
+// ISO 8859-1 as the platform reads it: each byte its own code point; 0x80
+// to 0x9F, the C1 controls, have no code.
 EightBitInput Latin1() {
   EightBitInput input;
-  for (int b = 0x80; b < 0x100; ++b) {
+  for (int b = 0xA0; b < 0x100; ++b) {
     input.codes[static_cast<std::size_t>(b - 0x80)] = UnicodeToCp437(static_cast<char32_t>(b)).value_or(0);
   }
-  input.controls.fill(true);
-  for (int b = 0x80; b < 0xA0; ++b) input.codes[static_cast<std::size_t>(b - 0x80)] = 0;
   return input;
 }
 
-TEST(KeyDecoderEightBitTest, SingleByteCharactersAndEightBitControls) {
+// The program never asks for 8-bit controls: a byte from 0x80 to 0x9F never
+// begins a sequence, and what follows it is typed as it is.
+TEST(KeyDecoderEightBitTest, SingleByteCharactersAndNoEightBitControls) {
   KeyDecoder decoder({}, KeyDecoderSettings{KeyDecoder::kEscapeTimeout, Latin1()});
   const std::vector<std::pair<std::string, std::vector<std::int16_t>>> cases = {
       {"\xe9", {130}},                    // é
       {"\xa3\xdf\xe4", {156, 225, 132}},  // £ ß ä
       {"a\x9d"
-       "11;rgb:0000/0000/0000\x9c"
+       "11\x9c"
        "b",
-       {'a', 'b'}},  // OSC ... ST
-      {"a\x9d"
-       "11;rgb:0000/0000/0000\x07"
-       "b",
-       {'a', 'b'}},  // OSC ... BEL
+       {'a', '1', '1', 'b'}},  // what would be OSC ... ST
       {"a\x90"
-       "1$r0m\x9c"
+       "1$\x1b"
        "b",
-       {'a', 'b'}},  // DCS
-      {"a\x9f"
-       "Gi=1\x9c"
-       "b",
-       {'a', 'b'}},  // APC
-      {"a\x9e"
-       "pm\x1b\\"
-       "b",
-       {'a', 'b'}},  // PM ended by the 7-bit ST
-      {"a\x98"
-       "sos\x9c"
-       "b",
-       {'a', 'b'}},  // SOS
+       {'a', '1', '$'}},  // DCS; ESC b is an Alt key of no use
       {"a\x9b"
-       "24;80R"
-       "b",
-       {'a', 'b'}},  // CSI
-      {"a\x9bM\x20\x9b\xe9"
-       "b",
-       {'a', 'b'}},  // X10 mouse with high coordinates
-      {"\x9b"
        "A\x8fP",
-       {key::kUp, key::kF1}},  // CSI and SS3 keys
+       {'a', 'A', 'P'}},  // CSI and SS3
       {"a\x85"
        "b",
        {'a', 'b'}},  // another C1 control
@@ -644,6 +745,24 @@ TEST(KeyDecoderEightBitTest, SingleByteCharactersAndEightBitControls) {
   for (const auto& [bytes, codes] : cases) {
     EXPECT_EQ(Decode(decoder, bytes), codes) << ::testing::PrintToString(bytes);
   }
+}
+
+// UTF-8 whose second byte is one of 0x90 to 0x9F (ß, Ø, Ð, Ý, Þ, ‘, ”, the
+// Cyrillic capitals), typed a key at a time: nothing is held after it.
+TEST(KeyDecoderEightBitTest, UtfEightWithC1SecondBytesHoldsNothing) {
+  KeyDecoder decoder{{}};
+  const std::string typed =
+      "Stra\xc3\x9f"
+      "e \xc3\x98\xd0\x9f\xe2\x80\x9d x";
+  std::vector<KeyEvent> events;
+  MonoTime at = kStart;
+  for (const char byte : typed) {
+    at += 140ms;
+    for (const KeyEvent& e : decoder.Feed(std::string(1, byte), at)) events.push_back(e);
+    EXPECT_EQ(decoder.Deadline().has_value(), decoder.HeldBytes() > 0);
+  }
+  // ß as code page 437, Ø as its nearest form, П as one ? (it has none), ” as ".
+  EXPECT_EQ(Codes(events), (std::vector<std::int16_t>{'S', 't', 'r', 'a', 225, 'e', ' ', 'O', '?', '"', ' ', 'x'}));
 }
 
 TEST(KeyDecoderEscapeWaitTest, ChosenFromEscdelayAndTheSession) {
@@ -724,6 +843,20 @@ TEST(KeyDecoderEscapeWaitTest, TheWaitGrowsUpToHalfASecondAndThenHolds) {
   EXPECT_EQ(Codes(decoder.Feed("[A", now + 450ms)), std::vector<std::int16_t>{key::kUp});
 }
 
+// Found by fuzzing: the tail of a decided ESC that never ends grew without
+// bound. It is passed over like any long CSI, and the keys after it count.
+TEST(KeyDecoderEscapeWaitTest, AnEndlessTailOfADecidedEscapeIsBounded) {
+  KeyDecoder decoder{{}};
+  decoder.Feed("\x1b", kStart);
+  decoder.Expire(kStart + KeyDecoder::kEscapeTimeout);
+  decoder.Feed("[5", kStart + 40ms);
+  for (int i = 0; i < 20; ++i) {
+    decoder.Feed(std::string(10, '8'), kStart + 40ms);
+    EXPECT_LE(decoder.HeldBytes(), KeyDecoder::kLongestSequence);
+  }
+  EXPECT_EQ(Codes(decoder.Feed("~a", kStart + 50ms)), std::vector<std::int16_t>{'a'});
+}
+
 TEST(KeyDecoderEscapeWaitTest, WhatFollowsARealEscapeIsTypedAsItIs) {
   const std::vector<std::pair<std::string, std::vector<std::int16_t>>> cases = {
       {"hello", {'h', 'e', 'l', 'l', 'o'}},
@@ -747,11 +880,31 @@ TEST(KeyDecoderEscapeWaitTest, WhatFollowsARealEscapeIsTypedAsItIs) {
   EXPECT_EQ(Codes(decoder.Feed("[A", kStart + 2s)), (std::vector<std::int16_t>{'[', 'A'}));
 }
 
-TEST_F(KeyDecoderTest, ResetForgetsWhatIsHeld) {
+TEST_F(KeyDecoderTest, AResumeForgetsAKeySplitByTheStop) {
   EXPECT_TRUE(decoder.Feed("\x1b[", kStart).empty());
-  decoder.Reset();
+  decoder.Resume(kStart + 1s);
   EXPECT_FALSE(decoder.Deadline().has_value());
-  EXPECT_EQ(Codes(decoder.Feed("A", kStart)), std::vector<std::int16_t>{'A'});
+  EXPECT_EQ(Codes(decoder.Feed("A", kStart + 1s)), std::vector<std::int16_t>{'A'});
+}
+
+// A paste cut by a stop goes on as a paste after it (its rest is no keys),
+// and still ends: at its end marker, or a pause after the resume when the
+// marker never comes.
+TEST_F(KeyDecoderTest, APasteCutByAStopStaysAPasteAndStillEnds) {
+  for (const bool marker_comes : {true, false}) {
+    KeyDecoder fresh{{}};
+    EXPECT_EQ(fresh.Feed("\x1b[200~ab", kStart), PastedText("ab"));
+    const MonoTime resumed = kStart + 30s;
+    fresh.Resume(resumed);
+    EXPECT_EQ(fresh.Feed("c\x1b[A\x03", resumed), PastedText("c"));
+    MonoTime later = resumed + KeyDecoder::kPasteEndPause;
+    if (marker_comes) {
+      EXPECT_TRUE(fresh.Feed("\x1b[201~", resumed + 10ms).empty());
+      later = resumed + 20ms;
+    }
+    EXPECT_TRUE(fresh.Expire(later).empty());
+    EXPECT_EQ(Codes(fresh.Feed("\x1bOP", later)), std::vector<std::int16_t>{key::kF1}) << marker_comes;
+  }
 }
 
 TEST_F(KeyDecoderTest, DropDecidedKeepsALoneEscapeForItsPause) {
@@ -760,6 +913,20 @@ TEST_F(KeyDecoderTest, DropDecidedKeepsALoneEscapeForItsPause) {
   ASSERT_TRUE(decoder.Deadline().has_value());
   EXPECT_TRUE(decoder.Expire(kStart + 2ms).empty());
   EXPECT_EQ(Codes(decoder.Expire(kStart + KeyDecoder::kEscapeTimeout)), std::vector<std::int16_t>{27});
+}
+
+// A flush at every marquee step, with an ESCDELAY longer than a paste's
+// pause: the ESC still waits out its own pause and is the ESC key.
+TEST(KeyDecoderEscapeWaitTest, RepeatedFlushesKeepALoneEscapeForALongWait) {
+  KeyDecoder decoder({}, KeyDecoderSettings{2000ms, std::nullopt});
+  EXPECT_TRUE(decoder.Feed("\x1b", kStart).empty());
+  std::vector<KeyEvent> events;
+  for (MonoTime now = kStart + 165ms; now < kStart + 2s; now += 165ms) {
+    EXPECT_TRUE(decoder.DropDecided("", now).empty());
+    for (const KeyEvent& e : decoder.Expire(now)) events.push_back(e);
+  }
+  for (const KeyEvent& e : decoder.Expire(kStart + 2s)) events.push_back(e);
+  EXPECT_EQ(events, std::vector<KeyEvent>{CharacterKey(27)});
 }
 
 TEST_F(KeyDecoderTest, DropDecidedDropsALoneEscapeThatWaitedUnread) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,8 +189,76 @@ TEST_F(TerminalHostTest, ATypedCtrlCEndsAsAnInterruptAPastedOneIsDropped) {
   std::deque<KeyEvent> keys;
   CollectAfterAWait(*host_, keys);
   EXPECT_EQ(keys, (std::deque<KeyEvent>{PastedCharacter('a'), PastedCharacter('b'), PastedCharacter('c')}));
+  keys.clear();  // the program has taken them
   terminal_.Type("x\x03y");
+  // The key typed before the Ctrl-C reaches the program first; the
+  // interrupt comes once it is taken.
+  EXPECT_EQ(EndReasonOfCollecting(keys), std::nullopt);
+  EXPECT_EQ(keys, std::deque<KeyEvent>{CharacterKey('x')});
+  EXPECT_EQ(EndReasonOfCollecting(keys), std::nullopt);  // still waiting for the program
+  keys.clear();
   EXPECT_EQ(EndReasonOfCollecting(keys), EndReason::kInterrupt);
+  EXPECT_TRUE(keys.empty());
+}
+
+// Keys that come in one batch with the Ctrl-C (as over SSH): every one typed
+// before it reaches the program, in every way the program asks for keys.
+TEST_F(TerminalHostTest, KeysInTheBatchOfACtrlCReachTheProgramBeforeIt) {
+  terminal_.Type(
+      "hello\x03"
+      "after");
+  std::deque<KeyEvent> keys;
+  std::vector<std::int16_t> taken;
+  std::optional<EndReason> reason;
+  for (int round = 0; round < 10 && !reason; ++round) {
+    reason = EndReasonOfCollecting(keys);
+    while (!keys.empty()) {
+      taken.push_back(KeyCodeOf(keys.front()));
+      keys.pop_front();
+    }
+  }
+  EXPECT_EQ(reason, EndReason::kInterrupt);
+  EXPECT_EQ(taken, (std::vector<std::int16_t>{'h', 'e', 'l', 'l', 'o'}));
+}
+
+// A lone ESC becomes the ESC key on time even when the program sleeps with
+// no deadline of its own: the host wakes for it.
+TEST_F(TerminalHostTest, ALoneEscapeIsDecidedDuringAnEndlessWait) {
+  terminal_.Type("\x1b");
+  std::deque<KeyEvent> keys;
+  CollectAfterAWait(*host_, keys);
+  ASSERT_TRUE(keys.empty());
+  // Should the host not wake, a key typed later ends the wait: then the ESC
+  // would be taken with it as an Alt key, and none would arrive.
+  std::promise<void> woke;
+  std::thread later([&terminal = terminal_, done = woke.get_future()] {
+    if (done.wait_for(3s) == std::future_status::timeout) terminal.Type("z");
+  });
+  host_->SleepUntil(std::nullopt);
+  host_->CollectKeys(keys);
+  woke.set_value();
+  later.join();
+  EXPECT_EQ(keys, std::deque<KeyEvent>{CharacterKey(27)});
+}
+
+// A paste dropped behind the notice of a too small terminal is said to be
+// not taken once the screen is back.
+TEST_F(TerminalHostTest, APasteDroppedWhileTooSmallIsSaidToBeLostWhenBack) {
+  terminal_.Resize(20, 60);
+  std::deque<KeyEvent> keys;
+  CollectAfterAWait(*host_, keys);
+  terminal_.Type("\x1b[200~pasted\x1b[201~k");
+  CollectAfterAWait(*host_, keys);
+  EXPECT_TRUE(keys.empty());
+  terminal_.Resize(25, 80);
+  CollectAfterAWait(*host_, keys);
+  EXPECT_EQ(keys, std::deque<KeyEvent>{LostPaste()});
+  // Only once.
+  terminal_.Resize(20, 60);
+  CollectAfterAWait(*host_, keys);
+  terminal_.Resize(25, 80);
+  CollectAfterAWait(*host_, keys);
+  EXPECT_EQ(keys, std::deque<KeyEvent>{LostPaste()});
 }
 
 TEST(TerminalHostSignalCharacterTest, TheTerminalsOwnInterruptCharacterIsTheOne) {
@@ -210,6 +279,7 @@ TEST(TerminalHostSignalCharacterTest, TheTerminalsOwnInterruptCharacterIsTheOne)
   std::deque<KeyEvent> keys;
   CollectAfterAWait(host, keys);
   EXPECT_EQ(keys, std::deque<KeyEvent>{CharacterKey(3)});
+  keys.clear();  // the program has taken it
   ASSERT_EQ(write(pair.controller, "\x18", 1), 1);
   ASSERT_TRUE(WaitReadable(tty->fd()));
   std::optional<EndReason> reason;

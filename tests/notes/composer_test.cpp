@@ -172,11 +172,67 @@ TEST_F(ComposerTest, TheTimeIsRoundedDownBelowHalfASecond) {
   EXPECT_EQ(RowText(console.video(), 7, 21, 59), " 12-21-2026                   16:59:07 ");
 }
 
-TEST_F(ComposerTest, KeysTypedBeforeTheScreenAreDropped) {
-  host.Type(" typed ahead");
-  Script(Keys().Text("ok").Press(key::kEscape));
-  Compose();
-  EXPECT_EQ(NoteLineText(ReadWholeFile("note1.jbx"), 1), Padded("ok"));
+// The SPACE that chose the command is left waiting by the main screen and
+// dropped here; the keys typed after it, however quickly, are the note's.
+TEST_F(ComposerTest, OnlyTheSpaceThatChoseTheCommandIsDropped) {
+  const std::pair<const char*, const char*> cases[] = {
+      {" ab", "abok"},  // the SPACE and two letters typed within a marquee step
+      {"  x", " xok"},  // a second SPACE is typed text
+      {"ab", "abok"},   // a click chose it: nothing of it waits
+  };
+  for (const auto& [typed, line] : cases) {
+    host.Type(typed);
+    Script(Keys().Text("ok").Press(key::kEscape));
+    Compose();
+    EXPECT_EQ(NoteLineText(ReadWholeFile("note1.jbx"), 1), Padded(line)) << typed;
+    std::filesystem::remove("note1.jbx");
+  }
+}
+
+// One typed character is one keystroke: a nearest form that does not fit in
+// the rest of its line is refused with the tune, never carried round from
+// line 5 to line 1 nor typed over another line's text.
+struct FormCase {
+  const char* name;
+  Keys before;
+  std::string form;
+  std::array<std::string, 5> lines;
+  bool refused;
+};
+
+TEST_F(ComposerTest, ANearestFormStaysWholeInItsLine) {
+  const std::string a39(39, 'A');
+  const FormCase cases[] = {
+      {"EUR after 38 on line 5, line 1 full",
+       Keys().Text(a39).Press(key::kUp, 2).Text(std::string(38, 'x')),
+       "EUR",
+       {a39, "", "", "", std::string(38, 'x')},
+       true},
+      {"-- after 38 on line 1, line 2 holds text",
+       Keys().Press(key::kDown).Text("two").Press(key::kUp).Text(std::string(38, 'y')),
+       "--",
+       {std::string(38, 'y'), "two", "", "", ""},
+       true},
+      {"... into the last three cells",
+       Keys().Text(std::string(36, 'z')),
+       "...",
+       {std::string(36, 'z') + "...", "", "", "", ""},
+       false},
+  };
+  for (const FormCase& c : cases) {
+    Script(c.before);
+    for (const KeyEvent& key : testing::NearestFormKeys(c.form)) host.AddKeyAt(host.Now() + 1ms, key);
+    host.AddKeyAt(host.Now() + 1ms, CharacterKey(key::kEscape));
+    const std::size_t tunes_before = host.tunes().size();
+    Compose();
+    const std::string saved = ReadWholeFile("note1.jbx");
+    for (int line = 1; line <= kNoteLineCount; ++line) {
+      EXPECT_EQ(NoteLineText(saved, line), Padded(c.lines[static_cast<std::size_t>(line - 1)]))
+          << c.name << ", line " << line;
+    }
+    EXPECT_EQ(host.tunes().size() - tunes_before, c.refused ? 1u : 0u) << c.name;
+    std::filesystem::remove("note1.jbx");
+  }
 }
 
 TEST_F(ComposerTest, ATakenNameIsNeverReplaced) {
@@ -570,6 +626,12 @@ INSTANTIATE_TEST_SUITE_P(
                   Keys(),
                   {"one", "", "", "", "five"},
                   true},
+        PasteCase{"AFullLineAndItsLineBreakOnLineFiveLoseNothing",
+                  Keys().Press(key::kUp),
+                  kSolid + "\n",
+                  Keys(),
+                  {"", "", "", "", kSolid},
+                  false},
         PasteCase{"WhatDoesNotFitOnLineFiveIsCut",
                   Keys().Press(key::kUp),
                   kSolid + "XYZ",

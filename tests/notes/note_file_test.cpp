@@ -20,6 +20,7 @@
 #include "host/posix_file_system.h"
 #include "support/failing_file_system.h"
 #include "support/file_test_support.h"
+#include "support/interfering_file_system.h"
 #include "support/stopping_file_system.h"
 #include "support/test_host.h"
 
@@ -184,6 +185,49 @@ TEST_F(NoteFileTest, ALinkIsNoNoteYetItsNameIsNeverReplaced) {
   EXPECT_TRUE(fs::is_symlink("note4.jbx"));
 }
 
+// Two programs on two mounts of a share whose create looks before it makes
+// the file (smbnetfs): the other saves the same number in the moment between
+// this one's look and its create. Each note gets a number of its own and
+// neither is written over.
+TEST_F(NoteFileTest, TwoMountsSavingOneNumberAtOnceKeepBothNotes) {
+  const std::string ours = SampleNote();
+  const std::string theirs(kNoteTextLength, 'T');
+  testing::InterferingFileSystem other;
+  other.renames_may_replace = true;
+  other.creates_look_first = true;
+  other.process_number = 4'194'306;
+  testing::InterferingFileSystem racing;
+  racing.renames_may_replace = true;
+  racing.creates_look_first = true;
+  std::optional<NoteSaveResult> their_result;
+  racing.between_look_and_create = [&](const std::string& name) {
+    if (name == "note1.jbx" && !their_result) their_result = CreateNoteFile(other, 1, theirs);
+  };
+
+  const NoteSaveResult our_result = CreateNoteFile(racing, 1, ours);
+
+  ASSERT_TRUE(their_result.has_value()) << "the other save came in between";
+  EXPECT_EQ(our_result.error, ErrorNumber::kNone);
+  EXPECT_EQ(their_result->error, ErrorNumber::kNone);
+  EXPECT_NE(our_result.name, their_result->name);
+  EXPECT_EQ(ReadWholeFile(our_result.name), ours + "\r\n");
+  EXPECT_EQ(ReadWholeFile(their_result->name), theirs + "\r\n");
+  EXPECT_EQ(NamesInCurrentDirectory(), (std::vector<std::string>{"note1.jbx", "note2.jbx"}))
+      << "no claim or trial file is left";
+}
+
+// A full FAT drive through fusefat refuses to make the claim's folder yet
+// makes it: nothing of the failed save stays.
+TEST_F(NoteFileTest, AClaimTheDriveRefusedIsRemovedAllTheSame) {
+  testing::FailingFileSystem full;
+  full.faults.create = ENOSPC;
+  full.faults.create_folder = EPERM;
+  const NoteSaveResult result = CreateNoteFile(full, 1, SampleNote());
+  EXPECT_EQ(result.error, ErrorNumber::kDiskFull);
+  EXPECT_EQ(result.name, "note1.jbx");
+  EXPECT_EQ(NamesInCurrentDirectory(), std::vector<std::string>{});
+}
+
 TEST_F(NoteFileTest, TheLastNumberIsStillUsed) {
   const NoteSaveResult result = CreateNoteFile(file_system, kHighestNoteNumber, SampleNote());
   EXPECT_EQ(NumberOf(result.error), 0);
@@ -235,9 +279,14 @@ TEST_F(NoteFileTest, OnlyWithEveryNumberTakenIsItTooManyFiles) {
 // A save stopped after each of its steps in turn, on a folder that can name
 // a file without replacing and on one like FAT that cannot. Killed: what a
 // listing shows then is whole notes only, except on FAT, where only a stop
-// right after the note's file was created shows a note, empty; the next run
-// removes every private file. Its drive pulled out: the message names no
-// note that is there, and every file left behind.
+// right after the note's file was created shows a note, empty; a later run
+// removes every private file and claim. Its drive pulled out: the message
+// names no note that is there, and every file left behind.
+class LaterRun : public PosixFileSystem {
+ public:
+  std::time_t CurrentTime() override { return PosixFileSystem::CurrentTime() + kLeftoverAge; }
+};
+
 struct StoppedSaveCase {
   const char* name;
   bool like_fat;
@@ -300,8 +349,11 @@ TEST_P(StoppedSaveTest, AListingShowsWholeNotesAndEveryFileLeftIsNamed) {
     }
     std::vector<std::string> left = NamesInCurrentDirectory();
     std::erase(left, "note1.jbx");
+    // A claim is a folder of no bytes, which no list shows.
+    std::erase_if(left, [](const std::string& name) { return fs::is_directory(name); });
     if (GetParam().stop == Stop::kKill) {
-      RemoveWhatEndedRunsLeft(file_system);
+      LaterRun later;
+      RemoveWhatEndedRunsLeft(later);
       std::vector<std::string> after_next_run = NamesInCurrentDirectory();
       std::erase(after_next_run, "note1.jbx");
       EXPECT_LE(after_next_run.size(), 1u) << "only the note itself may stay";

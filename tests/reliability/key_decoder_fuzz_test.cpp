@@ -148,6 +148,7 @@ TEST(KeyDecoderReplyFuzzTest, RepliesAmongTypedTextGiveExactlyTheText) {
     KeyDecoder decoder({});
     std::vector<std::int16_t> codes;
     MonoTime now = 1s;
+    decoder.AwaitReplies(now + std::chrono::hours(1));  // control strings come only as replies
     for (std::size_t at = 0; at < input.size();) {
       const std::size_t length = std::min<std::size_t>(1 + random() % 40, input.size() - at);
       for (const KeyEvent& e : decoder.Feed(std::string_view(input).substr(at, length), now)) {

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "support/file_test_support.h"
 
 #include "host/posix_file_system.h"
+#include "notes/note_file.h"
 #include "support/case_names.h"
 #include "support/test_host.h"
 
@@ -309,6 +313,20 @@ TEST_F(ShellTest, SpacePostsANoteAndF3BrowsesThem) {
   program.MainScreen(".... ", 4);
   EXPECT_NE(RowText(host.presented(), 6).find("note1.jbx"), std::string::npos);
   EXPECT_EQ(s.Command, ShellCommand::kCarryOn);
+}
+
+// Keys typed within a marquee step of the SPACE wait with it in the buffer:
+// the composer drops the SPACE and keeps them.
+TEST_F(ShellTest, LettersTypedJustAfterSpaceBeginTheNote) {
+  const testing::TemporaryDirectory directory;
+  host.TypeKeys({key::kSpace});
+  host.AddKeyAt(host.Now() + 50ms, CharacterKey('h'));
+  host.AddKeyAt(host.Now() + 100ms, CharacterKey('i'));
+  host.AddKeyAt(host.Now() + 2s, CharacterKey(key::kEscape));
+  program.MainScreen(".... ", 4);
+  std::ifstream note("note1.jbx", std::ios::binary);
+  std::string saved((std::istreambuf_iterator<char>(note)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(NoteLineText(saved, 1).substr(0, 3), "hi ");
 }
 
 // --- The mouse on the main screen -------------------------------------------------------

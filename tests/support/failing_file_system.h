@@ -21,6 +21,7 @@ struct FileSystemFaults {
   int create = 0;
   int remove = 0;
   int sync = 0;                             // the write reached the file, the disk refuses it
+  int create_folder = 0;                    // refused, though made all the same (fusefat on a full drive)
   int removals_let_through = 0;             // removals that succeed before the remove fault applies
   std::optional<std::int32_t> free_memory;  // what the system says it has
 };
@@ -50,6 +51,10 @@ class FailingFileSystem : public PosixFileSystem {
       return PosixFileSystem::Remove(name);
     }
     return faults.remove;
+  }
+  int CreateFolder(const std::string& name) override {
+    const int error = PosixFileSystem::CreateFolder(name);
+    return faults.create_folder != 0 && error == 0 ? faults.create_folder : error;
   }
   std::int32_t FreeMemory() override { return faults.free_memory.value_or(PosixFileSystem::FreeMemory()); }
 

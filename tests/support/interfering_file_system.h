@@ -4,9 +4,14 @@
 // passes through.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "host/posix_file_system.h"
 
@@ -25,6 +30,24 @@ class InterferingFileSystem : public PosixFileSystem {
   // Run after each file read is closed, as when another program's hand comes
   // right after a check of the file's bytes.
   std::function<void()> after_close;
+  // Like smbnetfs: a create looks whether the name is taken and then makes
+  // the file, replacing one that another mount made in between (the hand
+  // run with the name at that moment).
+  bool creates_look_first = false;
+  std::function<void(const std::string& name)> between_look_and_create;
+  std::int64_t process_number = 4'194'305;
+
+  CreateOutcome CreateWithContent(const std::string& name, std::string_view content) override {
+    if (!creates_look_first) return PosixFileSystem::CreateWithContent(name, content);
+    if (StatusOf(name).error == 0) return CreateOutcome{EEXIST, false};
+    if (between_look_and_create) between_look_and_create(name);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return CreateOutcome{errno, false};
+    const bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    ::close(fd);
+    return CreateOutcome{written ? 0 : EIO, false};
+  }
+  std::int64_t ProcessNumber() override { return process_number; }
 
   FileSystemResult Close(int descriptor) override {
     const FileSystemResult closed = PosixFileSystem::Close(descriptor);

@@ -78,6 +78,13 @@ class StoppingFileSystem : public PosixFileSystem {
   FolderListing ListFolder(const std::string& folder, const std::function<bool(std::string_view)>& wanted) override {
     return pulled ? FolderListing{false, ENOTCONN, {}} : PosixFileSystem::ListFolder(folder, wanted);
   }
+  int CreateFolder(const std::string& name) override {
+    if (pulled) return ENOTCONN;
+    const int error = PosixFileSystem::CreateFolder(name);
+    if (error == 0 && Step("claimed", name)) return 0;
+    return error;
+  }
+  int RemoveFolder(const std::string& name) override { return pulled ? ENOTCONN : PosixFileSystem::RemoveFolder(name); }
   int MoveToUnusedName(const std::string& from, const std::string& to) override {
     return pulled ? ENOTCONN : PosixFileSystem::MoveToUnusedName(from, to);
   }

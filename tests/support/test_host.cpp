@@ -124,6 +124,16 @@ KeyEvent KeyFromCode(std::int16_t code) {
   return code < 0 ? ExtendedKey(static_cast<std::uint8_t>(-code)) : CharacterKey(static_cast<std::uint8_t>(code));
 }
 
+std::vector<KeyEvent> NearestFormKeys(std::string_view codes, KeyKind kind) {
+  std::vector<KeyEvent> keys;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    KeyEvent key{static_cast<std::uint8_t>(codes[i]), 0, kind};
+    key.rest_of_form = static_cast<std::uint8_t>(codes.size() - 1 - i);
+    keys.push_back(key);
+  }
+  return keys;
+}
+
 const Cell& CellAt(const VideoMemory& video, int row, int column) {
   return video[static_cast<std::size_t>(CellNumber(row, column))];
 }

@@ -122,6 +122,10 @@ class RecordingHost : public TestHost {
 // extended key as the negative of its scan code.
 KeyEvent KeyFromCode(std::int16_t code);
 
+// The keys of one character that comes as its nearest form ("EUR" for €),
+// typed or pasted, each saying how many of it follow.
+std::vector<KeyEvent> NearestFormKeys(std::string_view codes, KeyKind kind = KeyKind::kTyped);
+
 // One cell of a screen, row and column 1-based.
 const Cell& CellAt(const VideoMemory& video, int row, int column);
 Cell& CellAt(VideoMemory& video, int row, int column);

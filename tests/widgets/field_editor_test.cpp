@@ -91,11 +91,14 @@ class EditFieldTest : public ::testing::Test {
  protected:
   explicit EditFieldTest(DisplayKind kind = DisplayKind::kColour) : host(kind) {}
 
-  // Runs the editor at (kRow, column) with the caller's text.
+  // Runs the editor at (kRow, column) with the caller's text, under the
+  // rule a note line hands in: a text of 39 starts on its first cell.
   void Edit(std::string& text, std::int16_t max_length, std::int16_t digits_only = 0, std::int16_t upper_case = 0,
             std::int16_t column = kColumn) {
     console.LocateCursor(kRow, column);
-    EditField(console, text, max_length, digits_only, upper_case, exit_code, kFieldColor);
+    FieldRules rules;
+    rules.first_cell_length = 39;
+    EditField(console, text, max_length, digits_only, upper_case, exit_code, kFieldColor, rules);
   }
 
   SpinCatchingHost host;
@@ -115,6 +118,7 @@ struct ScriptCase {
   std::size_t keys_left = 0;  // keys after the one that left the field stay waiting
   std::int16_t digits_only = 0;
   std::int16_t upper_case = 0;
+  bool first_cell_rule = true;  // the rule of a note line is handed in
 };
 
 void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
@@ -125,7 +129,12 @@ TEST_P(EditFieldScriptTest, GivesTheTextExitCodeAndScreen) {
   const ScriptCase& c = GetParam();
   TypeScript(host, c.keys);
   std::string text = c.initial;
-  Edit(text, c.max_length, c.digits_only, c.upper_case);
+  if (c.first_cell_rule) {
+    Edit(text, c.max_length, c.digits_only, c.upper_case);
+  } else {
+    console.LocateCursor(kRow, kColumn);
+    EditField(console, text, c.max_length, c.digits_only, c.upper_case, exit_code, kFieldColor, FieldRules{});
+  }
 
   EXPECT_EQ(text, c.expected_text);
   EXPECT_EQ(exit_code, c.expected_exit);
@@ -159,6 +168,7 @@ const ScriptCase kScriptCases[] = {
     {"AFullComposerLineStartsOnItsFirstCell", kFullLine, 39, {'Z', kEnter}, kFullLineTyped, 0},
     {"A39CharacterTextStartsOnTheFirstCellOfALongerField", kFullLine, 64, {'Z', kEnter}, kFullLineTyped, 0},
     {"AFullFieldOfAnotherLengthIsLeftAtOnce", "0123456789", 10, {'Q'}, "0123456789", 0, 1},
+    {"AFullFieldOfTheRulesLengthIsLeftAtOnceWithoutTheRule", kFullLine, 39, {'Q'}, kFullLine, 0, 1, 0, 0, false},
     {"OvertypingTheSecondToLastCellOfAFullFieldStays", kFullLine, 39, Repeated(kRight, 37, {'X', kEnter}),
      kFullLineNextToLastTyped, 0},
 
@@ -446,6 +456,14 @@ struct Events {
     events.push_back(PastedCharacter(code));
     return *this;
   }
+  Events& Form(std::string_view codes) {
+    for (const KeyEvent& key : testing::NearestFormKeys(codes, KeyKind::kPasted)) events.push_back(key);
+    return *this;
+  }
+  Events& Lost() {
+    events.push_back(LostPaste());
+    return *this;
+  }
   Events& Mouse(KeyKind kind, int row, int column) {
     events.push_back(MouseEvent(kind, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column)));
     return *this;
@@ -513,10 +531,51 @@ const EventCase kEventCases[] = {
      false},
     {"ATextAfterACutPasteIsTakenAgain", "", 4, Events().Paste("abcdef").Keys({key::kHome}).Paste("X"), "Xbcd",
      kColumn + 1, false},
+    {"APasteLostBeforeItArrivedIsSaidToBeNotTaken", "ab", 10, Events().Lost(), "ab", kColumn + 2, true},
+    {"APastedNearestFormThatFitsIsTaken", "", 4, Events().Paste("a").Form("EUR"), "aEUR", kColumn + 3, false},
+    {"APastedNearestFormThatDoesNotFitCutsThePaste", "", 4, Events().Paste("ab").Form("EUR").Paste("c"), "ab",
+     kColumn + 2, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Events, EditFieldEventTest, ::testing::ValuesIn(kEventCases),
                          [](const ::testing::TestParamInfo<EventCase>& info) { return info.param.name; });
+
+// One typed character is one keystroke: a nearest form goes in whole where
+// it fits from the cursor, or not at all with the rejection tune; it never
+// runs on past the field's last cell.
+struct FormCase {
+  const char* name;
+  std::string initial;
+  std::vector<std::int16_t> before;  // keys before the character
+  std::string form;                  // its nearest form
+  std::string text;                  // the field's text once left
+  bool refused;
+  std::size_t keys_left = 0;  // Enter stays waiting when the form filled the field
+};
+
+TEST_F(EditFieldTest, ANearestFormGoesInWholeOrNotAtAll) {
+  const FormCase cases[] = {
+      {"fits with cells to spare", "ab", {}, "EUR", "abEUR", false},
+      {"fits exactly into the last cells", std::string(7, 'x'), {}, "EUR", std::string(7, 'x') + "EUR", false, 1},
+      {"one cell short at the end", std::string(8, 'x'), {}, "EUR", std::string(8, 'x'), true},
+      {"typed over the text where it fits", "abcdefghi", {kHome}, "(TM)", "(TM)efghi", false},
+      {"not over the last cells of the text", "abcdefghi", {kEnd, kLeft, kLeft}, "(TM)", "abcdefghi", true},
+      {"inserting, only while the text has room", "abcdefghi", {kHome, kInsert}, "--", "abcdefghi", true},
+      {"inserting with room", "abcdefg", {kHome, kInsert}, "--", "--abcdefg", false},
+  };
+  for (const FormCase& c : cases) {
+    for (const std::int16_t code : c.before) host.Type(KeyFromCode(code));
+    for (const KeyEvent& key : testing::NearestFormKeys(c.form)) host.Type(key);
+    host.Type(KeyFromCode(kEnter));
+    const std::size_t tunes_before = host.tunes().size();
+    std::string text = c.initial;
+    Edit(text, 10);
+    EXPECT_EQ(text, c.text) << c.name;
+    EXPECT_EQ(host.tunes().size() - tunes_before, c.refused ? 1u : 0u) << c.name;
+    EXPECT_EQ(console.KeysWaiting(), c.keys_left) << c.name;
+    console.FlushKeyboard();
+  }
+}
 
 TEST_F(EditFieldTest, TheNoticeBoxGivesBackWhatItCovered) {
   console.PrintAt("under the notice", kNoticeRow + 1, 30, 0x47);

@@ -172,7 +172,15 @@ void Console::DrawScreenImage(std::span<const std::uint8_t> image, std::int16_t 
 void Console::CollectKeys() {
   // The host is asked only when nothing waits: what it adds goes behind
   // what waits, and asking once per event is what a paste of many costs.
-  if (keys_.empty()) host_.CollectKeys(keys_);
+  if (keys_.empty()) {
+    CollectAllKeys();
+  } else {
+    DropUnpairedDoubleClicks();
+  }
+}
+
+void Console::CollectAllKeys() {
+  host_.CollectKeys(keys_);
   DropUnpairedDoubleClicks();
 }
 
@@ -193,14 +201,18 @@ KeyEvent Console::TakeFront() {
 }
 
 std::size_t Console::KeysWaiting() {
-  host_.CollectKeys(keys_);  // all of them are counted
-  DropUnpairedDoubleClicks();
+  CollectAllKeys();
   return keys_.size();
 }
 
 void Console::Present() { host_.Present(video_, cursor_); }
 
 void Console::SleepUntil(std::optional<MonoTime> deadline) {
+  // The loop of every wait: show the screen, then sleep in the host, which
+  // reads what its wait found ready and decodes it; the caller collects the
+  // keys and acts on them. What the host holds comes here first, so that it
+  // sleeps for what is to come: a host may return at once while it holds keys.
+  CollectAllKeys();
   Present();
   host_.SleepUntil(deadline);
 }
@@ -213,7 +225,7 @@ std::int16_t Console::PeekKey() {
 
 void Console::FlushKeyboard() {
   // What the host has taken in is dropped with what waits here.
-  host_.CollectKeys(keys_);
+  CollectAllKeys();
   keys_.clear();
   host_.DiscardPendingKeys();
 }

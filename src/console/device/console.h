@@ -147,7 +147,10 @@ class Console {
   friend class CellWriter;
   // A cell by its number in linear order; one past the screen is dropped.
   void StoreCell(int cell_number, std::uint8_t character, std::optional<std::uint8_t> attribute);
+  // Takes in the keys the host holds when none waits here.
   void CollectKeys();
+  // Takes in all the host holds, behind what waits here.
+  void CollectAllKeys();
   // A double click whose first click was not taken on this screen.
   void DropUnpairedDoubleClicks();
   KeyEvent TakeFront();

@@ -52,7 +52,7 @@ enum class DisplayKind { kColour, kMonochrome };
 // text pasted into the terminal, or a report of the mouse.
 enum class KeyKind : std::uint8_t {
   kTyped,
-  kPasted,       // a character of a paste: printable code page 437, or 13 for a line break
+  kPasted,       // a character of a paste: printable code page 437, 13 for a line break, 0 lost
   kClick,        // the left button pressed at (row, column)
   kDoubleClick,  // a second press on the same cell soon after the first
   kWheelUp,
@@ -67,6 +67,10 @@ struct KeyEvent {
   KeyKind kind = KeyKind::kTyped;
   std::int16_t row = 0;
   std::int16_t column = 0;
+  // How many codes of the same typed or pasted character follow this one: a
+  // character the code page lacks comes as its nearest form ("EUR"), which
+  // a field takes whole or not at all.
+  std::uint8_t rest_of_form = 0;
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
@@ -83,6 +87,10 @@ inline std::int16_t KeyCodeOf(KeyEvent event) {
 constexpr KeyEvent CharacterKey(std::uint8_t code) { return KeyEvent{code, 0}; }
 constexpr KeyEvent ExtendedKey(std::uint8_t scan_code) { return KeyEvent{0, scan_code}; }
 constexpr KeyEvent PastedCharacter(std::uint8_t code) { return KeyEvent{code, 0, KeyKind::kPasted}; }
+// A pasted event without a character: part of a paste was lost before it
+// could arrive (dropped while the terminal was too small).
+constexpr std::uint8_t kLostPasteCode = 0;
+constexpr KeyEvent LostPaste() { return PastedCharacter(kLostPasteCode); }
 constexpr KeyEvent MouseEvent(KeyKind kind, std::int16_t row, std::int16_t column) {
   return KeyEvent{0, 0, kind, row, column};
 }

@@ -31,6 +31,12 @@ ErrorNumber RefusalToDelete(FileSystem& file_system, std::string_view name, File
 constexpr std::int64_t kLargestCheckedFile = 65535;
 
 constexpr std::string_view kNewNoteEnding = "-new";
+constexpr std::string_view kClaimEnding = "~claim";
+
+bool IsClaimFolderName(std::string_view name) {
+  return name.ends_with(kClaimEnding) &&
+         MatchesSpecification("*.jbx", name.substr(0, name.size() - kClaimEnding.size()));
+}
 constexpr std::string_view kTrialEnding = "-trial";
 constexpr std::string_view kTrialMovedEnding = "-trial-moved";
 
@@ -197,16 +203,34 @@ std::optional<PrivateNameParts> ReadPrivateName(std::string_view private_name) {
 }
 
 void RemoveWhatEndedRunsLeft(FileSystem& file_system) {
-  const FolderListing listing =
-      file_system.ListFolder(".", [](std::string_view name) { return ReadPrivateName(name).has_value(); });
+  const FolderListing listing = file_system.ListFolder(".", [](std::string_view name) {
+    return ReadPrivateName(name).has_value() || IsClaimFolderName(name);
+  });
   if (listing.entries.empty()) return;
   const bool shared = file_system.IsSharedFolder(".");
   for (const FolderEntry& entry : listing.entries) {
-    if (IsLeftByAnEndedRun(file_system, *ReadPrivateName(entry.name), entry.status, shared)) {
+    if (IsClaimFolderName(entry.name)) {
+      // A claim lasts as long as one create: only a run that ended leaves
+      // one standing, and only an empty folder goes.
+      if (entry.status.kind == EntryKind::kDirectory &&
+          file_system.CurrentTime() - entry.status.identity.modified >= kLeftoverAge) {
+        file_system.RemoveFolder(entry.name);
+      }
+    } else if (IsLeftByAnEndedRun(file_system, *ReadPrivateName(entry.name), entry.status, shared)) {
       file_system.Remove(entry.name);
     }
   }
 }
+
+std::string ClaimFolderName(std::string_view name) { return std::string(name) + std::string(kClaimEnding); }
+
+ErrorNumber ClaimName(FileSystem& file_system, std::string_view name) {
+  if (!IsUsableName(name)) return ErrorNumber::kBadFileName;
+  const int error = file_system.CreateFolder(ClaimFolderName(name));
+  return error == 0 ? ErrorNumber::kNone : WriteErrorNumber(error);
+}
+
+void ReleaseName(FileSystem& file_system, std::string_view name) { file_system.RemoveFolder(ClaimFolderName(name)); }
 
 RenamingTrial TryRenamingWithoutReplacing(FileSystem& file_system, std::string_view name) {
   RenamingTrial result;

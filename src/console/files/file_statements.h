@@ -32,7 +32,8 @@ ErrorNumber DeleteNamedFile(FileSystem& file_system, std::string_view name);
 // The program's private names, all of one pattern: a listed name, "~", the
 // process number, "-" and a count, then, for a file of the program's own
 // making that never was a note, "-" and what it is for. No listing shows
-// one: what follows the last dot is never the note's extension.
+// one: what follows the last dot is never the note's extension. A name a
+// save claims is the note's name and "~claim", a folder.
 enum class PrivateUse {
   kMovedAside,  // a note moved aside to be checked before it is deleted
   kNewNote,     // a note being written before it gets its name: "-new"
@@ -57,10 +58,21 @@ constexpr std::time_t kLeftoverAge = std::time_t{5} * 60;
 // Removes the files of the program's own making (new notes not yet named,
 // trial files) that runs which ended without finishing left in the folder:
 // only those whose process no longer runs, and on a shared drive, where the
-// process may be another machine's, only those older than kLeftoverAge.
-// A note moved aside is never removed. Failures are ignored: the files are
+// process may be another machine's, only those older than kLeftoverAge;
+// and claims older than that, whose process no name tells. A note moved
+// aside is never removed. Failures are ignored: the files are
 // listed by no one and are tried again by the next run.
 void RemoveWhatEndedRunsLeft(FileSystem& file_system);
+
+// The folder that claims a note's name while the note is created there,
+// where a create alone may not refuse a name that another mount of the
+// drive takes at the same moment (smbnetfs).
+std::string ClaimFolderName(std::string_view name);
+
+// Claims the name: kNone, kFileAlreadyExists when another save holds it, or
+// the error of a drive that cannot make the folder (then nothing is claimed).
+ErrorNumber ClaimName(FileSystem& file_system, std::string_view name);
+void ReleaseName(FileSystem& file_system, std::string_view name);
 
 // What trying the folder's renaming found, and the private files it could
 // not remove again (a drive failing meanwhile).

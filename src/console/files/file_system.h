@@ -95,6 +95,12 @@ class FileSystem {
   virtual CreateOutcome CreateWithContent(const std::string& name, std::string_view content) = 0;
   // Removes the name: 0 or the errno.
   virtual int Remove(const std::string& name) = 0;
+  // Makes an empty folder, never where the name is taken (EEXIST), or
+  // removes one: 0 or the errno. Some drives create a file after a look
+  // that another mount may race (smbnetfs); a folder is still made in one
+  // step there, so that it can claim a name.
+  virtual int CreateFolder(const std::string& name) = 0;
+  virtual int RemoveFolder(const std::string& name) = 0;
   // Renames a file without ever replacing one under the new name: 0, or the
   // errno of the failure (EEXIST when the new name is taken).
   virtual int RenameWithoutReplacing(const std::string& from, const std::string& to) = 0;

@@ -109,4 +109,12 @@ Utf8Step DecodeUtf8(std::string_view bytes) {
   return {value, length};
 }
 
+bool IsIllFormed(const Utf8Step& step) {
+  if (!step.glyph || step.used < 2 || step.used > 4) return false;
+  constexpr std::array<char32_t, 5> kSmallestOfLength = {0, 0, 0x80, 0x800, 0x10000};
+  const char32_t value = *step.glyph;
+  const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+  return value < kSmallestOfLength[step.used] || surrogate || value > 0x10FFFF;
+}
+
 }  // namespace jotbox

@@ -28,4 +28,8 @@ struct Utf8Step {
 };
 Utf8Step DecodeUtf8(std::string_view bytes);
 
+// A decoded sequence of UTF-8's shape that spells its value wrongly: an
+// overlong form (C0 AF for /), a surrogate or a value past U+10FFFF.
+bool IsIllFormed(const Utf8Step& step);
+
 }  // namespace jotbox

@@ -100,6 +100,8 @@ TextStep TransliterateUtf8Front(std::string_view bytes) {
   const Utf8Step first = DecodeUtf8(bytes);
   if (first.used == 0) return {};
   if (!first.glyph) return {first.used, {}};
+  // Never the character it spells: one ?.
+  if (IsIllFormed(first)) return {first.used, Cp437Text(std::span(&kUnknown, 1))};
   char32_t current = *first.glyph;
   std::size_t used = first.used;
   bool flag_complete = false;
@@ -107,7 +109,7 @@ TextStep TransliterateUtf8Front(std::string_view bytes) {
   // not part of this one.
   const auto next_at = [&bytes](std::size_t at) -> std::optional<std::pair<char32_t, std::size_t>> {
     const Utf8Step step = DecodeUtf8(bytes.substr(at));
-    if (step.used == 0 || !step.glyph) return std::nullopt;
+    if (step.used == 0 || !step.glyph || IsIllFormed(step)) return std::nullopt;
     return std::pair{*step.glyph, step.used};
   };
   while (used < bytes.size()) {

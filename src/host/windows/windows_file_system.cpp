@@ -271,6 +271,16 @@ int WindowsFileSystem::Remove(const std::string& name) {
   return 0;
 }
 
+int WindowsFileSystem::CreateFolder(const std::string& name) {
+  if (!CreateDirectoryW(WideFromUtf8(name).c_str(), nullptr)) return LastErrno();
+  return 0;
+}
+
+int WindowsFileSystem::RemoveFolder(const std::string& name) {
+  if (!RemoveDirectoryW(WideFromUtf8(name).c_str())) return LastErrno();
+  return 0;
+}
+
 int WindowsFileSystem::RenameWithoutReplacing(const std::string& from, const std::string& to) {
   // Without MOVEFILE_REPLACE_EXISTING the move refuses a taken name.
   if (!MoveFileExW(WideFromUtf8(from).c_str(), WideFromUtf8(to).c_str(), 0)) return LastErrno();

@@ -37,6 +37,8 @@ class WindowsFileSystem : public FileSystem {
   FileStatusResult StatusOf(const std::string& name) override;
   CreateOutcome CreateWithContent(const std::string& name, std::string_view content) override;
   int Remove(const std::string& name) override;
+  int CreateFolder(const std::string& name) override;
+  int RemoveFolder(const std::string& name) override;
   int RenameWithoutReplacing(const std::string& from, const std::string& to) override;
   int MoveToUnusedName(const std::string& from, const std::string& to) override;
   std::int64_t ProcessNumber() override;

@@ -462,11 +462,14 @@ TEST_F(FileStatementsTest, TheNextRunRemovesOnlyWhatEndedRunsLeft) {
     std::time_t age;
     bool removes;
   };
-  for (const Drive drive : {Drive{"local", false, 0, true}, Drive{"shared, left long ago", true, kLeftoverAge, true},
-                            Drive{"shared, left a minute ago", true, 60, false}}) {
+  for (const Drive drive :
+       {Drive{"local, just left", false, 0, true}, Drive{"shared, left long ago", true, kLeftoverAge, true},
+        Drive{"shared, left a minute ago", true, 60, false}}) {
     SCOPED_TRACE(drive.title);
     for (const Leftover& leftover : leftovers) WriteBytes(leftover.name, "x");
     std::filesystem::create_directory("note4.jbx~" + gone + "-1-new");
+    std::filesystem::create_directory("note5.jbx~claim");
+    WriteBytes("note6.jbx~claim", "x");
     DriveOfLeftovers files;
     files.shared = drive.shared;
     files.now = IdentityNow("note1.jbx").modified + drive.age;
@@ -480,6 +483,9 @@ TEST_F(FileStatementsTest, TheNextRunRemovesOnlyWhatEndedRunsLeft) {
       EXPECT_EQ(Exists(leftover.name), !(leftover.removed && drive.removes)) << leftover.name;
     }
     EXPECT_TRUE(std::filesystem::is_directory("note4.jbx~" + gone + "-1-new"));
+    // A claim names no process: only its age tells that its save has ended.
+    EXPECT_EQ(std::filesystem::is_directory("note5.jbx~claim"), drive.age < kLeftoverAge);
+    EXPECT_TRUE(Exists("note6.jbx~claim")) << "a file is no claim";
     for (const std::string& name : NamesHere()) std::filesystem::remove_all(name);
   }
 }

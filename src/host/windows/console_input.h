@@ -1,0 +1,56 @@
+// Turns the console's input records into the keyboard buffer's events: a
+// key's virtual-key code and modifiers into the PC's extended key codes,
+// UTF-16 characters into code page 437 by the same nearest forms as on
+// POSIX, mouse records into clicks, double clicks and the wheel, and a
+// window-size record into a resize. Pure: records and times in, events out.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "console/device/types.h"
+
+namespace jotbox {
+
+// What one read of the console's input brought.
+struct ConsoleInput {
+  std::vector<KeyEvent> keys;
+  bool resized = false;      // the window or its buffer changed size
+  bool interrupted = false;  // Ctrl-C was typed; the keys after it are dropped
+};
+
+class ConsoleInputDecoder {
+ public:
+  // The same double click as on POSIX: a second left press on the same cell
+  // within this time.
+  static constexpr std::chrono::milliseconds kDoubleClickTime{400};
+
+  // The records of one read, oldest first. The window's top row is the
+  // buffer row that shows as the screen's first. A read that brings more
+  // than one character is a paste: the console hands a paste over as a run
+  // of key records that are all there at once, where typing brings one key
+  // a read. Its characters are text, never commands.
+  ConsoleInput Decode(std::span<const INPUT_RECORD> records, MonoTime now, int window_top = 0);
+
+ private:
+  // A click, or a double click when it repeats the last one soon enough.
+  KeyEvent Clicked(KeyEvent click, MonoTime now);
+
+  // The left button was down in the last mouse record.
+  bool left_down_ = false;
+  std::optional<KeyEvent> last_click_;
+  MonoTime last_click_time_{};
+  // A high surrogate whose low half has not come yet.
+  wchar_t pending_high_surrogate_ = 0;
+};
+
+// The key a key-down record stands for when it is no character: the PC's
+// extended key code (F1 to F10, the arrows, Home, End, PgUp, PgDn, Insert,
+// Delete, Ctrl-Left, Ctrl-Right, Ctrl-End, Alt-C, Alt-R, Shift-Tab); none
+// for a key the program has no use for.
+std::optional<KeyEvent> ExtendedKeyOf(WORD virtual_key, DWORD control_state);
+
+}  // namespace jotbox

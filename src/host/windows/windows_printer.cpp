@@ -1,0 +1,151 @@
+#include "host/windows/windows_printer.h"
+
+#include <winspool.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "console/text/cp437.h"
+#include "host/windows/windows_file_system.h"
+
+namespace jotbox {
+
+struct PrintJob::State {
+  std::wstring printer;
+  std::string text;
+  HANDLE done = nullptr;
+  std::atomic<bool> cancelled{false};
+  std::mutex mutex;
+  PrintResult result;  // under mutex, set once before done is signalled
+  ~State() {
+    if (done != nullptr) CloseHandle(done);
+  }
+};
+
+namespace {
+
+std::string SystemMessage(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message = length > 0 ? Utf8FromWide(std::wstring_view(text, length)) : "";
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' || message.back() == '.')) {
+    message.pop_back();
+  }
+  return message.empty() ? "error " + std::to_string(error) : message;
+}
+
+PrintResult Failed(const std::string& what) { return PrintResult{PrintOutcome::kFailed, what}; }
+PrintResult FailedWithLastError(const std::string& what) { return Failed(what + ": " + SystemMessage(GetLastError())); }
+
+// The whole exchange with the spooler, on the job's own thread.
+PrintResult Spool(PrintJob::State& job) {
+  std::wstring printer = job.printer;
+  if (printer.empty()) {
+    DWORD size = 0;
+    GetDefaultPrinterW(nullptr, &size);
+    if (size == 0) return Failed("no default printer is set");
+    printer.resize(size);
+    if (!GetDefaultPrinterW(printer.data(), &size)) return Failed("no default printer is set");
+    printer.resize(size > 0 ? size - 1 : 0);
+  }
+  HANDLE handle = nullptr;
+  if (!OpenPrinterW(printer.data(), &handle, nullptr)) {
+    return FailedWithLastError("the printer " + Utf8FromWide(printer) + " cannot be opened");
+  }
+  wchar_t document[] = L"JOT-BOX note";
+  wchar_t data_type[] = L"TEXT";
+  DOC_INFO_1W info{document, nullptr, data_type};
+  PrintResult result;
+  if (StartDocPrinterW(handle, 1, reinterpret_cast<BYTE*>(&info)) == 0) {
+    result = FailedWithLastError("the printer " + Utf8FromWide(printer) + " refused the job");
+  } else {
+    std::string_view rest = job.text;
+    bool written = StartPagePrinter(handle) != 0;
+    while (written && !rest.empty() && !job.cancelled) {
+      DWORD taken = 0;
+      written = WritePrinter(handle, const_cast<char*>(rest.data()), static_cast<DWORD>(rest.size()), &taken) != 0 &&
+                taken > 0;
+      if (written) rest.remove_prefix(taken);
+    }
+    if (job.cancelled) {
+      AbortPrinter(handle);
+      result = PrintResult{PrintOutcome::kCancelled, {}};
+    } else if (!written) {
+      result = FailedWithLastError("the printer " + Utf8FromWide(printer) + " did not take the whole job");
+      AbortPrinter(handle);
+    } else {
+      EndPagePrinter(handle);
+      if (!EndDocPrinter(handle))
+        result = FailedWithLastError("the printer " + Utf8FromWide(printer) + " lost the job");
+    }
+  }
+  ClosePrinter(handle);
+  return result;
+}
+
+}  // namespace
+
+PrintJob::~PrintJob() = default;
+
+HANDLE PrintJob::done() const { return state_->done; }
+
+bool PrintJob::finished() const {
+  return state_->done == nullptr || WaitForSingleObject(state_->done, 0) == WAIT_OBJECT_0;
+}
+
+PrintResult PrintJob::result() const {
+  const std::lock_guard lock(state_->mutex);
+  return state_->result;
+}
+
+void PrintJob::Cancel() { state_->cancelled = true; }
+
+std::string SpooledText(std::span<const std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    std::wstring wide;
+    for (const char code : line) {
+      const char32_t glyph = Cp437ToUnicode(static_cast<std::uint8_t>(code));
+      wide += glyph <= 0xFFFF ? static_cast<wchar_t>(glyph) : L'?';
+    }
+    if (!wide.empty()) {
+      const int size = static_cast<int>(wide.size());
+      const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, "?", nullptr);
+      std::string narrow(static_cast<std::size_t>(length), '\0');
+      WideCharToMultiByte(CP_ACP, 0, wide.data(), size, narrow.data(), length, "?", nullptr);
+      text += narrow;
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::unique_ptr<PrintJob> WindowsPrinter::Start(std::span<const std::string> lines) const {
+  auto state = std::make_shared<PrintJob::State>();
+  state->printer = printer_;
+  state->text = SpooledText(lines);
+  state->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  auto job = std::make_unique<PrintJob>(state);
+  if (state->done == nullptr) {
+    state->result = Failed("the job could not be started");
+    return job;
+  }
+  // The thread keeps the state alive for as long as the spooler holds it.
+  std::thread([state] {
+    PrintResult result = Spool(*state);
+    {
+      const std::lock_guard lock(state->mutex);
+      state->result = std::move(result);
+    }
+    SetEvent(state->done);
+  }).detach();
+  return job;
+}
+
+}  // namespace jotbox

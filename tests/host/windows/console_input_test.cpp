@@ -1,0 +1,202 @@
+// Input records to the keyboard buffer's events: PC key codes, characters
+// by their nearest forms, pastes, Ctrl-C, the mouse and resizes.
+#include "host/windows/console_input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/device/key_codes.h"
+
+namespace jotbox {
+namespace {
+
+using namespace std::chrono_literals;
+
+INPUT_RECORD Key(WORD virtual_key, wchar_t character, DWORD state = 0, bool down = true) {
+  INPUT_RECORD record{};
+  record.EventType = KEY_EVENT;
+  record.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
+  record.Event.KeyEvent.wRepeatCount = 1;
+  record.Event.KeyEvent.wVirtualKeyCode = virtual_key;
+  record.Event.KeyEvent.uChar.UnicodeChar = character;
+  record.Event.KeyEvent.dwControlKeyState = state;
+  return record;
+}
+
+// A key pressed and let go, as the console reports typing.
+std::vector<INPUT_RECORD> Typed(WORD virtual_key, wchar_t character, DWORD state = 0) {
+  return {Key(virtual_key, character, state), Key(virtual_key, character, state, false)};
+}
+
+INPUT_RECORD Mouse(SHORT x, SHORT y, DWORD buttons, DWORD flags = 0) {
+  INPUT_RECORD record{};
+  record.EventType = MOUSE_EVENT;
+  record.Event.MouseEvent.dwMousePosition = COORD{x, y};
+  record.Event.MouseEvent.dwButtonState = buttons;
+  record.Event.MouseEvent.dwEventFlags = flags;
+  return record;
+}
+
+struct KeyCase {
+  const char* name;
+  WORD virtual_key;
+  wchar_t character;
+  DWORD state;
+  KeyEvent key;
+};
+
+class ConsoleKeyTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(ConsoleKeyTest, GivesThePcKeyCode) {
+  ConsoleInputDecoder decoder;
+  const ConsoleInput input = decoder.Decode(Typed(GetParam().virtual_key, GetParam().character, GetParam().state), 0s);
+  ASSERT_EQ(input.keys.size(), 1u);
+  EXPECT_EQ(input.keys[0], GetParam().key);
+  EXPECT_FALSE(input.interrupted);
+}
+
+constexpr DWORD kCtrl = LEFT_CTRL_PRESSED;
+constexpr DWORD kAlt = LEFT_ALT_PRESSED;
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Keys, ConsoleKeyTest, ::testing::Values(
+    KeyCase{"F1", VK_F1, 0, 0, ExtendedKey(scan::kF1)},
+    KeyCase{"F4", VK_F4, 0, 0, ExtendedKey(scan::kF4)},
+    KeyCase{"F10", VK_F10, 0, 0, ExtendedKey(68)},
+    KeyCase{"Up", VK_UP, 0, 0, ExtendedKey(scan::kUp)},
+    KeyCase{"Down", VK_DOWN, 0, ENHANCED_KEY, ExtendedKey(scan::kDown)},
+    KeyCase{"Left", VK_LEFT, 0, 0, ExtendedKey(scan::kLeft)},
+    KeyCase{"Right", VK_RIGHT, 0, 0, ExtendedKey(scan::kRight)},
+    KeyCase{"Home", VK_HOME, 0, 0, ExtendedKey(scan::kHome)},
+    KeyCase{"End", VK_END, 0, 0, ExtendedKey(scan::kEnd)},
+    KeyCase{"PageUp", VK_PRIOR, 0, 0, ExtendedKey(scan::kPageUp)},
+    KeyCase{"PageDown", VK_NEXT, 0, 0, ExtendedKey(scan::kPageDown)},
+    KeyCase{"Insert", VK_INSERT, 0, 0, ExtendedKey(scan::kInsert)},
+    KeyCase{"Delete", VK_DELETE, 0, 0, ExtendedKey(scan::kDelete)},
+    KeyCase{"CtrlLeft", VK_LEFT, 0, kCtrl, ExtendedKey(scan::kCtrlLeft)},
+    KeyCase{"CtrlRight", VK_RIGHT, 0, RIGHT_CTRL_PRESSED, ExtendedKey(scan::kCtrlRight)},
+    KeyCase{"CtrlEnd", VK_END, 0, kCtrl, ExtendedKey(scan::kCtrlEnd)},
+    KeyCase{"AltC", 'C', L'c', kAlt, ExtendedKey(scan::kAltC)},
+    KeyCase{"AltR", 'R', L'r', kAlt, ExtendedKey(scan::kAltR)},
+    KeyCase{"ShiftTab", VK_TAB, L'\t', SHIFT_PRESSED, ExtendedKey(scan::kShiftTab)},
+    KeyCase{"Tab", VK_TAB, L'\t', 0, CharacterKey(9)},
+    KeyCase{"Enter", VK_RETURN, L'\r', 0, CharacterKey(13)},
+    KeyCase{"Escape", VK_ESCAPE, 0x1B, 0, CharacterKey(27)},
+    KeyCase{"EscapeWithoutCharacter", VK_ESCAPE, 0, 0, CharacterKey(27)},
+    KeyCase{"Backspace", VK_BACK, L'\b', 0, CharacterKey(8)},
+    KeyCase{"Letter", 'A', L'a', 0, CharacterKey('a')},
+    KeyCase{"AltGrCharacter", 'Q', L'@', kCtrl | RIGHT_ALT_PRESSED, CharacterKey('@')},
+    KeyCase{"AccentedLetter", 0, L'\u00E9', 0, CharacterKey(0x82)},
+    KeyCase{"BoxCorner", 0, L'\u250C', 0, CharacterKey(218)}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(ConsoleInputTest, KeysTheProgramHasNoUseForGiveNothing) {
+  ConsoleInputDecoder decoder;
+  for (const auto& [virtual_key, state] : {std::pair<WORD, DWORD>{VK_UP, SHIFT_PRESSED},
+                                           {VK_F1, kAlt},
+                                           {VK_SHIFT, SHIFT_PRESSED},
+                                           {VK_CONTROL, kCtrl},
+                                           {'X', kAlt}}) {
+    const wchar_t character = virtual_key == 'X' ? L'x' : 0;
+    EXPECT_TRUE(decoder.Decode(Typed(virtual_key, character, state), 0s).keys.empty()) << virtual_key;
+  }
+}
+
+TEST(ConsoleInputTest, ALetterAndItsCombiningAccentInOneReadAreOneCharacter) {
+  ConsoleInputDecoder decoder;
+  // One key each, as a console hands over a composed input.
+  const std::vector<INPUT_RECORD> records{Key(0, L'e'), Key(0, L'\u0301')};
+  const ConsoleInput input = decoder.Decode(records, 0s);
+  ASSERT_EQ(input.keys.size(), 1u);
+  EXPECT_EQ(input.keys[0].character_code, 0x82);  // é
+}
+
+TEST(ConsoleInputTest, ACharacterTheCodePageLacksComesInItsNearestForm) {
+  ConsoleInputDecoder decoder;
+  // The euro sign, and an emoji in two surrogate halves of two records.
+  const ConsoleInput euro = decoder.Decode(Typed(0, L'\u20AC'), 0s);
+  std::string codes;
+  for (const KeyEvent& key : euro.keys) codes += static_cast<char>(key.character_code);
+  EXPECT_EQ(codes, "EUR");
+  const ConsoleInput emoji = decoder.Decode(std::vector<INPUT_RECORD>{Key(0, 0xD83D)}, 0s);
+  EXPECT_TRUE(emoji.keys.empty());
+  const ConsoleInput rest = decoder.Decode(std::vector<INPUT_RECORD>{Key(0, 0xDE00)}, 0s);
+  ASSERT_EQ(rest.keys.size(), 1u);
+  EXPECT_EQ(rest.keys[0].character_code, '?');
+}
+
+TEST(ConsoleInputTest, ARunOfCharactersInOneReadIsAPasteOfTextOnly) {
+  ConsoleInputDecoder decoder;
+  std::vector<INPUT_RECORD> records;
+  for (const wchar_t character : std::wstring(L"a\u201Cb")) {
+    for (const INPUT_RECORD& record : Typed(0, character)) records.push_back(record);
+  }
+  for (const INPUT_RECORD& record : Typed(VK_RETURN, L'\r')) records.push_back(record);
+  for (const INPUT_RECORD& record : Typed(VK_ESCAPE, 0x1B)) records.push_back(record);
+  for (const INPUT_RECORD& record : Typed('C', 3, kCtrl)) records.push_back(record);
+  for (const INPUT_RECORD& record : Typed(VK_F1, 0)) records.push_back(record);
+  for (const INPUT_RECORD& record : Typed(0, L'c')) records.push_back(record);
+  const ConsoleInput input = decoder.Decode(records, 0s);
+  EXPECT_FALSE(input.interrupted);
+  const std::vector<KeyEvent> pasted{PastedCharacter('a'), PastedCharacter('"'), PastedCharacter('b'),
+                                     PastedCharacter(13), PastedCharacter('c')};
+  EXPECT_EQ(input.keys, pasted);
+}
+
+TEST(ConsoleInputTest, ATypedCtrlCInterruptsAndDropsWhatCameAfter) {
+  ConsoleInputDecoder decoder;
+  std::vector<INPUT_RECORD> records = Typed(VK_F1, 0);
+  for (const INPUT_RECORD& record : Typed('C', 3, kCtrl)) records.push_back(record);
+  for (const INPUT_RECORD& record : Typed(VK_F2, 0)) records.push_back(record);
+  const ConsoleInput input = decoder.Decode(records, 0s);
+  EXPECT_TRUE(input.interrupted);
+  EXPECT_EQ(input.keys, std::vector<KeyEvent>{ExtendedKey(scan::kF1)});
+}
+
+TEST(ConsoleInputTest, HeldKeysRepeat) {
+  ConsoleInputDecoder decoder;
+  INPUT_RECORD held = Key(VK_RIGHT, 0);
+  held.Event.KeyEvent.wRepeatCount = 3;
+  EXPECT_EQ(decoder.Decode(std::vector<INPUT_RECORD>{held}, 0s).keys,
+            std::vector<KeyEvent>(3, ExtendedKey(scan::kRight)));
+}
+
+TEST(ConsoleInputTest, MouseRecordsAreClicksDoubleClicksAndTheWheel) {
+  ConsoleInputDecoder decoder;
+  const DWORD left = FROM_LEFT_1ST_BUTTON_PRESSED;
+  // A press, its release, a second press soon on the same cell: a double click.
+  EXPECT_EQ(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(4, 2, left)}, 0ms).keys,
+            std::vector<KeyEvent>{MouseEvent(KeyKind::kClick, 3, 5)});
+  EXPECT_TRUE(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(4, 2, 0)}, 50ms).keys.empty());
+  EXPECT_EQ(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(4, 2, left, DOUBLE_CLICK)}, 200ms).keys,
+            std::vector<KeyEvent>{MouseEvent(KeyKind::kDoubleClick, 3, 5)});
+  EXPECT_TRUE(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(4, 2, 0)}, 250ms).keys.empty());
+  // Too late for a double click; moving with the button down is no click.
+  EXPECT_EQ(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(4, 2, left)}, 1s).keys,
+            std::vector<KeyEvent>{MouseEvent(KeyKind::kClick, 3, 5)});
+  EXPECT_TRUE(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(9, 9, left, MOUSE_MOVED)}, 1100ms).keys.empty());
+  EXPECT_TRUE(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(9, 9, 0)}, 1200ms).keys.empty());
+  // The wheel: up away from the user; rows counted from the window's top.
+  const DWORD up = static_cast<DWORD>(WHEEL_DELTA) << 16;
+  const DWORD down = static_cast<DWORD>(static_cast<WORD>(-WHEEL_DELTA)) << 16;
+  EXPECT_EQ(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(0, 10, up, MOUSE_WHEELED)}, 2s, 5).keys,
+            std::vector<KeyEvent>{MouseEvent(KeyKind::kWheelUp, 6, 1)});
+  EXPECT_EQ(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(0, 10, down, MOUSE_WHEELED)}, 2s, 5).keys,
+            std::vector<KeyEvent>{MouseEvent(KeyKind::kWheelDown, 6, 1)});
+}
+
+TEST(ConsoleInputTest, AWindowSizeRecordIsAResize) {
+  ConsoleInputDecoder decoder;
+  INPUT_RECORD record{};
+  record.EventType = WINDOW_BUFFER_SIZE_EVENT;
+  record.Event.WindowBufferSizeEvent.dwSize = COORD{100, 30};
+  const ConsoleInput input = decoder.Decode(std::vector<INPUT_RECORD>{record}, 0s);
+  EXPECT_TRUE(input.resized);
+  EXPECT_TRUE(input.keys.empty());
+}
+
+}  // namespace
+}  // namespace jotbox

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# jotbox.exe under wine64 in a tmux pane: a note posted (the same 1042 bytes
+# as the Linux program writes, but for its date and time), listed, viewed
+# and deleted; Ctrl-C. (Wine's console keeps its size when the terminal
+# changes, and a hang-up ends Wine's process before the program hears of it:
+# neither can be tried here.)
+# Run as: wine_e2e_tests.sh CASE JOTBOX.EXE WINE-SCRIPT
+set -euo pipefail
+. "$(dirname "$0")/../../e2e/harness.sh"
+case_name=$1
+program=$2
+wine_script=$3
+here=$(dirname "$0")
+
+command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ] ||
+  e2e_skip "wine64 is not installed (scripts/install-deps --tests installs it)"
+# Wine starts its services the first time a prefix is used: slower than a
+# program of this machine.
+E2E_TIMEOUT=60
+export WINEPREFIX=${WINEPREFIX:-${TMPDIR:-/tmp}/jotbox-wine-$(id -u)}
+
+start_wine_program() { e2e_start "$@" bash "$wine_script" "$program"; }
+
+# The note's bytes with its date and time masked: the rest is the program's.
+masked() { LC_ALL=C sed -E 's/[0-9]{2}-[0-9]{2}-[0-9]{4}/DATE/; s/[0-9]{2}:[0-9]{2}:[0-9]{2}/TIME/' "$1"; }
+
+case $case_name in
+  post_list_view_delete)
+    start_wine_program
+    e2e_post_note "Notes" "the quick brown fox"
+    [ -f "$E2E_WORK/note1.jbx" ] || e2e_fail "note1.jbx was not written"
+    e2e_expect_equal 1042 "$(stat -c %s "$E2E_WORK/note1.jbx")" "note size"
+    cmp -s <(masked "$here/linux_note1.jbx") <(masked "$E2E_WORK/note1.jbx") ||
+      e2e_fail "note1.jbx differs from the Linux program's note"
+    e2e_keys F3
+    e2e_wait_for "note1.jbx"
+    e2e_expect_contains "$(e2e_screen)" " 1042 " "the listed size"
+    e2e_keys Enter
+    e2e_wait_for "the quick brown fox"
+    e2e_keys d
+    e2e_wait_for "note1.jbx"
+    e2e_keys Escape
+    e2e_wait_for "Post Note"
+    [ ! -e "$E2E_WORK/note1.jbx" ] || e2e_fail "the note marked D was not deleted"
+    e2e_keys Escape
+    e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
+    ;;
+
+  interrupt)
+    # The note's text is kept on standard error, the end is an interrupt.
+    start_wine_program
+    e2e_past_splash
+    e2e_enter_message "Notes"
+    e2e_keys Space
+    e2e_wait_for "Post Your Note"
+    e2e_type "kept text"
+    e2e_wait_for "kept text"
+    e2e_keys C-c
+    e2e_expect_equal 130 "$(e2e_wait_exit)" "exit status"
+    e2e_wait_for "JOT-BOX was interrupted"
+    e2e_expect_contains "$(e2e_screen)" "kept text" "the note on standard error"
+    [ ! -e "$E2E_WORK/note1.jbx" ] || e2e_fail "an interrupt saved the note"
+    ;;
+
+  *) e2e_unknown_case ;;
+esac
+e2e_pass
