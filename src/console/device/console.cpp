@@ -103,8 +103,8 @@ void Console::PrintAtCursor(std::string_view text, std::int16_t attribute) {
 void Console::DrawBox(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right, std::int16_t style,
                       std::int16_t attribute) {
   const BoxCharacters box = BoxStyle(style);
-  const std::optional<std::uint8_t> attr =
-      KeepsAttributes(attribute) ? std::nullopt : std::optional<std::uint8_t>(LowByte(attribute));
+  std::optional<std::uint8_t> attr;
+  if (!KeepsAttributes(attribute)) attr = LowByte(attribute);
   auto put_clipped = [&](int row, int column, std::uint8_t character) { PutCell(row, column, character, attr); };
   put_clipped(top, left, box.top_left);
   for (int column = left + 1; column <= right - 1; ++column) put_clipped(top, column, box.horizontal);
