@@ -155,6 +155,10 @@ class KeyDecoder {
   void DecodeHeld(std::vector<KeyEvent>& out);
   // Gives up what is held once it is longer than any key.
   void LimitHeld();
+  // Inside a paste: the LF of a CR LF, part of the line break before it.
+  bool IsLineFeedOfABreak(char byte);
+  // What a decoded step gives: its key or text, its marker, what it passes.
+  void Apply(const Step& step, std::vector<KeyEvent>& out);
   // Ends a paste that has paused for its pause.
   void EndPausedPaste(MonoTime now);
   // A held control string whose bound is over is given up: its introducer
