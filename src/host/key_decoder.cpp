@@ -288,18 +288,6 @@ std::optional<KeyEvent> SgrMouseEvent(std::string_view parameters, bool press) {
   return MouseEvent(kind, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column));
 }
 
-// Where a character becomes what the keyboard buffer holds: a key for each
-// code page 437 code of it (its glyph, or its nearest form there), typed or
-// pasted as it arrived.
-void AppendText(const Cp437Text& text, KeyKind kind, std::vector<KeyEvent>& out) {
-  const std::span<const std::uint8_t> codes = text.Codes();
-  for (std::size_t i = 0; i < codes.size(); ++i) {
-    KeyEvent event{codes[i], 0, kind};
-    event.rest_of_form = static_cast<std::uint8_t>(codes.size() - 1 - i);
-    out.push_back(event);
-  }
-}
-
 }  // namespace
 
 KeyDecoder::KeyDecoder(const std::vector<KeyString>& terminal_keys, KeyDecoderSettings settings)
@@ -481,7 +469,7 @@ void KeyDecoder::Apply(const Step& step, std::vector<KeyEvent>& out) {
   if (step.outcome == Outcome::kKey) {
     out.push_back(step.event.kind == KeyKind::kClick ? Clicked(step.event) : step.event);
   }
-  if (step.outcome == Outcome::kText) AppendText(step.text, in_paste_ ? KeyKind::kPasted : KeyKind::kTyped, out);
+  if (step.outcome == Outcome::kText) AppendKeysOf(step.text, in_paste_ ? KeyKind::kPasted : KeyKind::kTyped, out);
   Take(step.marker);
   passing_ = step.passes;
 }

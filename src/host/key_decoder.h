@@ -125,7 +125,7 @@ class KeyDecoder {
 
  private:
   // kText: a character as the code page's codes, which become the keyboard
-  // buffer's events in one place (AppendText).
+  // buffer's events in one place (AppendKeysOf).
   enum class Outcome { kKey, kText, kSkip, kIncomplete };
   // A sequence that is no key but changes how the bytes after it are read,
   // or a reply the host waits on.
