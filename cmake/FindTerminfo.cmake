@@ -5,8 +5,16 @@
 # where it is built into the curses library, that one is taken instead.
 include(FindPackageHandleStandardArgs)
 
+# A static link (JOTBOX_STATIC) takes the static library, which the names
+# alone would pass over for the shared one.
 find_path(Terminfo_INCLUDE_DIR NAMES term.h)
-find_library(Terminfo_LIBRARY NAMES tinfo ncursesw ncurses)
+if(JOTBOX_STATIC)
+  find_library(Terminfo_STATIC_LIBRARY NAMES libtinfo.a libncursesw.a libncurses.a)
+  set(Terminfo_LIBRARY ${Terminfo_STATIC_LIBRARY})
+  mark_as_advanced(Terminfo_STATIC_LIBRARY)
+else()
+  find_library(Terminfo_LIBRARY NAMES tinfo ncursesw ncurses)
+endif()
 mark_as_advanced(Terminfo_INCLUDE_DIR Terminfo_LIBRARY)
 
 find_package_handle_standard_args(Terminfo REQUIRED_VARS Terminfo_LIBRARY Terminfo_INCLUDE_DIR)

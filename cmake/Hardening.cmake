@@ -36,9 +36,12 @@ if(JOTBOX_HAS_RELRO_NOW)
 endif()
 
 # Position-independent code for every target that links this one, and PIE
-# for its executables where the tool chain can link them.
-check_pie_supported(LANGUAGES CXX)
-set_target_properties(jotbox_hardening PROPERTIES INTERFACE_POSITION_INDEPENDENT_CODE ON)
+# for its executables where the tool chain can link them; a static binary
+# (JOTBOX_STATIC) is linked at a fixed address.
+if(NOT JOTBOX_STATIC)
+  check_pie_supported(LANGUAGES CXX)
+  set_target_properties(jotbox_hardening PROPERTIES INTERFACE_POSITION_INDEPENDENT_CODE ON)
+endif()
 
 # Fortified calls need the optimiser (glibc warns without it), and they get in
 # the way of the sanitizers' own checks.

@@ -5,8 +5,9 @@
 # findings to a source file as JOTBOX_HAVE_* (1 or 0).
 #
 # JOTBOX_POSIX_ONLY also builds the platform layer without _GNU_SOURCE, with
-# only what POSIX.1-2008 declares, where the C++ library allows it (libc++
-# does; libstdc++'s own headers need _GNU_SOURCE on glibc).
+# only what POSIX.1-2008 declares, where the C++ library allows it: libc++
+# does for what the platform layer includes (not <mutex> or <thread>);
+# libstdc++'s own headers need _GNU_SOURCE on glibc.
 include_guard(GLOBAL)
 include(CheckCXXSourceCompiles)
 include(CMakePushCheckState)
@@ -67,6 +68,10 @@ jotbox_check_call(ST_MTIMESPEC [[
 #include <sys/stat.h>
 int main() { struct stat s{}; return static_cast<int>(s.st_mtimespec.tv_nsec); }
 ]])
+jotbox_check_call(STATFS_F_TYPE [[
+#include <sys/statfs.h>
+int main() { struct statfs s{}; return statfs(".", &s) + static_cast<int>(s.f_type); }
+]])
 jotbox_check_call(AVPHYS_PAGES [[
 #include <unistd.h>
 int main() { return static_cast<int>(sysconf(_SC_AVPHYS_PAGES)); }
@@ -89,21 +94,14 @@ endfunction()
 # only, where the C++ library's headers allow it.
 set(JOTBOX_POSIX_ONLY_FLAGS "")
 if(JOTBOX_POSIX_ONLY)
-  cmake_push_check_state(RESET)
-  set(CMAKE_REQUIRED_FLAGS "-U_GNU_SOURCE -D_POSIX_C_SOURCE=200809L")
-  set(CMAKE_REQUIRED_QUIET ON)
   check_cxx_source_compiles([[
-#include <algorithm>
-#include <chrono>
-#include <functional>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
-int main() { std::mutex m; std::lock_guard lock(m); return 0; }
-]] JOTBOX_POSIX_ONLY_HEADERS)
-  cmake_pop_check_state()
-  if(JOTBOX_POSIX_ONLY_HEADERS)
+#include <version>
+#ifndef _LIBCPP_VERSION
+#error libstdc++ (or another C++ library) needs _GNU_SOURCE on glibc
+#endif
+int main() { return 0; }
+]] JOTBOX_STANDARD_LIBRARY_IS_LIBCXX)
+  if(JOTBOX_STANDARD_LIBRARY_IS_LIBCXX)
     set(JOTBOX_POSIX_ONLY_FLAGS -U_GNU_SOURCE -D_POSIX_C_SOURCE=200809L)
   else()
     message(STATUS "The C++ library needs _GNU_SOURCE: the platform layer keeps the system's declarations, "

@@ -157,6 +157,22 @@ std::optional<KeyEvent> KeypadCharacter(std::uint8_t ss3_final) {
 constexpr int kProtocolKeypadFirst = 57399;
 constexpr std::string_view kProtocolKeypadCharacters = "0123456789./*-+\r=,";
 
+// Enter, Tab, Backspace and ESC, which the keyboard protocol numbers by
+// their control codes.
+bool IsProtocolEditingNumber(int number) { return number == 13 || number == 9 || number == 127 || number == 27; }
+
+// One of those with modifiers: as the terminals send them without the
+// protocol, a modifier changes nothing but Shift-Tab; with Alt none is a key.
+std::optional<KeyEvent> ProtocolEditingKey(int number, int modifiers) {
+  if ((modifiers & kAlt) != 0) return std::nullopt;
+  switch (number) {
+    case 9: return (modifiers & kShift) != 0 ? ExtendedKey(scan::kShiftTab) : CharacterKey(9);
+    case 127: return CharacterKey(8);
+    case 27: return modifiers == 0 ? std::optional(CharacterKey(27)) : std::nullopt;
+    default: return CharacterKey(13);
+  }
+}
+
 // A key of the keyboard protocol's CSI number ; modifiers u form.
 std::optional<KeyEvent> ProtocolKey(int number, int modifiers) {
   if (const KeyForm* form = FormByProtocolNumber(number)) return KeyWith(*form, modifiers);
@@ -165,19 +181,9 @@ std::optional<KeyEvent> ProtocolKey(int number, int modifiers) {
       (modifiers & ~kShift) == 0) {
     return CharacterKey(static_cast<std::uint8_t>(kProtocolKeypadCharacters[number - kProtocolKeypadFirst]));
   }
+  if (IsProtocolEditingNumber(number)) return ProtocolEditingKey(number, modifiers);
   const bool alt = (modifiers & kAlt) != 0;
   const bool ctrl = (modifiers & kCtrl) != 0;
-  switch (number) {
-    // Enter, Tab and Backspace with modifiers; as the terminals send them
-    // without the protocol, the modifier changes nothing but Shift-Tab.
-    case 13: return alt ? std::nullopt : std::optional(CharacterKey(13));
-    case 9:
-      if (alt) return std::nullopt;
-      return (modifiers & kShift) != 0 ? ExtendedKey(scan::kShiftTab) : CharacterKey(9);
-    case 127: return alt ? std::nullopt : std::optional(CharacterKey(8));
-    case 27: return modifiers == 0 ? std::optional(CharacterKey(27)) : std::nullopt;
-    default: break;
-  }
   if (number < 0x20 || number > 0x7E) return std::nullopt;
   if (alt && !ctrl) return AltLetter(static_cast<std::uint32_t>(number));
   if (ctrl && !alt) {
@@ -222,22 +228,25 @@ std::optional<int> Modifiers(int parameter) {
   return (parameter - 1) & ~kLockModifiers;
 }
 
+// The key a complete SS3 sequence stands for: it takes no number but the
+// modifiers of some old forms (ESC O 5 P).
+std::optional<KeyEvent> KeyOfSs3(const std::vector<int>& numbers, std::uint8_t final_byte) {
+  if (numbers.size() > 1) return std::nullopt;
+  const std::optional<int> modifiers = Modifiers(numbers[0]);
+  if (!modifiers) return std::nullopt;
+  if (const std::optional<KeyEvent> keypad = KeypadCharacter(final_byte); keypad && *modifiers == 0) return keypad;
+  // rxvt's Ctrl and an arrow: SS3 and the arrow's letter in lower case.
+  if (final_byte >= 'a' && final_byte <= 'd') return KeyWith(*FormByFinal(final_byte - 0x20), kCtrl);
+  const KeyForm* form = FormByFinal(final_byte);
+  return form ? KeyWith(*form, *modifiers) : std::nullopt;
+}
+
 // The key a complete CSI (introducer '[') or SS3 ('O') sequence stands for.
 std::optional<KeyEvent> KeyOfSequence(std::uint8_t introducer, std::string_view parameters, std::uint8_t final_byte) {
   const std::optional<std::vector<int>> numbers = KeyNumbers(parameters);
   if (!numbers) return std::nullopt;
+  if (introducer == 'O') return KeyOfSs3(*numbers, final_byte);
   const int first = (*numbers)[0];
-  if (introducer == 'O') {
-    // SS3 takes no number but the modifiers of some old forms (ESC O 5 P).
-    if (numbers->size() > 1) return std::nullopt;
-    const std::optional<int> modifiers = Modifiers(first);
-    if (!modifiers) return std::nullopt;
-    if (const std::optional<KeyEvent> keypad = KeypadCharacter(final_byte); keypad && *modifiers == 0) return keypad;
-    // rxvt's Ctrl and an arrow: SS3 and the arrow's letter in lower case.
-    if (final_byte >= 'a' && final_byte <= 'd') return KeyWith(*FormByFinal(final_byte - 0x20), kCtrl);
-    const KeyForm* form = FormByFinal(final_byte);
-    return form ? KeyWith(*form, *modifiers) : std::nullopt;
-  }
   const std::optional<int> modifiers = Modifiers(numbers->size() > 1 ? (*numbers)[1] : -1);
   if (!modifiers || numbers->size() > 2) return std::nullopt;
   if (final_byte == '~' || final_byte == '^') {
@@ -443,23 +452,13 @@ void KeyDecoder::DecodeHeld(std::vector<KeyEvent>& out) {
       if (passing_ != Passing::kNothing) break;  // at most an ESC that may start the terminator is left
       continue;
     }
-    if (in_paste_) {
-      // CR, LF and CR LF are each one line break of the paste.
-      const bool line_feed_of_break = rest[0] == '\n' && paste_after_cr_;
-      paste_after_cr_ = rest[0] == '\r';
-      if (line_feed_of_break) {
-        ++at;
-        continue;
-      }
+    if (in_paste_ && IsLineFeedOfABreak(rest[0])) {
+      ++at;
+      continue;
     }
     const Step step = in_paste_ ? DecodePasted(rest) : DecodeFront(rest);
     if (step.outcome == Outcome::kIncomplete) break;
-    if (step.outcome == Outcome::kKey) {
-      out.push_back(step.event.kind == KeyKind::kClick ? Clicked(step.event) : step.event);
-    }
-    if (step.outcome == Outcome::kText) AppendText(step.text, in_paste_ ? KeyKind::kPasted : KeyKind::kTyped, out);
-    Take(step.marker);
-    passing_ = step.passes;
+    Apply(step, out);
     at += step.used;
   }
   held_.erase(0, at);
@@ -469,6 +468,22 @@ void KeyDecoder::DecodeHeld(std::vector<KeyEvent>& out) {
   } else if (!string_began_at_) {
     string_began_at_ = last_arrival_;
   }
+}
+
+bool KeyDecoder::IsLineFeedOfABreak(char byte) {
+  // CR, LF and CR LF are each one line break of the paste.
+  const bool line_feed_of_break = byte == '\n' && paste_after_cr_;
+  paste_after_cr_ = byte == '\r';
+  return line_feed_of_break;
+}
+
+void KeyDecoder::Apply(const Step& step, std::vector<KeyEvent>& out) {
+  if (step.outcome == Outcome::kKey) {
+    out.push_back(step.event.kind == KeyKind::kClick ? Clicked(step.event) : step.event);
+  }
+  if (step.outcome == Outcome::kText) AppendText(step.text, in_paste_ ? KeyKind::kPasted : KeyKind::kTyped, out);
+  Take(step.marker);
+  passing_ = step.passes;
 }
 
 void KeyDecoder::LimitHeld() {
@@ -495,15 +510,15 @@ void KeyDecoder::Take(Marker marker) {
 }
 
 KeyEvent KeyDecoder::Clicked(KeyEvent click) {
-  const bool again = last_click_ && last_click_->row == click.row && last_click_->column == click.column &&
-                     last_arrival_ - last_click_time_ <= kDoubleClickTime;
+  const bool again = first_press_ && first_press_->row == click.row && first_press_->column == click.column &&
+                     last_arrival_ - first_press_time_ <= kDoubleClickTime;
   if (again) {
     // A third press starts a new click, not another double click.
-    last_click_.reset();
+    first_press_.reset();
     return MouseEvent(KeyKind::kDoubleClick, click.row, click.column);
   }
-  last_click_ = click;
-  last_click_time_ = last_arrival_;
+  first_press_ = click;
+  first_press_time_ = last_arrival_;
   return click;
 }
 

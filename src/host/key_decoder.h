@@ -155,6 +155,10 @@ class KeyDecoder {
   void DecodeHeld(std::vector<KeyEvent>& out);
   // Gives up what is held once it is longer than any key.
   void LimitHeld();
+  // Inside a paste: the LF of a CR LF, part of the line break before it.
+  bool IsLineFeedOfABreak(char byte);
+  // What a decoded step gives: its key or text, its marker, what it passes.
+  void Apply(const Step& step, std::vector<KeyEvent>& out);
   // Ends a paste that has paused for its pause.
   void EndPausedPaste(MonoTime now);
   // A held control string whose bound is over is given up: its introducer
@@ -208,9 +212,9 @@ class KeyDecoder {
   std::optional<MonoTime> replies_awaited_until_;
   // When the introducer of the control string held came.
   std::optional<MonoTime> string_began_at_;
-  // The last click that was no double click, and when it came.
-  std::optional<KeyEvent> last_click_;
-  MonoTime last_click_time_{};
+  // The press a second one on its cell would pair with, and when it came.
+  std::optional<KeyEvent> first_press_;
+  MonoTime first_press_time_{};
 };
 
 }  // namespace jotbox

@@ -13,6 +13,9 @@
 #if JOTBOX_HAVE_PIDFD_OPEN
 #include <sys/syscall.h>
 #endif
+#if JOTBOX_HAVE_STATFS_F_TYPE
+#include <sys/statfs.h>
+#endif
 
 namespace jotbox {
 
@@ -87,6 +90,17 @@ timespec ModifiedTime(const struct stat& info) {
   return info.st_mtimespec;
 #else
   return timespec{info.st_mtime, 0};
+#endif
+}
+
+std::optional<std::uint32_t> FileSystemKind(const char* folder) {
+#if JOTBOX_HAVE_STATFS_F_TYPE
+  struct statfs drive {};
+  if (::statfs(folder, &drive) != 0) return std::nullopt;
+  return static_cast<std::uint32_t>(drive.f_type);
+#else
+  (void)folder;
+  return std::nullopt;
 #endif
 }
 

@@ -42,6 +42,10 @@ short OwnSessionSpawnFlag();
 // The time a file was last written; no nanoseconds where the system gives none.
 timespec ModifiedTime(const struct stat& info);
 
+// The kind of file system the folder is on, as the system numbers it
+// (statfs's f_type); none where the system does not say.
+std::optional<std::uint32_t> FileSystemKind(const char* folder);
+
 // The bytes of free physical memory, where the system says.
 std::optional<std::int64_t> FreePhysicalMemory();
 

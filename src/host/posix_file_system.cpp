@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -249,9 +248,8 @@ bool PosixFileSystem::IsProcessRunning(std::int64_t process_number) {
 }
 
 bool PosixFileSystem::IsSharedFolder(const std::string& folder) {
-  struct statfs drive {};
-  if (::statfs(folder.c_str(), &drive) != 0) return true;
-  return !IsLocalDiskKind(static_cast<std::uint32_t>(drive.f_type));
+  const std::optional<std::uint32_t> kind = FileSystemKind(folder.c_str());
+  return !kind || !IsLocalDiskKind(*kind);
 }
 
 std::time_t PosixFileSystem::CurrentTime() { return std::time(nullptr); }

@@ -124,7 +124,7 @@ TEST_F(PosixFileSystemTest, AProcessRunsUntilItHasEndedAndBeenCollected) {
 // system cannot tell counts as shared.
 TEST_F(PosixFileSystemTest, OnlyADriveOfALocalKindIsNotShared) {
   if (std::filesystem::is_directory("/dev/shm")) {
-    EXPECT_FALSE(files.IsSharedFolder("/dev/shm"));
+    EXPECT_EQ(files.IsSharedFolder("/dev/shm"), !JOTBOX_HAVE_STATFS_F_TYPE) << "the system tells the kind";
   }
   EXPECT_TRUE(files.IsSharedFolder("no such folder"));
 }

@@ -12,7 +12,6 @@
 #include <optional>
 #include <span>
 #include <sstream>
-#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +23,7 @@
 #include <csignal>
 
 #include "host/posix_calls.h"
+#include "support/joining_thread.h"
 #include "support/stand_in_lp.h"
 
 namespace jotbox {
@@ -165,8 +165,8 @@ class InterruptedPrinterTest : public PrinterTest {
   std::string Started() const { return "touch '" + Here("started") + "'; "; }
 
   // A signal once the stand-in has started.
-  std::jthread SignalLater() {
-    return std::jthread([this] {
+  testing::JoiningThread SignalLater() {
+    return testing::JoiningThread([this] {
       WaitFor([this] { return fs::exists(Here("started")); });
       [[maybe_unused]] const ssize_t written = write(write_fd_, "s", 1);
     });
@@ -199,7 +199,7 @@ TEST_F(InterruptedPrinterTest, ASignalThatEndsTheProgramEndsTheJob) {
   const std::vector<std::string> lines = {"x"};
   std::string result;
   {
-    const std::jthread signal = SignalLater();
+    const testing::JoiningThread signal = SignalLater();
     result = Said(Print(lines, Interruption(true)));
   }
   EXPECT_EQ(result, "cancelled");
@@ -213,7 +213,7 @@ TEST_F(InterruptedPrinterTest, ALpDeafToSigtermIsKilled) {
   const std::vector<std::string> lines = {"x"};
   std::string result;
   {
-    const std::jthread signal = SignalLater();
+    const testing::JoiningThread signal = SignalLater();
     result = Said(Print(lines, Interruption(true)));
   }
   EXPECT_EQ(result, "cancelled");
@@ -239,9 +239,9 @@ TEST_F(InterruptedPrinterTest, NothingElseReadyCutsTheGraceAfterSigtermShort) {
   watch.ends_job = [] { return true; };
   std::string result;
   {
-    const std::jthread signal = SignalLater();
+    const testing::JoiningThread signal = SignalLater();
     // Stopped when the print is over, should lp never say it was termed.
-    const std::jthread answer([this](const std::stop_token& stop) {
+    const testing::JoiningThread answer([this](const testing::StopToken& stop) {
       WaitFor([this, &stop] { return stop.stop_requested() || fs::exists(Here("termed")); });
       if (fs::exists(Here("termed"))) testing::WriteBytes(Here("go"), "");
     });
@@ -258,7 +258,7 @@ TEST_F(InterruptedPrinterTest, OtherSignalsLetTheJobFinish) {
   const std::vector<std::string> lines = {"a", "b"};
   std::string result;
   {
-    const std::jthread signal = SignalLater();
+    const testing::JoiningThread signal = SignalLater();
     result = Said(Print(lines, Interruption(false, Here("taken"))));
   }
   EXPECT_EQ(result, "");
@@ -293,8 +293,8 @@ class StuckPrinterTest : public InterruptedPrinterTest, public ::testing::WithPa
   }
 
   // Writes a byte on the watched pipe once the stand-in has the job.
-  std::jthread CancelOnceStarted() {
-    return std::jthread([this] {
+  testing::JoiningThread CancelOnceStarted() {
+    return testing::JoiningThread([this] {
       WaitFor([this] { return fs::exists(Here("pids")); });
       [[maybe_unused]] const ssize_t written = write(write_fd_, "k", 1);
     });
@@ -329,7 +329,7 @@ TEST_P(StuckPrinterTest, ACancelEndsLpAndItsProcessGroup) {
   watch.deadline = Wait::Now() + std::chrono::seconds(60);
   std::string result;
   {
-    const std::jthread cancel = CancelOnceStarted();
+    const testing::JoiningThread cancel = CancelOnceStarted();
     result = Said(Print(lines, watch));
   }
   EXPECT_EQ(result, "cancelled");

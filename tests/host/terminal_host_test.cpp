@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "console/device/program_end.h"
+#include "support/joining_thread.h"
 #include "support/pseudo_terminal_pair.h"
 #include "support/stand_in_lp.h"
 
@@ -471,7 +472,7 @@ TEST_F(TerminalHostTest, ATerminationEndsAWriteTheTerminalDoesNotTake) {
   // Nobody reads the terminal: frames fill its output until one waits.
   EndReason reason = EndReason::kProgram;
   {
-    const std::jthread terminate([] {
+    const testing::JoiningThread terminate([] {
       std::this_thread::sleep_for(200ms);
       kill(getpid(), SIGTERM);
     });
@@ -503,7 +504,7 @@ TEST_F(TerminalHostPrintTest, ATerminationDuringAJobEndsLpAndThenTheProgram) {
   const std::vector<std::string> lines = {"a note"};
   int exit_status = 0;
   {
-    const std::jthread terminate([] {
+    const testing::JoiningThread terminate([] {
       std::this_thread::sleep_for(200ms);
       kill(getpid(), SIGTERM);
     });

@@ -1,7 +1,5 @@
 #include "host/wait.h"
 
-#include "host/posix_calls.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +12,9 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
+
+#include "host/posix_calls.h"
+#include "support/joining_thread.h"
 
 namespace jotbox {
 namespace {
@@ -142,7 +143,7 @@ TEST(WaitTest, ASignalIsNoWakeUpOfItsOwn) {
   int ready = -1;
   {
     const pthread_t sleeper = pthread_self();
-    const std::jthread interrupt([sleeper] {
+    const testing::JoiningThread interrupt([sleeper] {
       std::this_thread::sleep_for(20ms);
       pthread_kill(sleeper, SIGUSR1);
     });

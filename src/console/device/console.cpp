@@ -103,8 +103,8 @@ void Console::PrintAtCursor(std::string_view text, std::int16_t attribute) {
 void Console::DrawBox(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right, std::int16_t style,
                       std::int16_t attribute) {
   const BoxCharacters box = BoxStyle(style);
-  const std::optional<std::uint8_t> attr =
-      KeepsAttributes(attribute) ? std::nullopt : std::optional<std::uint8_t>(LowByte(attribute));
+  std::optional<std::uint8_t> attr;
+  if (!KeepsAttributes(attribute)) attr = LowByte(attribute);
   auto put_clipped = [&](int row, int column, std::uint8_t character) { PutCell(row, column, character, attr); };
   put_clipped(top, left, box.top_left);
   for (int column = left + 1; column <= right - 1; ++column) put_clipped(top, column, box.horizontal);
@@ -185,10 +185,11 @@ void Console::CollectAllKeys() {
 }
 
 void Console::DropUnpairedDoubleClicks() {
-  auto pairs_with_last_click = [this](const KeyEvent& event) {
-    return last_click_ && last_click_->row == event.row && last_click_->column == event.column;
+  auto pairs_with_a_taken_click = [this](const KeyEvent& event) {
+    return click_taken_on_screen_ && click_taken_on_screen_->row == event.row &&
+           click_taken_on_screen_->column == event.column;
   };
-  while (!keys_.empty() && keys_.front().kind == KeyKind::kDoubleClick && !pairs_with_last_click(keys_.front())) {
+  while (!keys_.empty() && keys_.front().kind == KeyKind::kDoubleClick && !pairs_with_a_taken_click(keys_.front())) {
     keys_.pop_front();
   }
 }
@@ -196,7 +197,7 @@ void Console::DropUnpairedDoubleClicks() {
 KeyEvent Console::TakeFront() {
   const KeyEvent event = keys_.front();
   keys_.pop_front();
-  if (IsClick(event)) last_click_ = event;
+  if (IsClick(event)) click_taken_on_screen_ = event;
   return event;
 }
 
@@ -287,7 +288,7 @@ void Console::WaitTicks(std::int16_t count) {
 
 void Console::ClearScreen() {
   for (Cell& cell : video_) cell = kBlankCell;
-  last_click_.reset();  // a new screen: no double click pairs with a click of the old one
+  click_taken_on_screen_.reset();  // a new screen: no double click pairs with a click of the old one
   cursor_.row = 1;
   cursor_.column = 1;
 }

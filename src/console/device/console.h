@@ -162,7 +162,7 @@ class Console {
   VideoMemory video_{};
   CursorState cursor_{};
   std::deque<KeyEvent> keys_;
-  std::optional<KeyEvent> last_click_;  // the last click taken since the screen was cleared
+  std::optional<KeyEvent> click_taken_on_screen_;  // the last click taken since the screen was cleared
 };
 
 }  // namespace jotbox

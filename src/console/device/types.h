@@ -52,9 +52,13 @@ enum class DisplayKind { kColour, kMonochrome };
 // text pasted into the terminal, or a report of the mouse.
 enum class KeyKind : std::uint8_t {
   kTyped,
-  kPasted,       // a character of a paste: printable code page 437, 13 for a line break, 0 lost
-  kClick,        // the left button pressed at (row, column)
-  kDoubleClick,  // a second press on the same cell soon after the first
+  kPasted,  // a character of a paste: printable code page 437, 13 for a line break, 0 lost
+  kClick,   // the left button pressed at (row, column)
+  // A second press on the same cell soon after the first. The platform's
+  // input says which press is one (by the time and the cell, as only it
+  // knows when each came); the console lets one through only where its
+  // first press was taken on the same screen.
+  kDoubleClick,
   kWheelUp,
   kWheelDown,
 };

@@ -75,6 +75,8 @@ int NaturalCompare(std::string_view left, std::string_view right) {
   return 0;
 }
 
+int LastTwoDigits(std::int64_t value) { return static_cast<int>(value % 100); }
+
 std::string SizeText(std::int64_t size) {
   if (size > kLargestShownSize) return "********";
   return std::to_string(std::max<std::int64_t>(size, 0));
@@ -103,8 +105,11 @@ std::string DirEntryText(std::string_view name, std::int64_t size, const struct 
   text.replace(0, shown_name.size(), shown_name);
   const std::string size_text = SizeText(size);
   text.replace(21 - size_text.size(), size_text.size(), size_text);
-  const std::string date =
-      TwoDigits(modified.tm_mon + 1) + "-" + TwoDigits(modified.tm_mday) + "-" + TwoDigits(modified.tm_year + 1900);
+  // Taken 64-bit: the system's year of a file dated far ahead may be the
+  // largest int, and the sum would not fit.
+  const std::string date = TwoDigits(LastTwoDigits(std::int64_t{modified.tm_mon} + 1)) + "-" +
+                           TwoDigits(modified.tm_mday) + "-" +
+                           TwoDigits(LastTwoDigits(std::int64_t{modified.tm_year} + 1900));
   text.replace(22, date.size(), date);
   const int hour = modified.tm_hour;
   const int clock_hour = hour % 12 == 0 ? 12 : hour % 12;

@@ -50,6 +50,10 @@ std::string_view EndingOf(PrivateUse use) {
   return {};
 }
 
+// Private names tried before giving up: each taken one is another run's of
+// the same process number, or a drive that calls every name taken.
+constexpr int kPrivateNameAttempts = 1000;
+
 // A name in the same folder that no note and no other instance uses.
 std::string PrivateNameFor(FileSystem& file_system, const std::string& name, int attempt,
                            PrivateUse use = PrivateUse::kMovedAside) {
@@ -236,7 +240,7 @@ RenamingTrial TryRenamingWithoutReplacing(FileSystem& file_system, std::string_v
   RenamingTrial result;
   std::string trial;
   CreateOutcome created{EEXIST, false};
-  for (int attempt = 1; created.error == EEXIST; ++attempt) {
+  for (int attempt = 1; created.error == EEXIST && attempt <= kPrivateNameAttempts; ++attempt) {
     trial = PrivateNameFor(file_system, std::string(name), attempt, PrivateUse::kTrial);
     created = file_system.CreateWithContent(trial, {});
   }
@@ -258,7 +262,7 @@ RenamingTrial TryRenamingWithoutReplacing(FileSystem& file_system, std::string_v
 PrivateCopy WritePrivateCopy(FileSystem& file_system, std::string_view name, std::string_view line) {
   PrivateCopy copy;
   ErrorNumber error = ErrorNumber::kFileAlreadyExists;
-  for (int attempt = 1; error == ErrorNumber::kFileAlreadyExists; ++attempt) {
+  for (int attempt = 1; error == ErrorNumber::kFileAlreadyExists && attempt <= kPrivateNameAttempts; ++attempt) {
     copy.private_name = PrivateNameFor(file_system, std::string(name), attempt, PrivateUse::kNewNote);
     error = CreateFileWithLine(file_system, copy.private_name, line, &copy.left_behind);
   }

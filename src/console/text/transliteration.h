@@ -24,8 +24,11 @@ class Cp437Text {
   std::span<const std::uint8_t> Codes() const { return {codes_.data(), length_}; }
   bool empty() const { return length_ == 0; }
 
+  // std::equal: libc++ 14 has no std::ranges::equal.
   friend bool operator==(const Cp437Text& left, const Cp437Text& right) {
-    return std::ranges::equal(left.Codes(), right.Codes());
+    const auto left_codes = left.Codes();
+    const auto right_codes = right.Codes();
+    return std::equal(left_codes.begin(), left_codes.end(), right_codes.begin(), right_codes.end());
   }
 
  private:

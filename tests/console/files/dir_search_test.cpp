@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,16 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"abcdefgh.jbx", 99999999, 2026, 1, 1, 9, 9, "abcdefgh.jbx 99999999 01-01-26 09:09a"},
                       EntryCase{"big.dat", 100000000, 2026, 1, 1, 9, 9, "big.dat      ******** 01-01-26 09:09a"}),
     [](const auto& info) { return testing::IdentifierFrom(info.param.name); });
+
+// A file dated as far ahead as the system's year can say: the largest int
+// as its year (the year 2147485547) and as its month.
+TEST(DirEntryTextFarAheadTest, KeepsToTheLastTwoDigitsOfTheYear) {
+  std::tm far_ahead = LocalTime(2026, 1, 1, 9, 9);
+  far_ahead.tm_year = std::numeric_limits<int>::max();
+  EXPECT_EQ(DirEntryText("a.jbx", 1, far_ahead), "a.jbx               1 01-01-47 09:09a");
+  far_ahead.tm_mon = std::numeric_limits<int>::max();
+  EXPECT_EQ(DirEntryText("a.jbx", 1, far_ahead), "a.jbx               1 48-01-47 09:09a");
+}
 
 // --- Matching and order -------------------------------------------------------------------
 
