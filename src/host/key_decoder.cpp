@@ -158,8 +158,33 @@ std::optional<KeyEvent> KeypadCharacter(std::uint8_t ss3_final) {
 constexpr int kProtocolKeypadFirst = 57399;
 constexpr std::string_view kProtocolKeypadCharacters = "0123456789./*-+\r=,";
 
-// A printable character of the keyboard protocol with Alt or Ctrl or neither.
-std::optional<KeyEvent> ProtocolCharacter(int number, bool alt, bool ctrl) {
+// Enter, Tab, Backspace and ESC, which the keyboard protocol numbers by
+// their control codes.
+bool IsProtocolEditingNumber(int number) { return number == 13 || number == 9 || number == 127 || number == 27; }
+
+// One of those with modifiers: as the terminals send them without the
+// protocol, a modifier changes nothing but Shift-Tab; with Alt none is a key.
+std::optional<KeyEvent> ProtocolEditingKey(int number, int modifiers) {
+  if ((modifiers & kAlt) != 0) return std::nullopt;
+  switch (number) {
+    case 9: return (modifiers & kShift) != 0 ? ExtendedKey(scan::kShiftTab) : CharacterKey(9);
+    case 127: return CharacterKey(8);
+    case 27: return modifiers == 0 ? std::optional(CharacterKey(27)) : std::nullopt;
+    default: return CharacterKey(13);
+  }
+}
+
+// A key of the keyboard protocol's CSI number ; modifiers u form.
+std::optional<KeyEvent> ProtocolKey(int number, int modifiers) {
+  if (const KeyForm* form = FormByProtocolNumber(number)) return KeyWith(*form, modifiers);
+  if (number >= kProtocolKeypadFirst &&
+      number < kProtocolKeypadFirst + static_cast<int>(kProtocolKeypadCharacters.size()) &&
+      (modifiers & ~kShift) == 0) {
+    return CharacterKey(static_cast<std::uint8_t>(kProtocolKeypadCharacters[number - kProtocolKeypadFirst]));
+  }
+  if (IsProtocolEditingNumber(number)) return ProtocolEditingKey(number, modifiers);
+  const bool alt = (modifiers & kAlt) != 0;
+  const bool ctrl = (modifiers & kCtrl) != 0;
   if (number < 0x20 || number > 0x7E) return std::nullopt;
   if (alt && !ctrl) return AltLetter(static_cast<std::uint32_t>(number));
   if (ctrl && !alt) {
@@ -171,30 +196,6 @@ std::optional<KeyEvent> ProtocolCharacter(int number, bool alt, bool ctrl) {
   }
   if (!alt && !ctrl) return CharacterKey(static_cast<std::uint8_t>(number));
   return std::nullopt;
-}
-
-// A key of the keyboard protocol's CSI number ; modifiers u form.
-std::optional<KeyEvent> ProtocolKey(int number, int modifiers) {
-  if (const KeyForm* form = FormByProtocolNumber(number)) return KeyWith(*form, modifiers);
-  if (number >= kProtocolKeypadFirst &&
-      number < kProtocolKeypadFirst + static_cast<int>(kProtocolKeypadCharacters.size()) &&
-      (modifiers & ~kShift) == 0) {
-    return CharacterKey(static_cast<std::uint8_t>(kProtocolKeypadCharacters[number - kProtocolKeypadFirst]));
-  }
-  const bool alt = (modifiers & kAlt) != 0;
-  const bool ctrl = (modifiers & kCtrl) != 0;
-  switch (number) {
-    // Enter, Tab and Backspace with modifiers; as the terminals send them
-    // without the protocol, the modifier changes nothing but Shift-Tab.
-    case 13: return alt ? std::nullopt : std::optional(CharacterKey(13));
-    case 9:
-      if (alt) return std::nullopt;
-      return (modifiers & kShift) != 0 ? ExtendedKey(scan::kShiftTab) : CharacterKey(9);
-    case 127: return alt ? std::nullopt : std::optional(CharacterKey(8));
-    case 27: return modifiers == 0 ? std::optional(CharacterKey(27)) : std::nullopt;
-    default: break;
-  }
-  return ProtocolCharacter(number, alt, ctrl);
 }
 
 // The numbers of a key's CSI or SS3 sequence: digits and semicolons, a
@@ -228,9 +229,9 @@ std::optional<int> Modifiers(int parameter) {
   return (parameter - 1) & ~kLockModifiers;
 }
 
-// The key a complete SS3 sequence stands for.
+// The key a complete SS3 sequence stands for: it takes no number but the
+// modifiers of some old forms (ESC O 5 P).
 std::optional<KeyEvent> KeyOfSs3(const std::vector<int>& numbers, std::uint8_t final_byte) {
-  // SS3 takes no number but the modifiers of some old forms (ESC O 5 P).
   if (numbers.size() > 1) return std::nullopt;
   const std::optional<int> modifiers = Modifiers(numbers[0]);
   if (!modifiers) return std::nullopt;
@@ -245,8 +246,8 @@ std::optional<KeyEvent> KeyOfSs3(const std::vector<int>& numbers, std::uint8_t f
 std::optional<KeyEvent> KeyOfSequence(std::uint8_t introducer, std::string_view parameters, std::uint8_t final_byte) {
   const std::optional<std::vector<int>> numbers = KeyNumbers(parameters);
   if (!numbers) return std::nullopt;
-  const int first = (*numbers)[0];
   if (introducer == 'O') return KeyOfSs3(*numbers, final_byte);
+  const int first = (*numbers)[0];
   const std::optional<int> modifiers = Modifiers(numbers->size() > 1 ? (*numbers)[1] : -1);
   if (!modifiers || numbers->size() > 2) return std::nullopt;
   if (final_byte == '~' || final_byte == '^') {
@@ -452,13 +453,13 @@ void KeyDecoder::DecodeHeld(std::vector<KeyEvent>& out) {
       if (passing_ != Passing::kNothing) break;  // at most an ESC that may start the terminator is left
       continue;
     }
-    if (in_paste_ && IsLineFeedOfPastedBreak(rest[0])) {
+    if (in_paste_ && IsLineFeedOfABreak(rest[0])) {
       ++at;
       continue;
     }
     const Step step = in_paste_ ? DecodePasted(rest) : DecodeFront(rest);
     if (step.outcome == Outcome::kIncomplete) break;
-    Deliver(step, out);
+    Apply(step, out);
     at += step.used;
   }
   held_.erase(0, at);
@@ -470,19 +471,20 @@ void KeyDecoder::DecodeHeld(std::vector<KeyEvent>& out) {
   }
 }
 
-void KeyDecoder::Deliver(const Step& step, std::vector<KeyEvent>& out) {
-  if (step.outcome == Outcome::kKey)
-    out.push_back(step.event.kind == KeyKind::kClick ? Clicked(step.event) : step.event);
-  if (step.outcome == Outcome::kText) AppendText(step.text, in_paste_ ? KeyKind::kPasted : KeyKind::kTyped, out);
-  Take(step.marker);
-  passing_ = step.passes;
-}
-
-bool KeyDecoder::IsLineFeedOfPastedBreak(char byte) {
+bool KeyDecoder::IsLineFeedOfABreak(char byte) {
   // CR, LF and CR LF are each one line break of the paste.
   const bool line_feed_of_break = byte == '\n' && paste_after_cr_;
   paste_after_cr_ = byte == '\r';
   return line_feed_of_break;
+}
+
+void KeyDecoder::Apply(const Step& step, std::vector<KeyEvent>& out) {
+  if (step.outcome == Outcome::kKey) {
+    out.push_back(step.event.kind == KeyKind::kClick ? Clicked(step.event) : step.event);
+  }
+  if (step.outcome == Outcome::kText) AppendText(step.text, in_paste_ ? KeyKind::kPasted : KeyKind::kTyped, out);
+  Take(step.marker);
+  passing_ = step.passes;
 }
 
 void KeyDecoder::LimitHeld() {

@@ -153,13 +153,12 @@ class KeyDecoder {
   };
 
   void DecodeHeld(std::vector<KeyEvent>& out);
-  // What a decoded step gives: its key or text into out, its marker taken,
-  // what it starts to pass over.
-  void Deliver(const Step& step, std::vector<KeyEvent>& out);
-  // In a paste: true for the LF of a CR LF, which the CR's line break took.
-  bool IsLineFeedOfPastedBreak(char byte);
   // Gives up what is held once it is longer than any key.
   void LimitHeld();
+  // Inside a paste: the LF of a CR LF, part of the line break before it.
+  bool IsLineFeedOfABreak(char byte);
+  // What a decoded step gives: its key or text, its marker, what it passes.
+  void Apply(const Step& step, std::vector<KeyEvent>& out);
   // Ends a paste that has paused for its pause.
   void EndPausedPaste(MonoTime now);
   // A held control string whose bound is over is given up: its introducer
