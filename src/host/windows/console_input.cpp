@@ -110,7 +110,7 @@ void AppendText(std::string_view utf8, KeyKind kind, std::vector<KeyEvent>& out)
   while (!utf8.empty()) {
     const TextStep step = TransliterateUtf8Front(utf8);
     if (step.used == 0) break;
-    for (const std::uint8_t code : step.text.Codes()) out.push_back(KeyEvent{code, 0, kind});
+    AppendKeysOf(step.text, kind, out);
     utf8.remove_prefix(step.used);
   }
 }
