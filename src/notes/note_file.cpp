@@ -59,19 +59,25 @@ NoteSaveResult EveryNumberTaken() { return NoteSaveResult{ErrorNumber::kTooManyF
 // write over the earlier note.
 NoteSaveResult CreateUnderItsName(FileSystem& file_system, const NoteNames& names, std::string_view note) {
   NoteSaveResult result = EveryNumberTaken();
+  std::vector<std::string> claims_left;
   names.ForEachUntil([&](const std::string& name) {
     const ErrorNumber claimed = ClaimName(file_system, name);
     if (claimed == ErrorNumber::kFileAlreadyExists) return false;
     bool left_behind = false;
     const ErrorNumber error = CreateFileWithLine(file_system, name, note, &left_behind);
     // A folder the drive refused to make may stand all the same (fusefat
-    // on a full drive): only another save's claim is left alone.
-    ReleaseName(file_system, name);
+    // on a full drive): only another save's claim is left alone. One that
+    // a drive gone before the claim never made is not there to be left.
+    if (!ReleaseName(file_system, name) && !IsDriveGone(claimed)) claims_left.push_back(ClaimFolderName(name));
     if (error == ErrorNumber::kFileAlreadyExists) return false;
     result = NoteSaveResult{error, name, false, {}, {}};
     if (left_behind) result.left_behind.push_back(name);
     return true;
   });
+  // Each holds its number until it is old enough for a later run to remove.
+  if (result.error != ErrorNumber::kNone) {
+    result.left_behind.insert(result.left_behind.end(), claims_left.begin(), claims_left.end());
+  }
   return result;
 }
 

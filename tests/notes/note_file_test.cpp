@@ -347,10 +347,10 @@ TEST_P(StoppedSaveTest, AListingShowsWholeNotesAndEveryFileLeftIsNamed) {
         EXPECT_EQ(bytes, "") << name;
       }
     }
+    // A claim is a folder of no bytes, which no list shows, yet it is named
+    // as left like any file: until it is old, it holds its number.
     std::vector<std::string> left = NamesInCurrentDirectory();
     std::erase(left, "note1.jbx");
-    // A claim is a folder of no bytes, which no list shows.
-    std::erase_if(left, [](const std::string& name) { return fs::is_directory(name); });
     if (GetParam().stop == Stop::kKill) {
       LaterRun later;
       RemoveWhatEndedRunsLeft(later);

@@ -234,7 +234,10 @@ ErrorNumber ClaimName(FileSystem& file_system, std::string_view name) {
   return error == 0 ? ErrorNumber::kNone : WriteErrorNumber(error);
 }
 
-void ReleaseName(FileSystem& file_system, std::string_view name) { file_system.RemoveFolder(ClaimFolderName(name)); }
+bool ReleaseName(FileSystem& file_system, std::string_view name) {
+  const int error = file_system.RemoveFolder(ClaimFolderName(name));
+  return error == 0 || error == ENOENT;
+}
 
 RenamingTrial TryRenamingWithoutReplacing(FileSystem& file_system, std::string_view name) {
   RenamingTrial result;
