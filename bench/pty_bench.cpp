@@ -712,8 +712,8 @@ void PrintGoals(const StepFigures& figures, const Measures& measures) {
   below_row("start to first splash frame, ms", measures.first_frame_ms, 1, kFirstFrameGoalMs, 0);
   below_row("peak resident memory (VmHWM), MB", measures.resident_mb, 1, kResidentGoalMb, 0);
   const auto calls_row = [&](const std::string& what, std::optional<double> value, double floor) {
-    const bool met = value && *value <= floor;
-    PrintRow({what, value ? Fixed(*value, 2) : "none", "<= " + Fixed(floor, 0), Verdict(met)}, widths);
+    const std::string verdict = value ? Verdict(*value <= floor) : "not counted";
+    PrintRow({what, value ? Fixed(*value, 2) : "none", "<= " + Fixed(floor, 0), verdict}, widths);
   };
   const auto per = [](const SystemCallCounts& counts, std::size_t count) {
     if (count == 0) return std::optional<double>();

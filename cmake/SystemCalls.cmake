@@ -84,7 +84,9 @@ int main() { return close_range(3, ~0U, CLOSE_RANGE_CLOEXEC); }
 ]])
 list(JOIN jotbox_calls_found " " found)
 list(JOIN jotbox_calls_replaced " " replaced)
-message(STATUS "System calls of the system's own: ${found}; done with POSIX calls: ${replaced}")
+if(NOT WIN32)
+  message(STATUS "System calls of the system's own: ${found}; done with POSIX calls: ${replaced}")
+endif()
 
 function(jotbox_system_call_definitions)
   set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_DEFINITIONS ${JOTBOX_SYSTEM_CALL_DEFINITIONS})

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "console/text/ascii.h"
 #include "console/text/cp437.h"
 #include "console/text/transliteration.h"
 
@@ -21,12 +22,12 @@ constexpr long kLongestEscdelay = 60'000;
 // Ctrl-@ (NUL) comes from a PC keyboard as an extended key with this scan code.
 constexpr std::uint8_t kCtrlAtScanCode = 3;
 
-std::uint8_t ByteAt(std::string_view bytes, std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); }
+std::uint8_t ByteAt(std::string_view bytes, std::size_t index) { return static_cast<std::uint8_t>(bytes[index]); }
 
-bool IsParameterByte(std::uint8_t b) { return b >= 0x30 && b <= 0x3F; }
-bool IsIntermediateByte(std::uint8_t b) { return b >= 0x20 && b <= 0x2F; }
-bool IsFinalByte(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
-bool IsControlByte(std::uint8_t b) { return b < 0x20 || b == 0x7F; }
+bool IsParameterByte(std::uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
+bool IsIntermediateByte(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
+bool IsFinalByte(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+bool IsControlByte(std::uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
 bool IsSet(const char* variable) { return variable != nullptr && *variable != '\0'; }
 
 // ESC ] (OSC), ESC P (DCS), ESC _ (APC), ESC ^ (PM) and ESC X (SOS) open a
@@ -157,6 +158,22 @@ std::optional<KeyEvent> KeypadCharacter(std::uint8_t ss3_final) {
 constexpr int kProtocolKeypadFirst = 57399;
 constexpr std::string_view kProtocolKeypadCharacters = "0123456789./*-+\r=,";
 
+// Enter, Tab, Backspace and ESC, which the keyboard protocol numbers by
+// their control codes.
+bool IsProtocolEditingNumber(int number) { return number == 13 || number == 9 || number == 127 || number == 27; }
+
+// One of those with modifiers: as the terminals send them without the
+// protocol, a modifier changes nothing but Shift-Tab; with Alt none is a key.
+std::optional<KeyEvent> ProtocolEditingKey(int number, int modifiers) {
+  if ((modifiers & kAlt) != 0) return std::nullopt;
+  switch (number) {
+    case 9: return (modifiers & kShift) != 0 ? ExtendedKey(scan::kShiftTab) : CharacterKey(9);
+    case 127: return CharacterKey(8);
+    case 27: return modifiers == 0 ? std::optional(CharacterKey(27)) : std::nullopt;
+    default: return CharacterKey(13);
+  }
+}
+
 // A key of the keyboard protocol's CSI number ; modifiers u form.
 std::optional<KeyEvent> ProtocolKey(int number, int modifiers) {
   if (const KeyForm* form = FormByProtocolNumber(number)) return KeyWith(*form, modifiers);
@@ -165,19 +182,9 @@ std::optional<KeyEvent> ProtocolKey(int number, int modifiers) {
       (modifiers & ~kShift) == 0) {
     return CharacterKey(static_cast<std::uint8_t>(kProtocolKeypadCharacters[number - kProtocolKeypadFirst]));
   }
+  if (IsProtocolEditingNumber(number)) return ProtocolEditingKey(number, modifiers);
   const bool alt = (modifiers & kAlt) != 0;
   const bool ctrl = (modifiers & kCtrl) != 0;
-  switch (number) {
-    // Enter, Tab and Backspace with modifiers; as the terminals send them
-    // without the protocol, the modifier changes nothing but Shift-Tab.
-    case 13: return alt ? std::nullopt : std::optional(CharacterKey(13));
-    case 9:
-      if (alt) return std::nullopt;
-      return (modifiers & kShift) != 0 ? ExtendedKey(scan::kShiftTab) : CharacterKey(9);
-    case 127: return alt ? std::nullopt : std::optional(CharacterKey(8));
-    case 27: return modifiers == 0 ? std::optional(CharacterKey(27)) : std::nullopt;
-    default: break;
-  }
   if (number < 0x20 || number > 0x7E) return std::nullopt;
   if (alt && !ctrl) return AltLetter(static_cast<std::uint32_t>(number));
   if (ctrl && !alt) {
@@ -197,16 +204,16 @@ std::optional<KeyEvent> ProtocolKey(int number, int modifiers) {
 std::optional<std::vector<int>> KeyNumbers(std::string_view parameters) {
   std::vector<int> numbers(1, -1);
   bool in_sub_parameter = false;
-  for (const char c : parameters) {
-    if (c == ';') {
+  for (const char character : parameters) {
+    if (character == ';') {
       numbers.push_back(-1);
       in_sub_parameter = false;
-    } else if (c == ':') {
+    } else if (character == ':') {
       in_sub_parameter = true;
-    } else if (c >= '0' && c <= '9') {
+    } else if (IsAsciiDigit(character)) {
       if (in_sub_parameter) continue;
       int& number = numbers.back();
-      number = std::min(std::max(number, 0) * 10 + (c - '0'), 1'000'000);
+      number = std::min(std::max(number, 0) * 10 + (character - '0'), 1'000'000);
     } else {
       return std::nullopt;
     }
@@ -222,22 +229,25 @@ std::optional<int> Modifiers(int parameter) {
   return (parameter - 1) & ~kLockModifiers;
 }
 
+// The key a complete SS3 sequence stands for: it takes no number but the
+// modifiers of some old forms (ESC O 5 P).
+std::optional<KeyEvent> KeyOfSs3(const std::vector<int>& numbers, std::uint8_t final_byte) {
+  if (numbers.size() > 1) return std::nullopt;
+  const std::optional<int> modifiers = Modifiers(numbers[0]);
+  if (!modifiers) return std::nullopt;
+  if (const std::optional<KeyEvent> keypad = KeypadCharacter(final_byte); keypad && *modifiers == 0) return keypad;
+  // rxvt's Ctrl and an arrow: SS3 and the arrow's letter in lower case.
+  if (final_byte >= 'a' && final_byte <= 'd') return KeyWith(*FormByFinal(final_byte - 0x20), kCtrl);
+  const KeyForm* form = FormByFinal(final_byte);
+  return form ? KeyWith(*form, *modifiers) : std::nullopt;
+}
+
 // The key a complete CSI (introducer '[') or SS3 ('O') sequence stands for.
 std::optional<KeyEvent> KeyOfSequence(std::uint8_t introducer, std::string_view parameters, std::uint8_t final_byte) {
   const std::optional<std::vector<int>> numbers = KeyNumbers(parameters);
   if (!numbers) return std::nullopt;
+  if (introducer == 'O') return KeyOfSs3(*numbers, final_byte);
   const int first = (*numbers)[0];
-  if (introducer == 'O') {
-    // SS3 takes no number but the modifiers of some old forms (ESC O 5 P).
-    if (numbers->size() > 1) return std::nullopt;
-    const std::optional<int> modifiers = Modifiers(first);
-    if (!modifiers) return std::nullopt;
-    if (const std::optional<KeyEvent> keypad = KeypadCharacter(final_byte); keypad && *modifiers == 0) return keypad;
-    // rxvt's Ctrl and an arrow: SS3 and the arrow's letter in lower case.
-    if (final_byte >= 'a' && final_byte <= 'd') return KeyWith(*FormByFinal(final_byte - 0x20), kCtrl);
-    const KeyForm* form = FormByFinal(final_byte);
-    return form ? KeyWith(*form, *modifiers) : std::nullopt;
-  }
   const std::optional<int> modifiers = Modifiers(numbers->size() > 1 ? (*numbers)[1] : -1);
   if (!modifiers || numbers->size() > 2) return std::nullopt;
   if (final_byte == '~' || final_byte == '^') {
@@ -279,24 +289,12 @@ std::optional<KeyEvent> SgrMouseEvent(std::string_view parameters, bool press) {
   return MouseEvent(kind, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column));
 }
 
-// Where a character becomes what the keyboard buffer holds: a key for each
-// code page 437 code of it (its glyph, or its nearest form there), typed or
-// pasted as it arrived.
-void AppendText(const Cp437Text& text, KeyKind kind, std::vector<KeyEvent>& out) {
-  const std::span<const std::uint8_t> codes = text.Codes();
-  for (std::size_t i = 0; i < codes.size(); ++i) {
-    KeyEvent event{codes[i], 0, kind};
-    event.rest_of_form = static_cast<std::uint8_t>(codes.size() - 1 - i);
-    out.push_back(event);
-  }
-}
-
 }  // namespace
 
 KeyDecoder::KeyDecoder(const std::vector<KeyString>& terminal_keys, KeyDecoderSettings settings)
     : eight_bit_input_(settings.eight_bit_input), escape_wait_(settings.escape_wait) {
   const auto known = [this](const std::string& bytes) {
-    return std::any_of(keys_.begin(), keys_.end(), [&](const KeyString& k) { return k.bytes == bytes; });
+    return std::any_of(keys_.begin(), keys_.end(), [&](const KeyString& key) { return key.bytes == bytes; });
   };
   for (const KeyString& key : terminal_keys) {
     if (key.bytes.size() >= 2 && key.bytes[0] == kEsc && !known(key.bytes)) keys_.push_back(key);
@@ -443,23 +441,13 @@ void KeyDecoder::DecodeHeld(std::vector<KeyEvent>& out) {
       if (passing_ != Passing::kNothing) break;  // at most an ESC that may start the terminator is left
       continue;
     }
-    if (in_paste_) {
-      // CR, LF and CR LF are each one line break of the paste.
-      const bool line_feed_of_break = rest[0] == '\n' && paste_after_cr_;
-      paste_after_cr_ = rest[0] == '\r';
-      if (line_feed_of_break) {
-        ++at;
-        continue;
-      }
+    if (in_paste_ && IsLineFeedOfABreak(rest[0])) {
+      ++at;
+      continue;
     }
     const Step step = in_paste_ ? DecodePasted(rest) : DecodeFront(rest);
     if (step.outcome == Outcome::kIncomplete) break;
-    if (step.outcome == Outcome::kKey) {
-      out.push_back(step.event.kind == KeyKind::kClick ? Clicked(step.event) : step.event);
-    }
-    if (step.outcome == Outcome::kText) AppendText(step.text, in_paste_ ? KeyKind::kPasted : KeyKind::kTyped, out);
-    Take(step.marker);
-    passing_ = step.passes;
+    Apply(step, out);
     at += step.used;
   }
   held_.erase(0, at);
@@ -469,6 +457,22 @@ void KeyDecoder::DecodeHeld(std::vector<KeyEvent>& out) {
   } else if (!string_began_at_) {
     string_began_at_ = last_arrival_;
   }
+}
+
+bool KeyDecoder::IsLineFeedOfABreak(char byte) {
+  // CR, LF and CR LF are each one line break of the paste.
+  const bool line_feed_of_break = byte == '\n' && paste_after_cr_;
+  paste_after_cr_ = byte == '\r';
+  return line_feed_of_break;
+}
+
+void KeyDecoder::Apply(const Step& step, std::vector<KeyEvent>& out) {
+  if (step.outcome == Outcome::kKey) {
+    out.push_back(step.event.kind == KeyKind::kClick ? Clicked(step.event) : step.event);
+  }
+  if (step.outcome == Outcome::kText) AppendKeysOf(step.text, in_paste_ ? KeyKind::kPasted : KeyKind::kTyped, out);
+  Take(step.marker);
+  passing_ = step.passes;
 }
 
 void KeyDecoder::LimitHeld() {
@@ -509,25 +513,25 @@ KeyEvent KeyDecoder::Clicked(KeyEvent click) {
 
 std::size_t KeyDecoder::PassOver(std::string_view bytes) {
   if (passing_ == Passing::kCsi) {
-    std::size_t i = 0;
-    while (i < bytes.size() && (IsParameterByte(ByteAt(bytes, i)) || IsIntermediateByte(ByteAt(bytes, i)))) ++i;
-    if (i == bytes.size()) return i;
+    std::size_t end = 0;
+    while (end < bytes.size() && (IsParameterByte(ByteAt(bytes, end)) || IsIntermediateByte(ByteAt(bytes, end)))) ++end;
+    if (end == bytes.size()) return end;
     passing_ = Passing::kNothing;
-    return IsFinalByte(ByteAt(bytes, i)) ? i + 1 : i;
+    return IsFinalByte(ByteAt(bytes, end)) ? end + 1 : end;
   }
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const std::uint8_t b = ByteAt(bytes, i);
-    const bool ends = (b == kBel && passing_ == Passing::kOscString) || b == kCan || b == kSub;
+  for (std::size_t index = 0; index < bytes.size(); ++index) {
+    const std::uint8_t byte = ByteAt(bytes, index);
+    const bool ends = (byte == kBel && passing_ == Passing::kOscString) || byte == kCan || byte == kSub;
     if (ends) {
       passing_ = Passing::kNothing;
-      return i + 1;
+      return index + 1;
     }
-    if (b == 0x1B) {
-      if (i + 1 == bytes.size()) return i;  // ST may be split after its ESC
+    if (byte == 0x1B) {
+      if (index + 1 == bytes.size()) return index;  // ST may be split after its ESC
       passing_ = Passing::kNothing;
       // ESC \ is the terminator; any other ESC cuts the string short and
       // starts a sequence of its own.
-      return bytes[i + 1] == '\\' ? i + 2 : i;
+      return bytes[index + 1] == '\\' ? index + 2 : index;
     }
   }
   return bytes.size();
@@ -555,14 +559,14 @@ bool KeyDecoder::TakeLateTail() {
 }
 
 KeyDecoder::Step KeyDecoder::DecodeFront(std::string_view bytes) const {
-  const std::uint8_t b = ByteAt(bytes, 0);
-  if (b == 0x1B) return DecodeEscape(bytes);
-  if (b == 0x7F || b == 0x08) return {Outcome::kKey, 1, CharacterKey(8)};
-  if (b == 0x0A || b == 0x0D) return {Outcome::kKey, 1, CharacterKey(13)};
-  if (b == 0x00) return {Outcome::kKey, 1, ExtendedKey(kCtrlAtScanCode)};
-  if (b < 0x20 || (b < 0x80 && eight_bit_input_)) return {Outcome::kKey, 1, CharacterKey(b)};
+  const std::uint8_t byte = ByteAt(bytes, 0);
+  if (byte == 0x1B) return DecodeEscape(bytes);
+  if (byte == 0x7F || byte == 0x08) return {Outcome::kKey, 1, CharacterKey(8)};
+  if (byte == 0x0A || byte == 0x0D) return {Outcome::kKey, 1, CharacterKey(13)};
+  if (byte == 0x00) return {Outcome::kKey, 1, ExtendedKey(kCtrlAtScanCode)};
+  if (byte < 0x20 || (byte < 0x80 && eight_bit_input_)) return {Outcome::kKey, 1, CharacterKey(byte)};
   if (eight_bit_input_) {
-    const std::uint8_t code = eight_bit_input_->codes[b - 0x80];
+    const std::uint8_t code = eight_bit_input_->codes[byte - 0x80];
     if (code < 32) return {Outcome::kSkip, 1};  // no code, or a glyph that would act as a control key
     return {Outcome::kKey, 1, CharacterKey(code)};
   }
@@ -570,8 +574,8 @@ KeyDecoder::Step KeyDecoder::DecodeFront(std::string_view bytes) const {
 }
 
 KeyDecoder::Step KeyDecoder::DecodePasted(std::string_view bytes) const {
-  const std::uint8_t b = ByteAt(bytes, 0);
-  if (b == 0x1B) {
+  const std::uint8_t byte = ByteAt(bytes, 0);
+  if (byte == 0x1B) {
     // Only the paste's end means anything: any other CSI or SS3 sequence
     // (a cursor key, a colour) is dropped whole, any other ESC alone.
     if (bytes.size() == 1) return {Outcome::kIncomplete};
@@ -580,13 +584,13 @@ KeyDecoder::Step KeyDecoder::DecodePasted(std::string_view bytes) const {
     if (step.outcome == Outcome::kIncomplete || step.marker == Marker::kPasteEnd) return step;
     return {Outcome::kSkip, std::max<std::size_t>(step.used, 1)};
   }
-  if (b == '\r' || b == '\n') return {Outcome::kKey, 1, PastedCharacter(13)};
-  if (b == '\t') return {Outcome::kKey, 1, PastedCharacter(' ')};
+  if (byte == '\r' || byte == '\n') return {Outcome::kKey, 1, PastedCharacter(13)};
+  if (byte == '\t') return {Outcome::kKey, 1, PastedCharacter(' ')};
   // Other control bytes, Ctrl-C among them, are never commands in a paste.
-  if (IsControlByte(b)) return {Outcome::kSkip, 1};
+  if (IsControlByte(byte)) return {Outcome::kSkip, 1};
   if (eight_bit_input_) {
-    if (b < 0x80) return {Outcome::kKey, 1, PastedCharacter(b)};
-    const std::uint8_t code = eight_bit_input_->codes[b - 0x80];
+    if (byte < 0x80) return {Outcome::kKey, 1, PastedCharacter(byte)};
+    const std::uint8_t code = eight_bit_input_->codes[byte - 0x80];
     if (code < 32) return {Outcome::kSkip, 1};
     return {Outcome::kKey, 1, PastedCharacter(code)};
   }
@@ -631,12 +635,12 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes) const {
 // pause like a long CSI.
 KeyDecoder::Step KeyDecoder::DecodeControlString(std::string_view bytes) const {
   const bool osc = bytes[1] == ']';
-  for (std::size_t i = 2; i < bytes.size(); ++i) {
-    const std::uint8_t b = ByteAt(bytes, i);
-    if ((b == kBel && osc) || b == kCan || b == kSub) return {Outcome::kSkip, i + 1};
-    if (b == 0x1B) {
-      if (i + 1 == bytes.size()) return {Outcome::kIncomplete};
-      return {Outcome::kSkip, bytes[i + 1] == '\\' ? i + 2 : i};
+  for (std::size_t index = 2; index < bytes.size(); ++index) {
+    const std::uint8_t byte = ByteAt(bytes, index);
+    if ((byte == kBel && osc) || byte == kCan || byte == kSub) return {Outcome::kSkip, index + 1};
+    if (byte == 0x1B) {
+      if (index + 1 == bytes.size()) return {Outcome::kIncomplete};
+      return {Outcome::kSkip, bytes[index + 1] == '\\' ? index + 2 : index};
     }
   }
   if (!AwaitsReply()) return {Outcome::kSkip, 2};
@@ -668,18 +672,18 @@ std::optional<KeyDecoder::Step> KeyDecoder::DecodeIrregularCsi(std::string_view 
 // terminal's own: read once into its parts, then taken by its final byte.
 KeyDecoder::Step KeyDecoder::DecodeSequence(std::string_view bytes) const {
   if (const std::optional<Step> irregular = DecodeIrregularCsi(bytes)) return *irregular;
-  std::size_t i = 2;
-  while (i < bytes.size() && IsParameterByte(ByteAt(bytes, i))) ++i;
-  const std::size_t parameters_end = i;
-  while (i < bytes.size() && IsIntermediateByte(ByteAt(bytes, i))) ++i;
-  if (i == bytes.size()) return {Outcome::kIncomplete};
+  std::size_t at = 2;
+  while (at < bytes.size() && IsParameterByte(ByteAt(bytes, at))) ++at;
+  const std::size_t parameters_end = at;
+  while (at < bytes.size() && IsIntermediateByte(ByteAt(bytes, at))) ++at;
+  if (at == bytes.size()) return {Outcome::kIncomplete};
   // A sequence broken off by a stray byte is dropped up to that byte.
-  if (!IsFinalByte(ByteAt(bytes, i))) return {Outcome::kSkip, i};
+  if (!IsFinalByte(ByteAt(bytes, at))) return {Outcome::kSkip, at};
   return DispatchSequence(Sequence{.introducer = ByteAt(bytes, 1),
                                    .parameters = bytes.substr(2, parameters_end - 2),
-                                   .intermediates = bytes.substr(parameters_end, i - parameters_end),
-                                   .final_byte = ByteAt(bytes, i),
-                                   .length = i + 1});
+                                   .intermediates = bytes.substr(parameters_end, at - parameters_end),
+                                   .final_byte = ByteAt(bytes, at),
+                                   .length = at + 1});
 }
 
 KeyDecoder::Step KeyDecoder::DispatchSequence(const Sequence& sequence) const {

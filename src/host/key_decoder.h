@@ -92,10 +92,14 @@ class KeyDecoder {
 
   // Completes a held sequence once nothing more has come for its wait (a
   // lone ESC the ESC key's, a begun sequence the longest): a lone ESC
-  // becomes the ESC key, anything else held is dropped.
+  // becomes the ESC key, anything else held is dropped. Ends a paste that
+  // has paused for its pause, and gives up a control string at its bound.
+  // Feed does the same first, so bytes after a pause are never part of
+  // what came before it.
   std::vector<KeyEvent> Expire(MonoTime now);
 
-  // When a held sequence times out; none when nothing is held.
+  // When a held sequence times out; none when nothing is held (a paste
+  // with nothing held ends at the next byte or Expire, whichever first).
   std::optional<MonoTime> Deadline() const;
 
   // How long a lone ESC waits now.
@@ -125,7 +129,7 @@ class KeyDecoder {
 
  private:
   // kText: a character as the code page's codes, which become the keyboard
-  // buffer's events in one place (AppendText).
+  // buffer's events in one place (AppendKeysOf).
   enum class Outcome { kKey, kText, kSkip, kIncomplete };
   // A sequence that is no key but changes how the bytes after it are read,
   // or a reply the host waits on.
@@ -155,6 +159,10 @@ class KeyDecoder {
   void DecodeHeld(std::vector<KeyEvent>& out);
   // Gives up what is held once it is longer than any key.
   void LimitHeld();
+  // Inside a paste: the LF of a CR LF, part of the line break before it.
+  bool IsLineFeedOfABreak(char byte);
+  // What a decoded step gives: its key or text, its marker, what it passes.
+  void Apply(const Step& step, std::vector<KeyEvent>& out);
   // Ends a paste that has paused for its pause.
   void EndPausedPaste(MonoTime now);
   // A held control string whose bound is over is given up: its introducer

@@ -54,7 +54,7 @@ int Wait::Sleep(std::span<Watch* const> watches, std::optional<MonoTime> deadlin
     if (deadline) timeout = ToTimespec(*deadline - Now());
     const int ready = PollFor(fds, deadline ? &timeout : nullptr);
     if (ready < 0 && errno == EINTR) continue;
-    for (std::size_t i = 0; i < watches.size(); ++i) watches[i]->events_ = fds[i].revents;
+    for (std::size_t index = 0; index < watches.size(); ++index) watches[index]->events_ = fds[index].revents;
     return ready;
   }
 }

@@ -22,8 +22,6 @@ namespace jotbox {
 
 namespace {
 
-constexpr std::string_view kNoteSpecification = "*.jbx";
-
 // An entry: the mark, a blank, the listing text with its two blanks, blanks to 42.
 constexpr std::size_t kListedWidth = 39;
 constexpr std::size_t kEntryWidth = 42;
@@ -115,7 +113,7 @@ class NoteBrowser {
   // Fills note_list_ with one 42-character entry per note file; false when
   // there is none.
   bool BuildList() {
-    note_count_ = files_.CountMatchingFiles(kNoteSpecification);
+    note_count_ = files_.CountMatchingFiles(kNotePattern);
     // A folder that cannot be read (a drive pulled out, no right to read it)
     // is no folder without notes.
     if (files_.errors().FileError() != 0) {
@@ -124,7 +122,7 @@ class NoteBrowser {
     }
     note_list_ = StringArray(0, note_count_);
     for (int item = 1; item <= note_count_; ++item) note_list_[item] = std::string(kListedWidth, ' ');
-    note_list_[0] = std::string(kNoteSpecification);
+    note_list_[0] = std::string(kNotePattern);
     if (note_count_ == 0) return false;
     files_.ListMatchingFiles(note_list_, note_identities_);
     // An entry left blank (a file gone since the count) has no file.

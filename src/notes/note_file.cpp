@@ -5,6 +5,7 @@
 
 #include "console/files/error_messages.h"
 #include "console/files/file_statements.h"
+#include "console/text/ascii.h"
 #include "console/text/cp437.h"
 #include "console/text/text_format.h"
 
@@ -13,9 +14,7 @@ namespace jotbox {
 namespace {
 
 std::string LowerCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& character : text) character = AsciiLower(character);
   return text;
 }
 
@@ -29,8 +28,8 @@ struct NoteNames {
   const std::set<std::string>& taken_lower_case;
 
   void ForEachUntil(const std::function<bool(const std::string&)>& done) const {
-    for (int i = 0; i < kHighestNoteNumber; ++i) {
-      const std::string name = NoteFileName(NoteNumberToTry(first_number, i));
+    for (int attempt = 0; attempt < kHighestNoteNumber; ++attempt) {
+      const std::string name = NoteFileName(NoteNumberToTry(first_number, attempt));
       if (!taken_lower_case.contains(name) && done(name)) return;
     }
   }
@@ -113,9 +112,9 @@ NoteSaveResult WriteWholeThenName(FileSystem& file_system, const NoteNames& name
 
 std::string NoteFileName(int number) { return "note" + std::to_string(number) + ".jbx"; }
 
-int NoteNumberToTry(int first_number, int i) {
+int NoteNumberToTry(int first_number, int attempt) {
   const int start = std::clamp(first_number, 1, kHighestNoteNumber + 1);
-  return (start - 1 + i) % kHighestNoteNumber + 1;
+  return (start - 1 + attempt) % kHighestNoteNumber + 1;
 }
 
 std::string CopyNoteText(const Console& console) {
@@ -130,7 +129,7 @@ std::string_view NoteLineText(std::string_view note, int line) {
   return note.substr(offset, kNoteLineLength);
 }
 
-int FirstNoteNumber(FileServices& files) { return files.CountMatchingFiles("*.JBX") + 1; }
+int FirstNoteNumber(FileServices& files) { return files.CountMatchingFiles(kNotePattern) + 1; }
 
 std::set<std::string> LowerCaseNamesInCurrentDirectory(FileSystem& file_system) {
   std::set<std::string> names;
@@ -177,7 +176,8 @@ std::string UnsavedNoteMessage(const NoteSaveResult& result, std::string_view no
 std::string NotRemovedFromTheDrive(const std::vector<std::string>& names) {
   if (names.empty()) return {};
   std::string text = "; not removed from the drive:";
-  for (std::size_t i = 0; i < names.size(); ++i) text += (i == 0 ? " " : ", ") + Cp437ToUtf8(names[i]);
+  for (std::size_t index = 0; index < names.size(); ++index)
+    text += (index == 0 ? " " : ", ") + Cp437ToUtf8(names[index]);
   return text;
 }
 

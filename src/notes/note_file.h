@@ -35,9 +35,13 @@ constexpr int kHighestNoteNumber = 9999;
 // "note" + n + ".jbx": no sign, no blank, no leading zeros, no path.
 std::string NoteFileName(int number);
 
-// The i-th number (from 0) a new note tries when numbering starts at
+// The search pattern of the note files, for counting and listing them; it
+// matches without regard to case, as an 8.3 file system does.
+inline constexpr std::string_view kNotePattern = "*.jbx";
+
+// The attempt-th number (from 0) a new note tries when numbering starts at
 // first_number: up to the highest number, then on from 1.
-int NoteNumberToTry(int first_number, int i);
+int NoteNumberToTry(int first_number, int attempt);
 
 // Offset in the note text of composer screen cell (row, column).
 constexpr int NoteOffset(int row, int column) { return 80 * (row - 1) + column - 80; }
@@ -49,7 +53,8 @@ std::string CopyNoteText(const Console& console);
 // Note line 1 to 5 as stored in a note text: its 39 cells, blanks included.
 std::string_view NoteLineText(std::string_view note, int line);
 
-// The number a new note starts from: the count of "*.JBX" files plus 1.
+// The number a new note starts from: the count of note files (kNotePattern)
+// plus 1.
 int FirstNoteNumber(FileServices& files);
 
 struct NoteSaveResult {

@@ -7,6 +7,7 @@
 
 #include "console/device/boxes.h"
 #include "console/device/key_codes.h"
+#include "console/text/ascii.h"
 
 namespace jotbox {
 
@@ -35,35 +36,39 @@ class PasteNotice {
   void Show() {
     if (shown_) return;
     shown_ = true;
-    for (int r = 0; r < kNoticeRows; ++r) {
-      for (int c = 0; c < kNoticeWidth; ++c) under_[Index(r, c)] = console_.CellAt(Row(r), kNoticeLeft + c);
+    for (int row = 0; row < kNoticeRows; ++row) {
+      for (int column = 0; column < kNoticeWidth; ++column)
+        under_[Index(row, column)] = console_.CellAt(Row(row), kNoticeLeft + column);
     }
     console_.DrawBox(Row(0), kNoticeLeft, Row(kNoticeRows - 1), kNoticeRight, kSingleLine, rules_.notice_box_color);
     std::string text(kNoticeWidth - 2, ' ');
     const std::string_view words = kPasteNotTaken;
     text.replace((text.size() - words.size()) / 2, words.size(), words);
-    console_.PrintAt(text, Row(1), kNoticeLeft + 1, rules_.notice_text_color);
+    console_.PrintAt(text, Row(1), static_cast<std::int16_t>(kNoticeLeft + 1), rules_.notice_text_color);
   }
 
   void TakeAway() {
     if (!shown_) return;
     shown_ = false;
-    for (int r = 0; r < kNoticeRows; ++r) {
-      for (int c = 0; c < kNoticeWidth; ++c) {
-        const Cell cell = under_[Index(r, c)];
-        console_.PutCell(Row(r), kNoticeLeft + c, cell.character, cell.attribute);
+    for (int row = 0; row < kNoticeRows; ++row) {
+      for (int column = 0; column < kNoticeWidth; ++column) {
+        const Cell cell = under_[Index(row, column)];
+        console_.PutCell(Row(row), kNoticeLeft + column, cell.character, cell.attribute);
       }
     }
   }
 
  private:
-  int Row(int offset) const { return rules_.notice_top_row + offset; }
-  static std::size_t Index(int row, int column) { return static_cast<std::size_t>(row * kNoticeWidth + column); }
+  std::int16_t Row(int offset) const { return static_cast<std::int16_t>(rules_.notice_top_row + offset); }
+  static std::size_t Index(int row, int column) {
+    const int index = row * kNoticeWidth + column;
+    return static_cast<std::size_t>(index);
+  }
 
   Console& console_;
   const FieldRules& rules_;
   bool shown_ = false;
-  std::array<Cell, kNoticeRows * kNoticeWidth> under_{};
+  std::array<Cell, static_cast<std::size_t>(kNoticeRows) * kNoticeWidth> under_{};
 };
 
 struct CursorShape {
@@ -82,8 +87,8 @@ class FieldEditor {
         notice_(console, rules),
         field_text_(FieldText),
         max_length_(MaxLength),
-        digits_only_(DigitsOnly),
-        upper_case_(UpperCase),
+        digits_only_(DigitsOnly != 0),
+        upper_case_(UpperCase != 0),
         exit_code_(ExitCode),
         field_color_(FieldColor),
         monochrome_(console.IsMonochrome()) {}
@@ -378,12 +383,9 @@ class FieldEditor {
 
   // --- Typing ---------------------------------------------------------------------
 
-  static bool IsLowerCaseLetter(std::uint8_t ch) { return ch >= 'a' && ch <= 'z'; }
-  static bool IsDigit(std::uint8_t ch) { return ch >= '0' && ch <= '9'; }
-
   Flow TypeCharacter(std::uint8_t ch) {
-    if (upper_case_ != 0 && IsLowerCaseLetter(ch)) ch = static_cast<std::uint8_t>(ch & 0x5F);
-    if (digits_only_ != 0 && !IsDigit(ch)) {
+    if (upper_case_) ch = static_cast<std::uint8_t>(AsciiUpper(static_cast<char>(ch)));
+    if (digits_only_ && !IsAsciiDigit(static_cast<char>(ch))) {
       console_.Play(kRejectionTune);
       return Flow::kStay;
     }
@@ -426,7 +428,8 @@ class FieldEditor {
 
   void EraseToEnd() {
     if (position_ > length_) return;
-    const auto count = static_cast<std::size_t>(length_ - position_ + 1);
+    const int erased = length_ - position_ + 1;
+    const auto count = static_cast<std::size_t>(erased);
     Show(std::string(count, kBlank));
     buffer_.replace(static_cast<std::size_t>(position_ - 1), count, count, kBlank);
     length_ = position_ - 1;
@@ -457,8 +460,8 @@ class FieldEditor {
   PasteState paste_ = PasteState::kTaking;
   std::string& field_text_;
   const std::int16_t max_length_;
-  const std::int16_t digits_only_;
-  const std::int16_t upper_case_;
+  const bool digits_only_;  // DigitsOnly not 0
+  const bool upper_case_;   // UpperCase not 0
   std::int16_t& exit_code_;
   const std::int16_t field_color_;
 

@@ -23,7 +23,8 @@ namespace jotbox {
 // mode (a block cursor); Delete and Backspace delete; Ctrl-End erases to the
 // end; Alt-C clears the field and Alt-R restores the text it was entered with.
 // DigitsOnly not 0 refuses anything but a digit with a tune; UpperCase not 0
-// turns typed letters into capitals. One typed character is one keystroke:
+// turns typed letters into capitals. Neither is reached: the title screen
+// and the composer pass 0 for both. One typed character is one keystroke:
 // the nearest form of a character the code page lacks ("EUR") goes in whole
 // or, where it does not fit, not at all, with that tune.
 void EditField(Console& console, std::string& FieldText, std::int16_t MaxLength, std::int16_t DigitsOnly,

@@ -4,15 +4,38 @@
 # queues that render to PDF files in that folder. A note is posted and printed
 # from the note list through the real lp, once on A4 and once on Letter, and
 # each PDF is checked: one page of that size, every printed line on a line of
-# its own (nothing wrapped), the frames drawn.
+# its own (nothing wrapped), the frames drawn. print_windows does the same on
+# A4 with jotbox.exe under wine64, through Wine's spooler, which hands the
+# job to the default CUPS queue.
 #   cups_print_tests.sh print PATH-TO-JOTBOX
+#   cups_print_tests.sh print_windows PATH-TO-JOTBOX.EXE WINE-SCRIPT
 set -euo pipefail
 # shellcheck source=harness.sh
 . "$(dirname "$0")/harness.sh"
 
 case_name=$1
 jotbox=$2
-[ "$case_name" = print ] || e2e_unknown_case
+papers=(A4 Letter)
+run=("$jotbox")
+queue_options=()
+case $case_name in
+  print) ;;
+  print_windows)
+    command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ] ||
+      e2e_skip "wine64 is not installed (scripts/install-deps --tests installs it)"
+    # Wine's services take the printers from CUPS as they start, in a prefix
+    # of this test's own: one queue, the default before the program starts.
+    # Wine's spooler passes no options to CUPS: the queue itself prints 12
+    # characters to the inch, as the program asks lp to. A fresh prefix
+    # starts slowly.
+    papers=(A4)
+    queue_options=(-o cpi-default=12)
+    export WINEPREFIX=$E2E_DIR/wine
+    run=(bash "$3" "$jotbox")
+    E2E_TIMEOUT=60
+    ;;
+  *) e2e_unknown_case ;;
+esac
 
 for tool in cupsd lpadmin lpstat lp pdfinfo pdftotext iconv; do
   command -v "$tool" >/dev/null 2>&1 || PATH=$PATH:/usr/sbin command -v "$tool" >/dev/null 2>&1 ||
@@ -120,10 +143,9 @@ until scheduler_up; do
   sleep 0.1
 done
 
-papers=(A4 Letter)
 for paper in "${papers[@]}"; do
   # lpadmin warns that PPD drivers are deprecated; said only on failure.
-  lpadmin -p "jotbox-$paper" -E -v "file://$CUPS_DIR/out/$paper.pdf" -P "$ppd" -o "PageSize=$paper" \
+  lpadmin -p "jotbox-$paper" -E -v "file://$CUPS_DIR/out/$paper.pdf" -P "$ppd" -o "PageSize=$paper" "${queue_options[@]}" \
     2>"$CUPS_DIR/log/lpadmin.err" || {
     cat "$CUPS_DIR/log/lpadmin.err" >&2
     show_log
@@ -223,7 +245,8 @@ check_pdf() {
   echo "$paper: one page, $size, $(wc -l <"$E2E_DIR/$paper.txt") lines as printed"
 }
 
-e2e_start "$jotbox"
+lpadmin -d "jotbox-${papers[0]}"
+e2e_start "${run[@]}"
 e2e_post_note "Printing" "note text line"
 [ -f "$E2E_WORK/note1.jbx" ] || e2e_fail "note1.jbx was not written"
 

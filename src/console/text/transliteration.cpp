@@ -145,4 +145,13 @@ std::string TransliterateUtf8(std::string_view bytes) {
   return out;
 }
 
+void AppendKeysOf(const Cp437Text& text, KeyKind kind, std::vector<KeyEvent>& out) {
+  const std::span<const std::uint8_t> codes = text.Codes();
+  for (std::size_t index = 0; index < codes.size(); ++index) {
+    KeyEvent key{codes[index], 0, kind};
+    key.rest_of_form = static_cast<std::uint8_t>(codes.size() - 1 - index);
+    out.push_back(key);
+  }
+}
+
 }  // namespace jotbox

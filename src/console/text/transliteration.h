@@ -10,6 +10,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "console/device/types.h"
 
 namespace jotbox {
 
@@ -54,5 +57,10 @@ TextStep TransliterateUtf8Front(std::string_view bytes);
 
 // Every character of UTF-8 text, as the code page's codes.
 std::string TransliterateUtf8(std::string_view bytes);
+
+// The keys of one typed or pasted character: one for each of its codes, each
+// saying how many codes of it follow, so that a field takes a nearest form
+// whole or not at all.
+void AppendKeysOf(const Cp437Text& text, KeyKind kind, std::vector<KeyEvent>& out);
 
 }  // namespace jotbox

@@ -110,7 +110,7 @@ void AppendText(std::string_view utf8, KeyKind kind, std::vector<KeyEvent>& out)
   while (!utf8.empty()) {
     const TextStep step = TransliterateUtf8Front(utf8);
     if (step.used == 0) break;
-    for (const std::uint8_t code : step.text.Codes()) out.push_back(KeyEvent{code, 0, kind});
+    AppendKeysOf(step.text, kind, out);
     utf8.remove_prefix(step.used);
   }
 }
@@ -141,13 +141,17 @@ std::optional<KeyEvent> ExtendedKeyOf(WORD virtual_key, DWORD control_state) {
 
 ConsoleInput ConsoleInputDecoder::Decode(std::span<const INPUT_RECORD> records, MonoTime now, int window_top) {
   ConsoleInput input;
-  int characters = 0;
-  for (const INPUT_RECORD& record : records) {
-    if (record.EventType != KEY_EVENT) continue;
-    const KeyPart part = PartOf(record.Event.KeyEvent);
-    if (part.character != 0 && (part.character < 0xDC00 || part.character > 0xDFFF)) characters += part.count;
+  // How many characters of the read come from each record on.
+  std::vector<int> characters_after(records.size() + 1, 0);
+  for (std::size_t i = records.size(); i-- > 0;) {
+    int here = 0;
+    if (records[i].EventType == KEY_EVENT) {
+      const KeyPart part = PartOf(records[i].Event.KeyEvent);
+      if (part.character != 0 && (part.character < 0xDC00 || part.character > 0xDFFF)) here = part.count;
+    }
+    characters_after[i] = characters_after[i + 1] + here;
   }
-  const bool pasted = characters > 1;
+  const bool pasted = characters_after[0] > 1;
   const KeyKind text_kind = pasted ? KeyKind::kPasted : KeyKind::kTyped;
 
   std::string text;
@@ -155,18 +159,25 @@ ConsoleInput ConsoleInputDecoder::Decode(std::span<const INPUT_RECORD> records, 
     AppendText(text, text_kind, input.keys);
     text.clear();
   };
-  for (const INPUT_RECORD& record : records) {
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const INPUT_RECORD& record = records[i];
     switch (record.EventType) {
       case KEY_EVENT: {
         const KeyPart part = PartOf(record.Event.KeyEvent);
         if (part.character != 0) {
-          for (int i = 0; i < part.count; ++i) AppendUtf16(text, part.character, pending_high_surrogate_);
+          for (int n = 0; n < part.count; ++n) AppendUtf16(text, part.character, pending_high_surrogate_);
           break;
         }
         if (!part.key) break;
         flush_text();
-        if (pasted) {
-          // In a paste only line breaks are kept, as a line break of the text.
+        // Inside a paste, between its characters, Enter is a line break of
+        // the text and the other control characters, Ctrl-C among them, are
+        // nothing; a key
+        // before or after the text (ESC, an arrow, the Enter that ends a
+        // typed line) is the key it is.
+        const bool inside_paste =
+            pasted && characters_after[0] - characters_after[i] > 0 && characters_after[i + 1] > 0;
+        if (inside_paste && part.key->scan_code == 0) {
           if (part.key->character_code == 13) input.keys.push_back(PastedCharacter(13));
           break;
         }
@@ -174,7 +185,7 @@ ConsoleInput ConsoleInputDecoder::Decode(std::span<const INPUT_RECORD> records, 
           input.interrupted = true;
           return input;
         }
-        for (int i = 0; i < part.count; ++i) input.keys.push_back(*part.key);
+        for (int n = 0; n < part.count; ++n) input.keys.push_back(*part.key);
         break;
       }
       case MOUSE_EVENT: {

@@ -14,7 +14,8 @@ namespace jotbox {
 
 struct PrintJob::State {
   std::wstring printer;
-  std::string text;
+  std::string text_in_code_page;
+  std::string text_in_utf8;
   HANDLE done = nullptr;
   std::atomic<bool> cancelled{false};
   std::mutex mutex;
@@ -43,6 +44,32 @@ std::string SystemMessage(DWORD error) {
 PrintResult Failed(const std::string& what) { return PrintResult{PrintOutcome::kFailed, what}; }
 PrintResult FailedWithLastError(const std::string& what) { return Failed(what + ": " + SystemMessage(GetLastError())); }
 
+// TEXT where the printer's print processor takes it (Windows' own does, and
+// lays text out with the printer's driver); RAW, the bytes as they are, where
+// it does not (Wine's spooler, which hands them to CUPS): then UTF-8 lines
+// ending in LF, as lp takes a job on POSIX.
+bool TakesText(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  if (needed == 0) return false;
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return false;
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+  if (info->pPrintProcessor == nullptr) return false;
+  DWORD count = 0;
+  EnumPrintProcessorDatatypesW(nullptr, info->pPrintProcessor, 1, nullptr, 0, &needed, &count);
+  if (needed == 0) return false;
+  std::vector<BYTE> types(needed);
+  if (!EnumPrintProcessorDatatypesW(nullptr, info->pPrintProcessor, 1, types.data(), needed, &needed, &count)) {
+    return false;
+  }
+  const auto* names = reinterpret_cast<const DATATYPES_INFO_1W*>(types.data());
+  for (DWORD i = 0; i < count; ++i) {
+    if (names[i].pName != nullptr && std::wstring_view(names[i].pName) == L"TEXT") return true;
+  }
+  return false;
+}
+
 // The whole exchange with the spooler, on the job's own thread.
 PrintResult Spool(PrintJob::State& job) {
   std::wstring printer = job.printer;
@@ -59,13 +86,16 @@ PrintResult Spool(PrintJob::State& job) {
     return FailedWithLastError("the printer " + Utf8FromWide(printer) + " cannot be opened");
   }
   wchar_t document[] = L"JOT-BOX note";
-  wchar_t data_type[] = L"TEXT";
-  DOC_INFO_1W info{document, nullptr, data_type};
+  wchar_t text_type[] = L"TEXT";
+  wchar_t raw_type[] = L"RAW";
+  const bool as_text = TakesText(handle);
+  DOC_INFO_1W info{document, nullptr, as_text ? text_type : raw_type};
+  const std::string spooled = as_text ? job.text_in_code_page : job.text_in_utf8;
   PrintResult result;
   if (StartDocPrinterW(handle, 1, reinterpret_cast<BYTE*>(&info)) == 0) {
     result = FailedWithLastError("the printer " + Utf8FromWide(printer) + " refused the job");
   } else {
-    std::string_view rest = job.text;
+    std::string_view rest = spooled;
     bool written = StartPagePrinter(handle) != 0;
     while (written && !rest.empty() && !job.cancelled) {
       DWORD taken = 0;
@@ -129,7 +159,8 @@ std::string SpooledText(std::span<const std::string> lines) {
 std::unique_ptr<PrintJob> WindowsPrinter::Start(std::span<const std::string> lines) const {
   auto state = std::make_shared<PrintJob::State>();
   state->printer = printer_;
-  state->text = SpooledText(lines);
+  state->text_in_code_page = SpooledText(lines);
+  for (const std::string& line : lines) state->text_in_utf8 += Cp437ToUtf8(line) + "\n";
   state->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   auto job = std::make_unique<PrintJob>(state);
   if (state->done == nullptr) {

@@ -1,5 +1,6 @@
 // Printing to the default printer through the spooler (GetDefaultPrinterW,
-// OpenPrinterW, StartDocPrinterW with the TEXT data type). The spooler's
+// OpenPrinterW, StartDocPrinterW with the TEXT data type, or RAW UTF-8 lines
+// where the printer's print processor lacks TEXT). The spooler's
 // calls block, so a job runs on a thread of its own; the host waits for it
 // beside the console's input, and a job given up is aborted in the spooler.
 #pragma once

@@ -128,22 +128,43 @@ TEST(ConsoleInputTest, ACharacterTheCodePageLacksComesInItsNearestForm) {
   EXPECT_EQ(rest.keys[0].character_code, '?');
 }
 
+// Records one after the other, as one read brings them.
+std::vector<INPUT_RECORD> Read(std::initializer_list<std::vector<INPUT_RECORD>> keys) {
+  std::vector<INPUT_RECORD> records;
+  for (const std::vector<INPUT_RECORD>& key : keys) records.insert(records.end(), key.begin(), key.end());
+  return records;
+}
+
 TEST(ConsoleInputTest, ARunOfCharactersInOneReadIsAPasteOfTextOnly) {
   ConsoleInputDecoder decoder;
-  std::vector<INPUT_RECORD> records;
-  for (const wchar_t character : std::wstring(L"a\u201Cb")) {
-    for (const INPUT_RECORD& record : Typed(0, character)) records.push_back(record);
-  }
-  for (const INPUT_RECORD& record : Typed(VK_RETURN, L'\r')) records.push_back(record);
-  for (const INPUT_RECORD& record : Typed(VK_ESCAPE, 0x1B)) records.push_back(record);
-  for (const INPUT_RECORD& record : Typed('C', 3, kCtrl)) records.push_back(record);
-  for (const INPUT_RECORD& record : Typed(VK_F1, 0)) records.push_back(record);
-  for (const INPUT_RECORD& record : Typed(0, L'c')) records.push_back(record);
-  const ConsoleInput input = decoder.Decode(records, 0s);
+  const ConsoleInput input = decoder.Decode(Read({Typed(0, L'a'), Typed(0, L'\u201C'), Typed(VK_RETURN, L'\r'),
+                                                  Typed(VK_ESCAPE, 0x1B), Typed(VK_TAB, L'\t'), Typed(0, L'b')}),
+                                            0s);
   EXPECT_FALSE(input.interrupted);
-  const std::vector<KeyEvent> pasted{PastedCharacter('a'), PastedCharacter('"'), PastedCharacter('b'),
-                                     PastedCharacter(13), PastedCharacter('c')};
+  const std::vector<KeyEvent> pasted{PastedCharacter('a'), PastedCharacter('"'), PastedCharacter(13),
+                                     PastedCharacter('b')};
   EXPECT_EQ(input.keys, pasted);
+}
+
+// Typing the program read late: the text is pasted text, the keys around it
+// stay keys, so that a line typed and ended with Enter or ESC still ends.
+TEST(ConsoleInputTest, KeysAroundTheTextOfAReadAreKeys) {
+  ConsoleInputDecoder decoder;
+  const ConsoleInput input = decoder.Decode(Read({Typed(VK_F1, 0), Typed(0, L'o'), Typed(0, L'k'),
+                                                  Typed(VK_RETURN, L'\r'), Typed(VK_ESCAPE, 0x1B)}),
+                                            0s);
+  const std::vector<KeyEvent> keys{ExtendedKey(scan::kF1), PastedCharacter('o'), PastedCharacter('k'), CharacterKey(13),
+                                   CharacterKey(27)};
+  EXPECT_EQ(input.keys, keys);
+}
+
+TEST(ConsoleInputTest, CtrlCInsidePastedTextIsNothingAndAfterItTheInterrupt) {
+  ConsoleInputDecoder decoder;
+  const ConsoleInput inside = decoder.Decode(Read({Typed(0, L'a'), Typed('C', 3, kCtrl), Typed(0, L'b')}), 0s);
+  EXPECT_FALSE(inside.interrupted);
+  EXPECT_EQ(inside.keys, (std::vector<KeyEvent>{PastedCharacter('a'), PastedCharacter('b')}));
+  const ConsoleInput after = decoder.Decode(Read({Typed(0, L'a'), Typed(0, L'b'), Typed('C', 3, kCtrl)}), 0s);
+  EXPECT_TRUE(after.interrupted);
 }
 
 TEST(ConsoleInputTest, ATypedCtrlCInterruptsAndDropsWhatCameAfter) {

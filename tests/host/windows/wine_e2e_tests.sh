@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # jotbox.exe under wine64 in a tmux pane: a note posted (the same 1042 bytes
 # as the Linux program writes, but for its date and time), listed, viewed
-# and deleted; Ctrl-C. (Wine's console keeps its size when the terminal
+# and deleted; Ctrl-C; no printer; the command line. (Wine's console keeps its size when the terminal
 # changes, and a hang-up ends Wine's process before the program hears of it:
 # neither can be tried here.)
 # Run as: wine_e2e_tests.sh CASE JOTBOX.EXE WINE-SCRIPT
@@ -60,6 +60,29 @@ case $case_name in
     e2e_wait_for "JOT-BOX was interrupted"
     e2e_expect_contains "$(e2e_screen)" "kept text" "the note on standard error"
     [ ! -e "$E2E_WORK/note1.jbx" ] || e2e_fail "an interrupt saved the note"
+    ;;
+
+  no_printer)
+    # A Wine prefix with no printer: printing is the printer failure, after
+    # which the console is the user's again and the note stays.
+    CUPS_SERVER=/nonexistent/cups.sock
+    export CUPS_SERVER
+    printf '%1040s\r\n' "a note to print" | tr ' ' n >"$E2E_WORK/note1.jbx"
+    start_wine_program
+    e2e_past_splash
+    e2e_enter_message "Modes"
+    e2e_view_first_note
+    e2e_keys p
+    e2e_expect_equal 2 "$(e2e_wait_exit)" "exit status of a printing failure"
+    e2e_expect_contains "$(e2e_screen)" "no default printer" "the printer's failure"
+    [ -f "$E2E_WORK/note1.jbx" ] || e2e_fail "the note went with the failure"
+    ;;
+
+  command_line)
+    # --help and --version answer without touching the console.
+    e2e_start bash "$wine_script" "$program" --version
+    e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status of --version"
+    e2e_expect_contains "$(e2e_screen)" "1.0" "the version"
     ;;
 
   *) e2e_unknown_case ;;
