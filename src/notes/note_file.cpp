@@ -49,6 +49,13 @@ struct NoteNames {
   }
 };
 
+// Whether the claim of a name that could not be released stands: one this
+// save made, or one a refusal made all the same; a read-only drive refuses
+// the removal of a folder that is not there as well.
+bool IsClaimStanding(FileSystem& file_system, const std::string& name, ErrorNumber claimed) {
+  return claimed == ErrorNumber::kNone || file_system.StatusOf(ClaimFolderName(name)).error == 0;
+}
+
 NoteSaveResult EveryNumberTaken() { return NoteSaveResult{ErrorNumber::kTooManyFiles, {}, true, {}, {}}; }
 
 // Where the folder cannot name a file without replacing: created exclusively
@@ -65,9 +72,10 @@ NoteSaveResult CreateUnderItsName(FileSystem& file_system, const NoteNames& name
     bool left_behind = false;
     const ErrorNumber error = CreateFileWithLine(file_system, name, note, &left_behind);
     // A folder the drive refused to make may stand all the same (fusefat
-    // on a full drive): only another save's claim is left alone. One that
-    // a drive gone before the claim never made is not there to be left.
-    if (!ReleaseName(file_system, name) && !IsDriveGone(claimed)) claims_left.push_back(ClaimFolderName(name));
+    // on a full drive): only another save's claim is left alone.
+    if (!ReleaseName(file_system, name) && IsClaimStanding(file_system, name, claimed)) {
+      claims_left.push_back(ClaimFolderName(name));
+    }
     if (error == ErrorNumber::kFileAlreadyExists) return false;
     result = NoteSaveResult{error, name, false, {}, {}};
     if (left_behind) result.left_behind.push_back(name);
