@@ -217,7 +217,24 @@ int PosixFileSystem::Remove(const std::string& name) { return ::unlink(name.c_st
 
 int PosixFileSystem::CreateFolder(const std::string& name) { return ::mkdir(name.c_str(), 0777) == 0 ? 0 : errno; }
 
-int PosixFileSystem::RemoveFolder(const std::string& name) { return ::rmdir(name.c_str()) == 0 ? 0 : errno; }
+// The folder is synced after the removal: a claim's folder is removed once
+// its note is saved, and a FUSE drive (exfat-fuse) writes back what was not
+// synced only when it lets go of the drive. A stick pulled after the save, or
+// unmounted while another mount namespace still holds the drive, would come
+// back with the claim standing beside the note. The removal is done whether
+// or not its sync succeeds.
+int PosixFileSystem::RemoveFolder(const std::string& name) {
+  if (::rmdir(name.c_str()) != 0) return errno;
+  const std::size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+  const int fd =
+      RetryOnInterrupt([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY); });
+  if (fd >= 0) {
+    SyncToDisk(fd);
+    ::close(fd);
+  }
+  return 0;
+}
 
 int PosixFileSystem::RenameWithoutReplacing(const std::string& from, const std::string& to) {
   const int error = RenameRefusingToReplace(from, to);

@@ -35,8 +35,9 @@ class PosixFileSystem : public FileSystem {
   static int RenameByLinking(const std::string& from, const std::string& to);
 
  protected:
-  // Puts the written file on the disk before it counts as saved: 0 or the
-  // errno. A test's file system watches it here.
+  // Puts the written file, or a folder after a removal in it, on the disk
+  // before it counts as done: 0 or the errno. A test's file system watches
+  // it here.
   virtual int SyncToDisk(int descriptor);
 };
 

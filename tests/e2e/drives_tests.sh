@@ -40,6 +40,7 @@ sshd_pid=
 smbd_pid=
 fuse_pid=
 strace_pid=
+holder_pid=
 
 mounted_at() { grep -qF " $1 " /proc/self/mounts; }
 
@@ -70,6 +71,7 @@ unmount_drive() {
 drives_teardown() {
   [ ! -S "$E2E_DIR/second.socket" ] || second_tmux kill-server 2>/dev/null || true
   [ -z "$strace_pid" ] || kill "$strace_pid" 2>/dev/null || true
+  let_go_of_the_drive
   # The program's folder is on the drive: the pane goes first.
   e2e_stop
   unmount_drive
@@ -81,6 +83,22 @@ drives_teardown() {
   e2e_teardown
 }
 e2e_on_exit drives_teardown
+
+# A process in a mount namespace of its own holds a copy of the drive's
+# mount, as a service's private namespace does: the drive's unmount then
+# leaves its FUSE process running, and the image has only what was synced.
+in_own_mount_namespace() { [ "$(readlink "/proc/$1/ns/mnt")" != "$(readlink /proc/self/ns/mnt)" ]; }
+
+hold_the_drive() {
+  unshare --mount --propagation private sleep 600 &
+  holder_pid=$!
+  e2e_wait_until "no mount namespace holds the drive" in_own_mount_namespace "$holder_pid"
+}
+
+let_go_of_the_drive() {
+  [ -z "$holder_pid" ] || kill "$holder_pid" 2>/dev/null || true
+  holder_pid=
+}
 
 # A mount that fails for want of FUSE itself is a skip; any other failure fails.
 mount_or_skip() { mount_or_skip_at "$mount_point" "$@"; }
@@ -331,7 +349,9 @@ test_drive() {
   e2e_stop
 
   # Read-only: the notes are listed, shown and printed; deleting and saving
-  # name the failure.
+  # name the failure. exFAT, mounted from a block device as a stick is, is
+  # held meanwhile: what the saves left unsynced does not reach the image.
+  [ "$kind" != exfat ] || hold_the_drive
   unmount_drive
   mount_drive "$kind" ro
   rm -f "$E2E_DIR/status"
@@ -365,6 +385,7 @@ LP
   e2e_wait_for "Permission denied: the note could not be saved"
   e2e_wait_for "not on a read-only drive"
   e2e_expect_equal "$(printf 'note2.jbx\nnote3.jbx\nnote4.jbx')" "$(names)" "the read-only drive's notes"
+  let_go_of_the_drive
 }
 
 is_traced() { [ "$(awk '/^TracerPid:/ {print $2}' "/proc/$1/status" 2>/dev/null)" != 0 ]; }

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/file_test_support.h"
 #include "support/status_identity.h"
@@ -85,6 +86,57 @@ TEST_F(PosixFileSystemTest, CreatingNeverReplacesAndAMoveNeverTakesAUsedName) {
   EXPECT_EQ(ReadBytes("b.jbx"), "other");
   EXPECT_EQ(files.Remove("c.jbx"), 0);
   EXPECT_EQ(files.Remove("c.jbx"), ENOENT);
+}
+
+// Each sync the file system asks for: of a folder or not, which, and
+// whether the removed folder was already gone then.
+class SyncWatchingFileSystem : public PosixFileSystem {
+ public:
+  struct Sync {
+    bool of_a_folder;
+    ino_t inode;
+    bool removed_folder_gone;
+  };
+  std::string removed_folder;
+  std::vector<Sync> syncs;
+
+ protected:
+  int SyncToDisk(int descriptor) override {
+    struct stat synced {};
+    ::fstat(descriptor, &synced);
+    struct stat removed {};
+    syncs.push_back({S_ISDIR(synced.st_mode), synced.st_ino, ::lstat(removed_folder.c_str(), &removed) != 0});
+    return PosixFileSystem::SyncToDisk(descriptor);
+  }
+};
+
+ino_t InodeOf(const std::string& name) {
+  struct stat info {};
+  ::stat(name.c_str(), &info);
+  return info.st_ino;
+}
+
+// A claim's removal reaches the disk with the save: a FUSE drive that is
+// pulled or let go of later would otherwise bring the claim back.
+TEST_F(PosixFileSystemTest, AFolderRemovedIsSyncedInTheFolderItWasIn) {
+  SyncWatchingFileSystem watched;
+  std::filesystem::create_directory("inner");
+  for (const std::string& name : {std::string("note1.jbx~claim"), std::string("inner/note2.jbx~claim")}) {
+    SCOPED_TRACE(name);
+    watched.syncs.clear();
+    watched.removed_folder = name;
+    ASSERT_EQ(watched.CreateFolder(name), 0);
+    EXPECT_EQ(watched.RemoveFolder(name), 0);
+    EXPECT_FALSE(std::filesystem::exists(name));
+    const std::string folder = name.starts_with("inner/") ? "inner" : ".";
+    ASSERT_EQ(watched.syncs.size(), 1u);
+    EXPECT_TRUE(watched.syncs[0].of_a_folder);
+    EXPECT_EQ(watched.syncs[0].inode, InodeOf(folder)) << "the folder it was in";
+    EXPECT_TRUE(watched.syncs[0].removed_folder_gone) << "synced after the removal";
+  }
+  watched.syncs.clear();
+  EXPECT_EQ(watched.RemoveFolder("missing~claim"), ENOENT);
+  EXPECT_TRUE(watched.syncs.empty()) << "nothing removed, nothing to sync";
 }
 
 // Set against the kernel's own count, so that a query that fails (and falls

@@ -62,7 +62,7 @@ class FailingFileSystem : public PosixFileSystem {
   int SyncToDisk(int descriptor) override {
     struct stat written {};
     ::fstat(descriptor, &written);
-    synced_sizes.push_back(written.st_size);
+    if (S_ISREG(written.st_mode)) synced_sizes.push_back(written.st_size);
     return faults.sync != 0 ? faults.sync : PosixFileSystem::SyncToDisk(descriptor);
   }
 };
