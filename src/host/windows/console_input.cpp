@@ -132,7 +132,8 @@ std::optional<KeyEvent> ExtendedKeyOf(WORD virtual_key, DWORD control_state) {
     return std::nullopt;
   }
   if (virtual_key == VK_TAB && shift && !ctrl && !alt) return ExtendedKey(scan::kShiftTab);
-  if (AltAlone(control_state) && !shift) {
+  // Alt and either case of the letter, as terminals send Alt-Shift-C.
+  if (AltAlone(control_state)) {
     if (virtual_key == 'C') return ExtendedKey(scan::kAltC);
     if (virtual_key == 'R') return ExtendedKey(scan::kAltR);
   }
@@ -193,6 +194,12 @@ ConsoleInput ConsoleInputDecoder::Decode(std::span<const INPUT_RECORD> records, 
         const MOUSE_EVENT_RECORD& mouse = record.Event.MouseEvent;
         const auto row = static_cast<std::int16_t>(mouse.dwMousePosition.Y - window_top + 1);
         const auto column = static_cast<std::int16_t>(mouse.dwMousePosition.X + 1);
+        // The screen is drawn at the window's top left: a record beyond its
+        // 80x25 cells (a larger window) is no click, as on a terminal.
+        if (row < 1 || row > kRows || column < 1 || column > kColumns) {
+          left_down_ = (mouse.dwButtonState & FROM_LEFT_1ST_BUTTON_PRESSED) != 0;
+          break;
+        }
         if (mouse.dwEventFlags & MOUSE_WHEELED) {
           const auto delta = static_cast<short>(HIWORD(mouse.dwButtonState));
           input.keys.push_back(MouseEvent(delta > 0 ? KeyKind::kWheelUp : KeyKind::kWheelDown, row, column));
