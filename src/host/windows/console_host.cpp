@@ -357,27 +357,14 @@ WallTime ConsoleHost::GetWallTime() {
 
 PrintResult ConsoleHost::Print(std::span<const std::string> lines, MonoTime deadline, const PrintKeyHandler& typed) {
   const std::unique_ptr<PrintJob> job = printer_.Start(lines);
-  for (;;) {
-    ReadInput();
-    while (!arrived_.empty()) {
-      const KeyEvent key = arrived_.front();
-      arrived_.pop_front();
-      if (typed(key)) {
-        job->Cancel();
-        return PrintResult{PrintOutcome::kCancelled, {}};
-      }
-    }
-    if (job->finished()) return job->result();
-    if (control_.Reason()) {
-      job->Cancel();
-      EndForControlEvent();
-    }
-    if (Now() >= deadline) {
-      job->Cancel();
-      return PrintResult{PrintOutcome::kTimedOut, {}};
-    }
-    WaitFor(deadline, job->done());
-  }
+  const PrintWaitSteps steps{
+      [this] { ReadInput(); },
+      [this] { return control_.Reason().has_value(); },
+      [this] { EndForControlEvent(); },
+      [this] { return Now(); },
+      [this](MonoTime until, HANDLE job_done) { WaitFor(until, job_done); },
+  };
+  return AwaitPrintJob(*job, deadline, typed, arrived_, steps);
 }
 
 void ConsoleHost::Sound(std::span<const Tone> tune) {
