@@ -407,7 +407,14 @@ std::vector<KeyEvent> KeyDecoder::DropDecided(std::string_view bytes, MonoTime n
     held_.append(bytes);
     DecodeHeld(dropped);
   }
-  last_arrival_ = arrived;
+  // A paste's pause counts from its last byte: a flush that brings none
+  // does not renew it, or a paste without its end would outlast a screen
+  // that flushes at every step.
+  if (!in_paste_) {
+    last_arrival_ = arrived;
+  } else if (!bytes.empty()) {
+    last_arrival_ = now;
+  }
   for (const KeyEvent& event : Expire(now)) dropped.push_back(event);
   escape_decided_at_.reset();
   return dropped;

@@ -929,6 +929,32 @@ TEST(KeyDecoderEscapeWaitTest, RepeatedFlushesKeepALoneEscapeForALongWait) {
   EXPECT_EQ(events, std::vector<KeyEvent>{CharacterKey(27)});
 }
 
+// The main screen flushes at every marquee step: a paste without its end
+// still ends a second after its last byte, and the F key after it acts,
+// while a paste whose bytes keep coming stays a paste.
+TEST_F(KeyDecoderTest, FlushesAtEveryStepNeitherRenewNorCutAPaste) {
+  for (const bool bytes_keep_coming : {false, true}) {
+    KeyDecoder fresh{{}};
+    EXPECT_EQ(fresh.Feed("\x1b[200~abc", kStart), PastedText("abc"));
+    std::vector<KeyEvent> events;
+    MonoTime now = kStart;
+    for (now += 165ms; now < kStart + 3s; now += 165ms) {
+      for (const KeyEvent& e : fresh.DropDecided(bytes_keep_coming ? "x" : "", now)) events.push_back(e);
+      for (const KeyEvent& e : fresh.Expire(now)) events.push_back(e);
+    }
+    const std::vector<KeyEvent> keys = fresh.Feed("\x1bOS", now);
+    if (bytes_keep_coming) {
+      EXPECT_EQ(events.size(), 18u);
+      EXPECT_TRUE(
+          std::all_of(events.begin(), events.end(), [](const KeyEvent& e) { return e == PastedCharacter('x'); }));
+      EXPECT_TRUE(keys.empty()) << "an F key inside a paste is no command";
+    } else {
+      EXPECT_TRUE(events.empty());
+      EXPECT_EQ(Codes(keys), std::vector<std::int16_t>{key::kF4});
+    }
+  }
+}
+
 TEST_F(KeyDecoderTest, DropDecidedDropsALoneEscapeThatWaitedUnread) {
   // Read by the flush itself: it may have waited for seconds, so it was
   // pressed before the flush.
