@@ -246,8 +246,23 @@ check_pdf() {
 }
 
 lpadmin -d "jotbox-${papers[0]}"
+# Wine's prefix made and its services started, with the scheduler known,
+# before the program: while they start they may take the pane's input.
+[ "$case_name" != print_windows ] || bash "$3" cmd /c exit >/dev/null 2>&1 || true
 e2e_start "${run[@]}"
-e2e_post_note "Printing" "note text line"
+# Each text shown before the key that ends it: Wine's console may hold back
+# a key that comes in one piece with the text before it.
+e2e_past_splash
+e2e_type "Printing"
+e2e_wait_for "Printing"
+e2e_keys Enter
+e2e_wait_for "Post Note"
+e2e_keys Space
+e2e_wait_for "Post Your Note"
+e2e_type "note text line"
+e2e_wait_for "note text line"
+e2e_keys Escape
+e2e_wait_for "Post Note"
 [ -f "$E2E_WORK/note1.jbx" ] || e2e_fail "note1.jbx was not written"
 
 for paper in "${papers[@]}"; do

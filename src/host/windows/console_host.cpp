@@ -167,7 +167,13 @@ void ConsoleHost::Restore() {
   const SavedConsole saved = *saved_;
   saved_.reset();
   if (screen_ != INVALID_HANDLE_VALUE) {
-    if (output_ == ConsoleOutput::kVirtualTerminal) Write(renderer_.ResetSequence());
+    if (output_ == ConsoleOutput::kVirtualTerminal) {
+      // A console that is gone cannot be reset; there is nothing to report.
+      try {
+        Write(renderer_.ResetSequence());
+      } catch (const ProgramEnd&) {
+      }
+    }
     SetConsoleActiveScreenBuffer(original_output_);
     CloseHandle(screen_);
     screen_ = INVALID_HANDLE_VALUE;

@@ -21,13 +21,34 @@ export WINEPREFIX=${WINEPREFIX:-${TMPDIR:-/tmp}/jotbox-wine-$(id -u)}
 
 start_wine_program() { e2e_start "$@" bash "$wine_script" "$program"; }
 
+# Text typed and shown before the key that ends it is typed: Wine's console
+# may hold back an ESC or Enter that comes in one piece with the text before
+# it, until another key comes.
+type_then() {
+  e2e_type "$1"
+  e2e_wait_for "$1"
+  e2e_keys "$2"
+}
+enter_message() {
+  type_then "$1" Enter
+  e2e_wait_for "Post Note"
+}
+write_note() {
+  e2e_keys Space
+  e2e_wait_for "Post Your Note"
+  type_then "$1" Escape
+  e2e_wait_for "Post Note"
+}
+
 # The note's bytes with its date and time masked: the rest is the program's.
 masked() { LC_ALL=C sed -E 's/[0-9]{2}-[0-9]{2}-[0-9]{4}/DATE/; s/[0-9]{2}:[0-9]{2}:[0-9]{2}/TIME/' "$1"; }
 
 case $case_name in
   post_list_view_delete)
     start_wine_program
-    e2e_post_note "Notes" "the quick brown fox"
+    e2e_past_splash
+    enter_message "Notes"
+    write_note "the quick brown fox"
     [ -f "$E2E_WORK/note1.jbx" ] || e2e_fail "note1.jbx was not written"
     e2e_expect_equal 1042 "$(stat -c %s "$E2E_WORK/note1.jbx")" "note size"
     cmp -s <(masked "$here/linux_note1.jbx") <(masked "$E2E_WORK/note1.jbx") ||
@@ -50,7 +71,7 @@ case $case_name in
     # The note's text is kept on standard error, the end is an interrupt.
     start_wine_program
     e2e_past_splash
-    e2e_enter_message "Notes"
+    enter_message "Notes"
     e2e_keys Space
     e2e_wait_for "Post Your Note"
     e2e_type "kept text"
@@ -70,7 +91,7 @@ case $case_name in
     printf '%1040s\r\n' "a note to print" | tr ' ' n >"$E2E_WORK/note1.jbx"
     start_wine_program
     e2e_past_splash
-    e2e_enter_message "Modes"
+    enter_message "Modes"
     e2e_view_first_note
     e2e_keys p
     e2e_expect_equal 2 "$(e2e_wait_exit)" "exit status of a printing failure"
