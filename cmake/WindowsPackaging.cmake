@@ -5,20 +5,25 @@
 include_guard(GLOBAL)
 include(ManualPage)
 
-# The manual page laid out as text, without the overstriking of bold and
-# underlined words that a terminal's pager reads.
-find_program(JOTBOX_GROFF groff REQUIRED)
-set(JOTBOX_MANUAL_TEXT ${PROJECT_BINARY_DIR}/man/jotbox.txt)
-add_custom_command(
-  OUTPUT ${JOTBOX_MANUAL_TEXT}
-  COMMAND ${JOTBOX_GROFF} -man -Tascii -P-c -P-b -P-u ${PROJECT_BINARY_DIR}/man/jotbox.1 > ${JOTBOX_MANUAL_TEXT}
-  DEPENDS ${PROJECT_BINARY_DIR}/man/jotbox.1
-  COMMENT "Laying out the manual as text")
-add_custom_target(jotbox_manual_text ALL DEPENDS ${JOTBOX_MANUAL_TEXT})
+# The manual page laid out as UTF-8 text, without the overstriking of bold and
+# underlined words that a terminal's pager reads (groff, in groff-base);
+# without groff the program builds all the same, and the zip lacks it.
+find_program(JOTBOX_GROFF groff)
+if(JOTBOX_GROFF)
+  set(JOTBOX_MANUAL_TEXT ${PROJECT_BINARY_DIR}/man/jotbox.txt)
+  add_custom_command(
+    OUTPUT ${JOTBOX_MANUAL_TEXT}
+    COMMAND ${JOTBOX_GROFF} -man -Tutf8 -P-c -P-b -P-u ${PROJECT_BINARY_DIR}/man/jotbox.1 > ${JOTBOX_MANUAL_TEXT}
+    DEPENDS ${PROJECT_BINARY_DIR}/man/jotbox.1
+    COMMENT "Laying out the manual as text")
+  add_custom_target(jotbox_manual_text ALL DEPENDS ${JOTBOX_MANUAL_TEXT})
+  install(FILES ${JOTBOX_MANUAL_TEXT} DESTINATION . COMPONENT jotbox)
+else()
+  message(WARNING "groff is missing: the release zip will lack the manual (install groff-base)")
+endif()
 
 install(TARGETS jotbox RUNTIME DESTINATION . COMPONENT jotbox)
 install(FILES README.md LICENSE DESTINATION . COMPONENT jotbox)
-install(FILES ${JOTBOX_MANUAL_TEXT} DESTINATION . COMPONENT jotbox)
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -252,7 +252,13 @@ bool PosixFileSystem::IsSharedFolder(const std::string& folder) {
   return !kind || !IsLocalDiskKind(*kind);
 }
 
-std::time_t PosixFileSystem::CurrentTime() { return std::time(nullptr); }
+std::time_t PosixFileSystem::CurrentTime() {
+  // The fine clock, as the file times are given: the coarse one that time()
+  // reads may still show the second before that of a file just written.
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec;
+}
 
 std::optional<std::int64_t> AvailableMemory() { return FreePhysicalMemory(); }
 

@@ -49,6 +49,13 @@ struct NoteNames {
   }
 };
 
+// Whether the claim of a name that could not be released stands: one this
+// save made, or one a refusal made all the same; a read-only drive refuses
+// the removal of a folder that is not there as well.
+bool IsClaimStanding(FileSystem& file_system, const std::string& name, ErrorNumber claimed) {
+  return claimed == ErrorNumber::kNone || file_system.StatusOf(ClaimFolderName(name)).error == 0;
+}
+
 NoteSaveResult EveryNumberTaken() { return NoteSaveResult{ErrorNumber::kTooManyFiles, {}, true, {}, {}}; }
 
 // Where the folder cannot name a file without replacing: created exclusively
@@ -58,6 +65,7 @@ NoteSaveResult EveryNumberTaken() { return NoteSaveResult{ErrorNumber::kTooManyF
 // write over the earlier note.
 NoteSaveResult CreateUnderItsName(FileSystem& file_system, const NoteNames& names, std::string_view note) {
   NoteSaveResult result = EveryNumberTaken();
+  std::vector<std::string> claims_left;
   names.ForEachUntil([&](const std::string& name) {
     const ErrorNumber claimed = ClaimName(file_system, name);
     if (claimed == ErrorNumber::kFileAlreadyExists) return false;
@@ -65,12 +73,18 @@ NoteSaveResult CreateUnderItsName(FileSystem& file_system, const NoteNames& name
     const ErrorNumber error = CreateFileWithLine(file_system, name, note, &left_behind);
     // A folder the drive refused to make may stand all the same (fusefat
     // on a full drive): only another save's claim is left alone.
-    ReleaseName(file_system, name);
+    if (!ReleaseName(file_system, name) && IsClaimStanding(file_system, name, claimed)) {
+      claims_left.push_back(ClaimFolderName(name));
+    }
     if (error == ErrorNumber::kFileAlreadyExists) return false;
     result = NoteSaveResult{error, name, false, {}, {}};
     if (left_behind) result.left_behind.push_back(name);
     return true;
   });
+  // Each holds its number until it is old enough for a later run to remove.
+  if (result.error != ErrorNumber::kNone) {
+    result.left_behind.insert(result.left_behind.end(), claims_left.begin(), claims_left.end());
+  }
   return result;
 }
 

@@ -4,7 +4,9 @@
 # each through FUSE as a Linux desktop mounts it. Each case makes its image
 # (or its private sshd), mounts it under the test's own directory, runs the
 # program there in tmux, and unmounts and removes all it made.
-#   drives_tests.sh CASE PATH-TO-JOTBOX
+#   drives_tests.sh CASE PATH-TO-JOTBOX [KINDS-KNOWN]
+# KINDS-KNOWN: 0 when the program was built without a way to tell a drive's
+# kind, so that it takes every drive for one that may be shared.
 # CASE: fat, exfat, ntfs, sshfs (post, view, delete, save beside another
 # note, read-only), fat_full (a drive without room), fat_pulled (the FUSE
 # process ended while the program runs), killed_tmpfs, killed_ntfs (the
@@ -17,6 +19,7 @@ set -euo pipefail
 
 case_name=$1
 jotbox=$2
+drive_kinds_known=${3:-1}
 
 [ -c /dev/fuse ] || e2e_skip "/dev/fuse is missing: this machine cannot mount FUSE file systems"
 [ "$(id -u)" -eq 0 ] || e2e_skip "mounting the test's images needs root"
@@ -371,8 +374,9 @@ file_exists() { [ -e "$1" ]; }
 # Killed with -9 while the note's write is held up for ten seconds (as on a
 # slow network drive): no note is left, only the private file the note was
 # being written to, which no list shows and which the next start removes
-# once its process is gone (and, on a FUSE drive, which may be shared, once
-# it is five minutes old).
+# once its process is gone (and, on a drive that may be shared, a FUSE drive
+# or any drive of a build that cannot tell a drive's kind, once it is five
+# minutes old).
 test_killed_save() {
   local kind=$1
   need strace
@@ -413,7 +417,7 @@ test_killed_save() {
   e2e_keys Escape
   e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
   e2e_stop
-  if [ "$kind" != tmpfs ]; then
+  if [ "$kind" != tmpfs ] || [ "$drive_kinds_known" = 0 ]; then
     e2e_expect_equal "$private" "$(names)" "a young private file on a drive that may be shared"
     touch -d "10 minutes ago" "$MOUNT/$private"
     rm -f "$E2E_DIR/status"

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -127,6 +128,24 @@ TEST_F(PosixFileSystemTest, OnlyADriveOfALocalKindIsNotShared) {
     EXPECT_EQ(files.IsSharedFolder("/dev/shm"), !JOTBOX_HAVE_STATFS_F_TYPE) << "the system tells the kind";
   }
   EXPECT_TRUE(files.IsSharedFolder("no such folder"));
+}
+
+// The age of a file left by a run that ended is the time now less the
+// file's own: the clock read for it is never behind a file just written,
+// as the coarse clock of time() can be by a second, just after the second
+// changes. Files are written across a few changes of second.
+TEST_F(PosixFileSystemTest, TheTimeNowIsNeverBeforeThatOfAFileJustWritten) {
+  std::time_t last_second = 0;
+  for (int seconds_changed = 0; seconds_changed < 3;) {
+    WriteBytes("written", "x");
+    const std::time_t now = files.CurrentTime();
+    const FileStatusResult written = files.StatusOf("written");
+    ASSERT_EQ(written.error, 0);
+    const std::time_t second = written.status.identity.modified;
+    ASSERT_GE(now, second);
+    if (last_second != 0 && second != last_second) ++seconds_changed;
+    last_second = second;
+  }
 }
 
 }  // namespace

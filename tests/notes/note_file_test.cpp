@@ -228,6 +228,24 @@ TEST_F(NoteFileTest, AClaimTheDriveRefusedIsRemovedAllTheSame) {
   EXPECT_EQ(NamesInCurrentDirectory(), std::vector<std::string>{});
 }
 
+// A read-only drive refuses the claim, and its removal too, before it
+// looks whether the folder is there: the message names no claim that
+// never stood.
+class ReadOnlyDrive : public PosixFileSystem {
+ public:
+  CreateOutcome CreateWithContent(const std::string&, std::string_view) override { return CreateOutcome{EROFS, false}; }
+  int CreateFolder(const std::string&) override { return EROFS; }
+  int RemoveFolder(const std::string&) override { return EROFS; }
+};
+
+TEST_F(NoteFileTest, OnAReadOnlyDriveNoClaimIsNamedAsLeft) {
+  ReadOnlyDrive read_only;
+  const NoteSaveResult result = CreateNoteFile(read_only, 1, SampleNote());
+  EXPECT_NE(result.error, ErrorNumber::kNone);
+  EXPECT_EQ(result.name, "note1.jbx");
+  EXPECT_EQ(result.left_behind, std::vector<std::string>{});
+}
+
 TEST_F(NoteFileTest, TheLastNumberIsStillUsed) {
   const NoteSaveResult result = CreateNoteFile(file_system, kHighestNoteNumber, SampleNote());
   EXPECT_EQ(NumberOf(result.error), 0);
@@ -347,10 +365,10 @@ TEST_P(StoppedSaveTest, AListingShowsWholeNotesAndEveryFileLeftIsNamed) {
         EXPECT_EQ(bytes, "") << name;
       }
     }
+    // A claim is a folder of no bytes, which no list shows, yet it is named
+    // as left like any file: until it is old, it holds its number.
     std::vector<std::string> left = NamesInCurrentDirectory();
     std::erase(left, "note1.jbx");
-    // A claim is a folder of no bytes, which no list shows.
-    std::erase_if(left, [](const std::string& name) { return fs::is_directory(name); });
     if (GetParam().stop == Stop::kKill) {
       LaterRun later;
       RemoveWhatEndedRunsLeft(later);

@@ -130,11 +130,12 @@ FileBytes ReadCheckedFile(FileSystem& file_system, const std::string& name, std:
 // name at that moment moves in one step, so that it is what is looked at
 // afterwards.
 int MoveToPrivateName(FileSystem& file_system, const std::string& name, std::string& private_name) {
-  for (int attempt = 1;; ++attempt) {
+  int error = EEXIST;
+  for (int attempt = 1; error == EEXIST && attempt <= kPrivateNameAttempts; ++attempt) {
     private_name = PrivateNameFor(file_system, name, attempt);
-    const int error = file_system.MoveToUnusedName(name, private_name);
-    if (error != EEXIST) return error;
+    error = file_system.MoveToUnusedName(name, private_name);
   }
+  return error;
 }
 
 // Puts the kept file back under its name; where another file took the name
@@ -234,7 +235,10 @@ ErrorNumber ClaimName(FileSystem& file_system, std::string_view name) {
   return error == 0 ? ErrorNumber::kNone : WriteErrorNumber(error);
 }
 
-void ReleaseName(FileSystem& file_system, std::string_view name) { file_system.RemoveFolder(ClaimFolderName(name)); }
+bool ReleaseName(FileSystem& file_system, std::string_view name) {
+  const int error = file_system.RemoveFolder(ClaimFolderName(name));
+  return error == 0 || error == ENOENT;
+}
 
 RenamingTrial TryRenamingWithoutReplacing(FileSystem& file_system, std::string_view name) {
   RenamingTrial result;

@@ -72,7 +72,8 @@ std::string ClaimFolderName(std::string_view name);
 // Claims the name: kNone, kFileAlreadyExists when another save holds it, or
 // the error of a drive that cannot make the folder (then nothing is claimed).
 ErrorNumber ClaimName(FileSystem& file_system, std::string_view name);
-void ReleaseName(FileSystem& file_system, std::string_view name);
+// Removes the claim: true when it is gone (or never stood).
+bool ReleaseName(FileSystem& file_system, std::string_view name);
 
 // What trying the folder's renaming found, and the private files it could
 // not remove again (a drive failing meanwhile).

@@ -539,6 +539,29 @@ TEST_F(FileStatementsTest, AFolderIsTriedOnceUnlessItsTrialFailed) {
   }
 }
 
+// A drive that calls every name taken: a deletion gives up after a bounded
+// number of private names, the note kept, rather than trying them for ever.
+class EveryNameTakenFileSystem : public PosixFileSystem {
+ public:
+  int moves = 0;
+  int MoveToUnusedName(const std::string&, const std::string&) override {
+    // Far past any bound a deletion keeps to.
+    if (++moves > 1'000'000) throw std::runtime_error("private names tried without end");
+    return EEXIST;
+  }
+};
+
+TEST_F(FileStatementsTest, ADriveThatCallsEveryNameTakenEndsTheDeletion) {
+  WriteBytes("note2.jbx", "listed");
+  EveryNameTakenFileSystem files;
+  const ListedDeletion deletion =
+      jotbox::DeleteListedFile(files, "note2.jbx", ListedFile{IdentityNow("note2.jbx"), "listed"});
+  EXPECT_EQ(deletion.error, ErrorNumber::kFileAlreadyExists);
+  EXPECT_FALSE(deletion.kept);
+  EXPECT_EQ(ReadBytes("note2.jbx"), "listed");
+  EXPECT_EQ(NamesHere(), std::vector<std::string>{"note2.jbx"});
+}
+
 TEST_F(FileStatementsTest, DeleteListedFileRefusesAnUnusableName) {
   EXPECT_EQ(DeleteListedFile("", FileIdentity{}).error, ErrorNumber::kBadFileName);
   EXPECT_EQ(DeleteListedFile(std::string("a\0b", 3), FileIdentity{}).error, ErrorNumber::kBadFileName);
