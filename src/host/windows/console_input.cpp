@@ -207,7 +207,9 @@ ConsoleInput ConsoleInputDecoder::Decode(std::span<const INPUT_RECORD> records, 
         }
         if (mouse.dwEventFlags & (MOUSE_MOVED | MOUSE_HWHEELED)) break;
         const bool left = (mouse.dwButtonState & FROM_LEFT_1ST_BUTTON_PRESSED) != 0;
-        if (left && !left_down_) input.keys.push_back(Clicked(MouseEvent(KeyKind::kClick, row, column), now));
+        if (left && !left_down_) {
+          input.keys.push_back(double_clicks_.Press(MouseEvent(KeyKind::kClick, row, column), now));
+        }
         left_down_ = left;
         break;
       }
@@ -217,18 +219,6 @@ ConsoleInput ConsoleInputDecoder::Decode(std::span<const INPUT_RECORD> records, 
   }
   flush_text();
   return input;
-}
-
-KeyEvent ConsoleInputDecoder::Clicked(KeyEvent click, MonoTime now) {
-  if (last_click_ && last_click_->row == click.row && last_click_->column == click.column &&
-      now - last_click_time_ <= kDoubleClickTime) {
-    last_click_.reset();
-    click.kind = KeyKind::kDoubleClick;
-    return click;
-  }
-  last_click_ = click;
-  last_click_time_ = now;
-  return click;
 }
 
 }  // namespace jotbox

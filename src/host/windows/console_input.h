@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/device/types.h"
+#include "host/double_click.h"
 
 namespace jotbox {
 
@@ -24,10 +25,6 @@ struct ConsoleInput {
 
 class ConsoleInputDecoder {
  public:
-  // The same double click as on POSIX: a second left press on the same cell
-  // within this time.
-  static constexpr std::chrono::milliseconds kDoubleClickTime{400};
-
   // The records of one read, oldest first. The window's top row is the
   // buffer row that shows as the screen's first. A read that brings more
   // than one character is a paste: the console hands a paste over as a run
@@ -39,13 +36,10 @@ class ConsoleInputDecoder {
   ConsoleInput Decode(std::span<const INPUT_RECORD> records, MonoTime now, int window_top = 0);
 
  private:
-  // A click, or a double click when it repeats the last one soon enough.
-  KeyEvent Clicked(KeyEvent click, MonoTime now);
-
   // The left button was down in the last mouse record.
   bool left_down_ = false;
-  std::optional<KeyEvent> last_click_;
-  MonoTime last_click_time_{};
+  // The same double click as on POSIX.
+  DoubleClickDetector double_clicks_;
   // A high surrogate whose low half has not come yet.
   wchar_t pending_high_surrogate_ = 0;
 };
