@@ -204,7 +204,8 @@ void ConsoleHost::ReadInput() {
   }
   // Nothing typed after a Ctrl-C counts.
   if (records.empty() || interrupt_typed_) return;
-  const ConsoleInput input = decoder_.Decode(records, Now(), window_top_);
+  const ConsoleInput input =
+      decoder_.Decode(records, Now(), COORD{static_cast<SHORT>(window_left_), static_cast<SHORT>(window_top_)});
   if (input.resized) UpdateSize();
   // Keys typed behind the notice act on nothing.
   if (!too_small_) arrived_.insert(arrived_.end(), input.keys.begin(), input.keys.end());

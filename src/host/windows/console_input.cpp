@@ -140,7 +140,7 @@ std::optional<KeyEvent> ExtendedKeyOf(WORD virtual_key, DWORD control_state) {
   return std::nullopt;
 }
 
-ConsoleInput ConsoleInputDecoder::Decode(std::span<const INPUT_RECORD> records, MonoTime now, int window_top) {
+ConsoleInput ConsoleInputDecoder::Decode(std::span<const INPUT_RECORD> records, MonoTime now, COORD window_origin) {
   ConsoleInput input;
   // How many characters of the read come from each record on.
   std::vector<int> characters_after(records.size() + 1, 0);
@@ -192,8 +192,8 @@ ConsoleInput ConsoleInputDecoder::Decode(std::span<const INPUT_RECORD> records, 
       case MOUSE_EVENT: {
         flush_text();
         const MOUSE_EVENT_RECORD& mouse = record.Event.MouseEvent;
-        const auto row = static_cast<std::int16_t>(mouse.dwMousePosition.Y - window_top + 1);
-        const auto column = static_cast<std::int16_t>(mouse.dwMousePosition.X + 1);
+        const auto row = static_cast<std::int16_t>(mouse.dwMousePosition.Y - window_origin.Y + 1);
+        const auto column = static_cast<std::int16_t>(mouse.dwMousePosition.X - window_origin.X + 1);
         // The screen is drawn at the window's top left: a record beyond its
         // 80x25 cells (a larger window) is no click, as on a terminal.
         if (row < 1 || row > kRows || column < 1 || column > kColumns) {

@@ -25,15 +25,15 @@ struct ConsoleInput {
 
 class ConsoleInputDecoder {
  public:
-  // The records of one read, oldest first. The window's top row is the
-  // buffer row that shows as the screen's first. A read that brings more
+  // The records of one read, oldest first. The window's top left is the
+  // buffer cell that shows as the screen's first. A read that brings more
   // than one character is a paste: the console hands a paste over as a run
   // of key records that are all there at once, where typing brings one key
   // a read. Its characters are text, and between them a line break is one
   // of the text and any other control character nothing; a key before or
   // after them (ESC, an arrow, an Enter at the end) is the key, as typing
   // that the program was too busy to read one key at a time gives.
-  ConsoleInput Decode(std::span<const INPUT_RECORD> records, MonoTime now, int window_top = 0);
+  ConsoleInput Decode(std::span<const INPUT_RECORD> records, MonoTime now, COORD window_origin = {});
 
  private:
   // The left button was down in the last mouse record.

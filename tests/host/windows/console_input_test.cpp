@@ -202,13 +202,17 @@ TEST(ConsoleInputTest, MouseRecordsAreClicksDoubleClicksAndTheWheel) {
             std::vector<KeyEvent>{MouseEvent(KeyKind::kClick, 3, 5)});
   EXPECT_TRUE(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(9, 9, left, MOUSE_MOVED)}, 1100ms).keys.empty());
   EXPECT_TRUE(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(9, 9, 0)}, 1200ms).keys.empty());
-  // The wheel: up away from the user; rows counted from the window's top.
+  // The wheel: up away from the user; cells counted from the window's top
+  // left, where the buffer is scrolled.
   const DWORD up = static_cast<DWORD>(WHEEL_DELTA) << 16;
   const DWORD down = static_cast<DWORD>(static_cast<WORD>(-WHEEL_DELTA)) << 16;
-  EXPECT_EQ(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(0, 10, up, MOUSE_WHEELED)}, 2s, 5).keys,
+  EXPECT_EQ(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(3, 10, up, MOUSE_WHEELED)}, 2s, COORD{3, 5}).keys,
             std::vector<KeyEvent>{MouseEvent(KeyKind::kWheelUp, 6, 1)});
-  EXPECT_EQ(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(0, 10, down, MOUSE_WHEELED)}, 2s, 5).keys,
+  EXPECT_EQ(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(0, 10, down, MOUSE_WHEELED)}, 2s, COORD{0, 5}).keys,
             std::vector<KeyEvent>{MouseEvent(KeyKind::kWheelDown, 6, 1)});
+  EXPECT_EQ(
+      decoder.Decode(std::vector<INPUT_RECORD>{Mouse(20, 7, FROM_LEFT_1ST_BUTTON_PRESSED)}, 3s, COORD{10, 5}).keys,
+      std::vector<KeyEvent>{MouseEvent(KeyKind::kClick, 3, 11)});
 }
 
 TEST(ConsoleInputTest, MouseRecordsBeyondTheScreenGiveNothing) {
