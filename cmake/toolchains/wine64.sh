@@ -6,7 +6,7 @@ set -euo pipefail
 wine64=$(command -v wine64 || true)
 [ -n "$wine64" ] || [ ! -x /usr/lib/wine/wine64 ] || wine64=/usr/lib/wine/wine64
 if [ -z "$wine64" ]; then
-  echo "skipped: wine64 is not installed (scripts/install-deps --windows)"
+  echo "skipped: wine64 is not installed (scripts/install-deps --tests)"
   exit 77
 fi
 export WINEDEBUG=-all

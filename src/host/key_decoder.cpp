@@ -407,7 +407,14 @@ std::vector<KeyEvent> KeyDecoder::DropDecided(std::string_view bytes, MonoTime n
     held_.append(bytes);
     DecodeHeld(dropped);
   }
-  last_arrival_ = arrived;
+  // A paste's pause counts from its last byte: a flush that brings none
+  // does not renew it, or a paste without its end would outlast a screen
+  // that flushes at every step.
+  if (!in_paste_) {
+    last_arrival_ = arrived;
+  } else if (!bytes.empty()) {
+    last_arrival_ = now;
+  }
   for (const KeyEvent& event : Expire(now)) dropped.push_back(event);
   escape_decided_at_.reset();
   return dropped;
@@ -468,7 +475,7 @@ bool KeyDecoder::IsLineFeedOfABreak(char byte) {
 
 void KeyDecoder::Apply(const Step& step, std::vector<KeyEvent>& out) {
   if (step.outcome == Outcome::kKey) {
-    out.push_back(step.event.kind == KeyKind::kClick ? Clicked(step.event) : step.event);
+    out.push_back(step.event.kind == KeyKind::kClick ? double_clicks_.Press(step.event, last_arrival_) : step.event);
   }
   if (step.outcome == Outcome::kText) AppendKeysOf(step.text, in_paste_ ? KeyKind::kPasted : KeyKind::kTyped, out);
   Take(step.marker);
@@ -496,19 +503,6 @@ void KeyDecoder::Take(Marker marker) {
       replies_awaited_until_.reset();
       break;
   }
-}
-
-KeyEvent KeyDecoder::Clicked(KeyEvent click) {
-  const bool again = first_press_ && first_press_->row == click.row && first_press_->column == click.column &&
-                     last_arrival_ - first_press_time_ <= kDoubleClickTime;
-  if (again) {
-    // A third press starts a new click, not another double click.
-    first_press_.reset();
-    return MouseEvent(KeyKind::kDoubleClick, click.row, click.column);
-  }
-  first_press_ = click;
-  first_press_time_ = last_arrival_;
-  return click;
 }
 
 std::size_t KeyDecoder::PassOver(std::string_view bytes) {

@@ -22,6 +22,7 @@
 
 #include "console/device/types.h"
 #include "console/text/transliteration.h"
+#include "host/double_click.h"
 
 namespace jotbox {
 
@@ -77,10 +78,6 @@ class KeyDecoder {
   // The most a decoder holds: a held sequence longer than this is no key of
   // any terminal, and the rest of it is passed over.
   static constexpr std::size_t kLongestSequence = 64;
-  // A second left press on the same cell this soon after the first is a
-  // double click.
-  static constexpr std::chrono::milliseconds kDoubleClickTime{400};
-
   // The terminal's own key strings come first; every other CSI and SS3
   // sequence is read by its final byte and its modifier parameter. Strings
   // that do not start with ESC are left out, so that Tab, Backspace and
@@ -194,9 +191,6 @@ class KeyDecoder {
   Step MatchKeyString(std::string_view bytes) const;
   // What a marker changes: the paste state, or a reply kept for the host.
   void Take(Marker marker);
-  // A click, or a double click when it repeats the last one soon enough.
-  KeyEvent Clicked(KeyEvent click);
-
   std::vector<KeyString> keys_;
   std::optional<EightBitInput> eight_bit_input_;
   std::chrono::milliseconds escape_wait_;
@@ -216,9 +210,7 @@ class KeyDecoder {
   std::optional<MonoTime> replies_awaited_until_;
   // When the introducer of the control string held came.
   std::optional<MonoTime> string_began_at_;
-  // The press a second one on its cell would pair with, and when it came.
-  std::optional<KeyEvent> first_press_;
-  MonoTime first_press_time_{};
+  DoubleClickDetector double_clicks_;
 };
 
 }  // namespace jotbox

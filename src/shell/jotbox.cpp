@@ -149,7 +149,7 @@ void JotBox::MainScreen(const std::string& Text, std::int16_t Row) {
 }
 
 // The waiting key's code, left waiting: each screen it chooses takes it as
-// its own contract says (the composer empties the buffer, the chooser reads
+// its own contract says (the composer drops the SPACE, the chooser reads
 // F1 or F2 as a move that does nothing, the browser takes its F3 before the
 // list, the title screen's editor reads F4 as a key that does nothing). A
 // click on the menu is its key and is taken; a paste, the wheel or a click

@@ -1,5 +1,6 @@
 #include "widgets/field_editor.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -238,7 +239,11 @@ class FieldEditor {
   Flow TypeForm(const KeyEvent& first) {
     const bool fits = Fits(first);
     const std::string codes = TakeRestOfForm(first);
-    if (!fits) {
+    // A digits-only field refuses a form with anything but digits whole,
+    // not its other characters one by one.
+    const bool digits_refused =
+        digits_only_ && std::any_of(codes.begin(), codes.end(), [](char code) { return !IsAsciiDigit(code); });
+    if (!fits || digits_refused) {
       console_.Play(kRejectionTune);
       return Flow::kStay;
     }

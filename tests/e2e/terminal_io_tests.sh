@@ -94,6 +94,14 @@ case $case_name in
     e2e_keys Enter
     e2e_wait_for "Post Note"
     e2e_expect_contains "$(e2e_screen)" "abcd" "the message on the main screen"
+    # The main screen empties the keyboard at every step: the paste still
+    # ends, and F4 after it asks for a new message.
+    send_bytes 1b 5b 32 30 30 7e 61 62 63
+    sleep 1.5
+    e2e_keys F4
+    e2e_wait_for "Type in the Message"
+    e2e_keys Enter
+    e2e_wait_for "Post Note"
     e2e_keys Escape
     e2e_expect_equal 0 "$(e2e_wait_exit)" "exit status"
     ;;

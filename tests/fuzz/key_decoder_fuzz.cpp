@@ -1,7 +1,8 @@
 // The key decoder fed bytes with pauses between them. Besides not failing,
 // what must hold whatever comes: what it holds stays bounded; a paste and a
 // mouse report that follow a pause give no typed key; and after any input a
-// pause and ESC give the ESC key, so nothing can take the keyboard away.
+// pause and ESC give the ESC key, so nothing can take the keyboard away,
+// not even where a screen empties the keyboard all through the pause.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -40,9 +41,15 @@ MonoTime FeedAfterAPause(KeyDecoder& decoder, MonoTime now, std::string_view byt
   return now + kLongPause;
 }
 
-// A pause, then ESC: nothing held, and the ESC key alone.
-MonoTime RequireEscapeAfterAPause(KeyDecoder& decoder, MonoTime now) {
-  now += kLongPause;
+// How often the main screen empties the keyboard: once a marquee step.
+constexpr MonoTime kMarqueeStep = 165ms;
+
+// A pause, then ESC: nothing held, and the ESC key alone. The pause may be
+// spent by a screen that empties the keyboard at every step.
+MonoTime RequireEscapeAfterAPause(KeyDecoder& decoder, MonoTime now, bool flushed = false) {
+  const MonoTime pause_end = now + kLongPause;
+  for (now += kMarqueeStep; flushed && now < pause_end; now += kMarqueeStep) decoder.DropDecided("", now);
+  now = pause_end;
   decoder.Expire(now);
   Require(!decoder.Deadline().has_value());
   Require(decoder.Feed("\x1b", now).empty());
@@ -71,6 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   now = RequireEscapeAfterAPause(decoder, now);
+  // The same input again, the pause after it spent flushing.
+  for (const jotbox::fuzzing::Arrival& arrival : jotbox::fuzzing::Arrivals(input)) {
+    now += arrival.pause;
+    decoder.Expire(now);
+    decoder.Feed(arrival.bytes, now);
+    RequireBounded(decoder);
+  }
+  now = RequireEscapeAfterAPause(decoder, now, true);
 
   // A paste of the input's text bytes: pasted characters only.
   std::string text;

@@ -2,6 +2,7 @@
 
 #include "console/text/cp437.h"
 #include "host/terminal_capabilities.h"
+#include "support/test_host.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ void PrintTo(const KeyEvent& event, std::ostream* out) {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::NearestFormKeys;
 
 const MonoTime kStart = std::chrono::seconds(100);
 
@@ -201,17 +203,6 @@ TEST_F(KeyDecoderTest, CharactersWithoutAPrintableCodeGetTheirNearestForm) {
             (std::vector<std::int16_t>{'E', 'U', 'R', 'a', '<', '-', 'b', '?', 'c', 'd', 'e'}));
 }
 
-// The keys of one character's nearest form, each saying how many of it follow.
-std::vector<KeyEvent> Form(std::string_view text, KeyKind kind = KeyKind::kTyped) {
-  std::vector<KeyEvent> events;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    KeyEvent event{static_cast<std::uint8_t>(text[i]), 0, kind};
-    event.rest_of_form = static_cast<std::uint8_t>(text.size() - 1 - i);
-    events.push_back(event);
-  }
-  return events;
-}
-
 // An ill-formed character of UTF-8's shape is one ?, never what it spells
 // (C0 AF would be /); bytes that have no such shape give nothing.
 TEST_F(KeyDecoderTest, IllFormedUtf8IsOneQuestionMark) {
@@ -239,7 +230,7 @@ TEST_F(KeyDecoderTest, ACharacterWrittenAsSeveralIsThatManyKeys) {
   const std::pair<const char*, std::string> cases[] = {
       {"…", "..."}, {"—", "--"}, {"™", "(TM)"}, {"⅓", " 1/3 "}, {"ﬁ", "fi"},
   };
-  for (const auto& [bytes, text] : cases) EXPECT_EQ(decoder.Feed(bytes, kStart), Form(text)) << bytes;
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(decoder.Feed(bytes, kStart), NearestFormKeys(text)) << bytes;
   EXPECT_EQ(Decode(decoder, "a…\x1b[Ab"), (std::vector<std::int16_t>{'a', '.', '.', '.', key::kUp, 'b'}));
 }
 
@@ -489,7 +480,7 @@ std::vector<PasteCase> PasteCases() {
       {"a character without a glyph is its nearest form",
        "a\xe2\x82\xac"
        "b",
-       Joined(Joined(PastedText("a"), Form("EUR", KeyKind::kPasted)), PastedText("b"))},
+       Joined(Joined(PastedText("a"), NearestFormKeys("EUR", KeyKind::kPasted)), PastedText("b"))},
   };
 }
 
@@ -927,6 +918,32 @@ TEST(KeyDecoderEscapeWaitTest, RepeatedFlushesKeepALoneEscapeForALongWait) {
   }
   for (const KeyEvent& e : decoder.Expire(kStart + 2s)) events.push_back(e);
   EXPECT_EQ(events, std::vector<KeyEvent>{CharacterKey(27)});
+}
+
+// The main screen flushes at every marquee step: a paste without its end
+// still ends a second after its last byte, and the F key after it acts,
+// while a paste whose bytes keep coming stays a paste.
+TEST_F(KeyDecoderTest, FlushesAtEveryStepNeitherRenewNorCutAPaste) {
+  for (const bool bytes_keep_coming : {false, true}) {
+    KeyDecoder fresh{{}};
+    EXPECT_EQ(fresh.Feed("\x1b[200~abc", kStart), PastedText("abc"));
+    std::vector<KeyEvent> events;
+    MonoTime now = kStart;
+    for (now += 165ms; now < kStart + 3s; now += 165ms) {
+      for (const KeyEvent& e : fresh.DropDecided(bytes_keep_coming ? "x" : "", now)) events.push_back(e);
+      for (const KeyEvent& e : fresh.Expire(now)) events.push_back(e);
+    }
+    const std::vector<KeyEvent> keys = fresh.Feed("\x1bOS", now);
+    if (bytes_keep_coming) {
+      EXPECT_EQ(events.size(), 18u);
+      EXPECT_TRUE(
+          std::all_of(events.begin(), events.end(), [](const KeyEvent& e) { return e == PastedCharacter('x'); }));
+      EXPECT_TRUE(keys.empty()) << "an F key inside a paste is no command";
+    } else {
+      EXPECT_TRUE(events.empty());
+      EXPECT_EQ(Codes(keys), std::vector<std::int16_t>{key::kF4});
+    }
+  }
 }
 
 TEST_F(KeyDecoderTest, DropDecidedDropsALoneEscapeThatWaitedUnread) {

@@ -551,6 +551,7 @@ struct FormCase {
   std::string text;                  // the field's text once left
   bool refused;
   std::size_t keys_left = 0;  // Enter stays waiting when the form filled the field
+  std::int16_t digits_only = 0;
 };
 
 TEST_F(EditFieldTest, ANearestFormGoesInWholeOrNotAtAll) {
@@ -562,6 +563,7 @@ TEST_F(EditFieldTest, ANearestFormGoesInWholeOrNotAtAll) {
       {"not over the last cells of the text", "abcdefghi", {kEnd, kLeft, kLeft}, "(TM)", "abcdefghi", true},
       {"inserting, only while the text has room", "abcdefghi", {kHome, kInsert}, "--", "abcdefghi", true},
       {"inserting with room", "abcdefg", {kHome, kInsert}, "--", "--abcdefg", false},
+      {"digits only: not a form with another character", "1", {}, "3/4", "1", true, 0, 1},
   };
   for (const FormCase& c : cases) {
     for (const std::int16_t code : c.before) host.Type(KeyFromCode(code));
@@ -569,7 +571,7 @@ TEST_F(EditFieldTest, ANearestFormGoesInWholeOrNotAtAll) {
     host.Type(KeyFromCode(kEnter));
     const std::size_t tunes_before = host.tunes().size();
     std::string text = c.initial;
-    Edit(text, 10);
+    Edit(text, 10, c.digits_only);
     EXPECT_EQ(text, c.text) << c.name;
     EXPECT_EQ(host.tunes().size() - tunes_before, c.refused ? 1u : 0u) << c.name;
     EXPECT_EQ(console.KeysWaiting(), c.keys_left) << c.name;

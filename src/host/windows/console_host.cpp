@@ -202,12 +202,18 @@ void ConsoleHost::ReadInput() {
     records.resize(had + got);
     if (got == 0) break;
   }
-  if (records.empty()) return;
-  const ConsoleInput input = decoder_.Decode(records, Now(), window_top_);
-  if (input.interrupted) throw EndFromOutside(EndReason::kInterrupt);
+  // Nothing typed after a Ctrl-C counts.
+  if (records.empty() || interrupt_typed_) return;
+  const ConsoleInput input =
+      decoder_.Decode(records, Now(), COORD{static_cast<SHORT>(window_left_), static_cast<SHORT>(window_top_)});
   if (input.resized) UpdateSize();
-  if (too_small_) return;  // keys typed behind the notice act on nothing
-  arrived_.insert(arrived_.end(), input.keys.begin(), input.keys.end());
+  // Keys typed behind the notice act on nothing.
+  if (!too_small_) arrived_.insert(arrived_.end(), input.keys.begin(), input.keys.end());
+  interrupt_typed_ = input.interrupted;
+}
+
+void ConsoleHost::EndForTypedInterrupt(const std::deque<KeyEvent>& queue) {
+  if (interrupt_typed_ && arrived_.empty() && queue.empty()) throw EndFromOutside(EndReason::kInterrupt);
 }
 
 void ConsoleHost::UpdateSize() {
@@ -310,6 +316,7 @@ void ConsoleHost::PlaceCursor(const CursorState& cursor) {
 void ConsoleHost::CollectKeys(std::deque<KeyEvent>& queue) {
   EndForControlEvent();
   ReadInput();
+  EndForTypedInterrupt(queue);
   queue.insert(queue.end(), arrived_.begin(), arrived_.end());
   arrived_.clear();
 }
@@ -317,6 +324,8 @@ void ConsoleHost::CollectKeys(std::deque<KeyEvent>& queue) {
 void ConsoleHost::DiscardPendingKeys() {
   FlushConsoleInputBuffer(input_);
   arrived_.clear();
+  // The keys before a typed Ctrl-C are gone: it acts now.
+  EndForTypedInterrupt({});
 }
 
 MonoTime ConsoleHost::Now() {
@@ -340,8 +349,10 @@ void ConsoleHost::WaitFor(std::optional<MonoTime> deadline, HANDLE also) {
 
 void ConsoleHost::SleepUntil(std::optional<MonoTime> deadline) {
   EndForControlEvent();
+  const bool interrupt_was_typed = interrupt_typed_;
   ReadInput();
-  if (!arrived_.empty()) return;
+  // Keys to take, or a Ctrl-C just typed: the caller acts on them first.
+  if (!arrived_.empty() || interrupt_typed_ != interrupt_was_typed) return;
   if (deadline && Now() >= *deadline) return;
   WaitFor(deadline);
   EndForControlEvent();
@@ -357,27 +368,17 @@ WallTime ConsoleHost::GetWallTime() {
 
 PrintResult ConsoleHost::Print(std::span<const std::string> lines, MonoTime deadline, const PrintKeyHandler& typed) {
   const std::unique_ptr<PrintJob> job = printer_.Start(lines);
-  for (;;) {
-    ReadInput();
-    while (!arrived_.empty()) {
-      const KeyEvent key = arrived_.front();
-      arrived_.pop_front();
-      if (typed(key)) {
-        job->Cancel();
-        return PrintResult{PrintOutcome::kCancelled, {}};
-      }
-    }
-    if (job->finished()) return job->result();
-    if (control_.Reason()) {
-      job->Cancel();
-      EndForControlEvent();
-    }
-    if (Now() >= deadline) {
-      job->Cancel();
-      return PrintResult{PrintOutcome::kTimedOut, {}};
-    }
-    WaitFor(deadline, job->done());
-  }
+  const PrintWaitSteps steps{
+      [this] {
+        ReadInput();
+        EndForTypedInterrupt({});
+      },
+      [this] { return control_.Reason().has_value(); },
+      [this] { EndForControlEvent(); },
+      [this] { return Now(); },
+      [this](MonoTime until, HANDLE job_done) { WaitFor(until, job_done); },
+  };
+  return AwaitPrintJob(*job, deadline, typed, arrived_, steps);
 }
 
 void ConsoleHost::Sound(std::span<const Tone> tune) {

@@ -87,6 +87,10 @@ class ConsoleHost : public Host {
   void EndForControlEvent();
   // Takes every record that is there, without waiting.
   void ReadInput();
+  // A typed Ctrl-C acts once every key typed before it is taken (the note
+  // keeps them): ends the program (throws ProgramEnd) when none is left
+  // here or in the queue.
+  void EndForTypedInterrupt(const std::deque<KeyEvent>& queue);
   void UpdateSize();
   // Waits for input, a control event or the deadline, whichever is first.
   void WaitFor(std::optional<MonoTime> deadline, HANDLE also = nullptr);
@@ -108,6 +112,7 @@ class ConsoleHost : public Host {
   ConsoleInputDecoder decoder_;
   WindowsPrinter printer_;
   std::deque<KeyEvent> arrived_;
+  bool interrupt_typed_ = false;  // Ctrl-C was typed after the keys still to be taken
   // The window's size and the buffer row it starts at.
   int rows_ = kRows;
   int columns_ = kColumns;

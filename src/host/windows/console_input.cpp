@@ -132,14 +132,15 @@ std::optional<KeyEvent> ExtendedKeyOf(WORD virtual_key, DWORD control_state) {
     return std::nullopt;
   }
   if (virtual_key == VK_TAB && shift && !ctrl && !alt) return ExtendedKey(scan::kShiftTab);
-  if (AltAlone(control_state) && !shift) {
+  // Alt and either case of the letter, as terminals send Alt-Shift-C.
+  if (AltAlone(control_state)) {
     if (virtual_key == 'C') return ExtendedKey(scan::kAltC);
     if (virtual_key == 'R') return ExtendedKey(scan::kAltR);
   }
   return std::nullopt;
 }
 
-ConsoleInput ConsoleInputDecoder::Decode(std::span<const INPUT_RECORD> records, MonoTime now, int window_top) {
+ConsoleInput ConsoleInputDecoder::Decode(std::span<const INPUT_RECORD> records, MonoTime now, COORD window_origin) {
   ConsoleInput input;
   // How many characters of the read come from each record on.
   std::vector<int> characters_after(records.size() + 1, 0);
@@ -191,8 +192,14 @@ ConsoleInput ConsoleInputDecoder::Decode(std::span<const INPUT_RECORD> records, 
       case MOUSE_EVENT: {
         flush_text();
         const MOUSE_EVENT_RECORD& mouse = record.Event.MouseEvent;
-        const auto row = static_cast<std::int16_t>(mouse.dwMousePosition.Y - window_top + 1);
-        const auto column = static_cast<std::int16_t>(mouse.dwMousePosition.X + 1);
+        const auto row = static_cast<std::int16_t>(mouse.dwMousePosition.Y - window_origin.Y + 1);
+        const auto column = static_cast<std::int16_t>(mouse.dwMousePosition.X - window_origin.X + 1);
+        // The screen is drawn at the window's top left: a record beyond its
+        // 80x25 cells (a larger window) is no click, as on a terminal.
+        if (row < 1 || row > kRows || column < 1 || column > kColumns) {
+          left_down_ = (mouse.dwButtonState & FROM_LEFT_1ST_BUTTON_PRESSED) != 0;
+          break;
+        }
         if (mouse.dwEventFlags & MOUSE_WHEELED) {
           const auto delta = static_cast<short>(HIWORD(mouse.dwButtonState));
           input.keys.push_back(MouseEvent(delta > 0 ? KeyKind::kWheelUp : KeyKind::kWheelDown, row, column));
@@ -200,7 +207,9 @@ ConsoleInput ConsoleInputDecoder::Decode(std::span<const INPUT_RECORD> records, 
         }
         if (mouse.dwEventFlags & (MOUSE_MOVED | MOUSE_HWHEELED)) break;
         const bool left = (mouse.dwButtonState & FROM_LEFT_1ST_BUTTON_PRESSED) != 0;
-        if (left && !left_down_) input.keys.push_back(Clicked(MouseEvent(KeyKind::kClick, row, column), now));
+        if (left && !left_down_) {
+          input.keys.push_back(double_clicks_.Press(MouseEvent(KeyKind::kClick, row, column), now));
+        }
         left_down_ = left;
         break;
       }
@@ -210,18 +219,6 @@ ConsoleInput ConsoleInputDecoder::Decode(std::span<const INPUT_RECORD> records, 
   }
   flush_text();
   return input;
-}
-
-KeyEvent ConsoleInputDecoder::Clicked(KeyEvent click, MonoTime now) {
-  if (last_click_ && last_click_->row == click.row && last_click_->column == click.column &&
-      now - last_click_time_ <= kDoubleClickTime) {
-    last_click_.reset();
-    click.kind = KeyKind::kDoubleClick;
-    return click;
-  }
-  last_click_ = click;
-  last_click_time_ = now;
-  return click;
 }
 
 }  // namespace jotbox

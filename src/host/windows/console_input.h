@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/device/types.h"
+#include "host/double_click.h"
 
 namespace jotbox {
 
@@ -24,28 +25,21 @@ struct ConsoleInput {
 
 class ConsoleInputDecoder {
  public:
-  // The same double click as on POSIX: a second left press on the same cell
-  // within this time.
-  static constexpr std::chrono::milliseconds kDoubleClickTime{400};
-
-  // The records of one read, oldest first. The window's top row is the
-  // buffer row that shows as the screen's first. A read that brings more
+  // The records of one read, oldest first. The window's top left is the
+  // buffer cell that shows as the screen's first. A read that brings more
   // than one character is a paste: the console hands a paste over as a run
   // of key records that are all there at once, where typing brings one key
   // a read. Its characters are text, and between them a line break is one
   // of the text and any other control character nothing; a key before or
   // after them (ESC, an arrow, an Enter at the end) is the key, as typing
   // that the program was too busy to read one key at a time gives.
-  ConsoleInput Decode(std::span<const INPUT_RECORD> records, MonoTime now, int window_top = 0);
+  ConsoleInput Decode(std::span<const INPUT_RECORD> records, MonoTime now, COORD window_origin = {});
 
  private:
-  // A click, or a double click when it repeats the last one soon enough.
-  KeyEvent Clicked(KeyEvent click, MonoTime now);
-
   // The left button was down in the last mouse record.
   bool left_down_ = false;
-  std::optional<KeyEvent> last_click_;
-  MonoTime last_click_time_{};
+  // The same double click as on POSIX.
+  DoubleClickDetector double_clicks_;
   // A high surrogate whose low half has not come yet.
   wchar_t pending_high_surrogate_ = 0;
 };

@@ -13,9 +13,6 @@
 namespace jotbox {
 
 struct PrintJob::State {
-  std::wstring printer;
-  std::string text_in_code_page;
-  std::string text_in_utf8;
   HANDLE done = nullptr;
   std::atomic<bool> cancelled{false};
   std::mutex mutex;
@@ -70,8 +67,15 @@ bool TakesText(HANDLE printer) {
   return false;
 }
 
+// The text of a job in both forms the spooler may take.
+struct SpooledJob {
+  std::wstring printer;  // empty: the default one
+  std::string text_in_code_page;
+  std::string text_in_utf8;
+};
+
 // The whole exchange with the spooler, on the job's own thread.
-PrintResult Spool(PrintJob::State& job) {
+PrintResult Spool(const SpooledJob& job, const std::atomic<bool>& cancelled) {
   std::wstring printer = job.printer;
   if (printer.empty()) {
     DWORD size = 0;
@@ -97,13 +101,13 @@ PrintResult Spool(PrintJob::State& job) {
   } else {
     std::string_view rest = spooled;
     bool written = StartPagePrinter(handle) != 0;
-    while (written && !rest.empty() && !job.cancelled) {
+    while (written && !rest.empty() && !cancelled) {
       DWORD taken = 0;
       written = WritePrinter(handle, const_cast<char*>(rest.data()), static_cast<DWORD>(rest.size()), &taken) != 0 &&
                 taken > 0;
       if (written) rest.remove_prefix(taken);
     }
-    if (job.cancelled) {
+    if (cancelled) {
       AbortPrinter(handle);
       result = PrintResult{PrintOutcome::kCancelled, {}};
     } else if (!written) {
@@ -156,11 +160,8 @@ std::string SpooledText(std::span<const std::string> lines) {
   return text;
 }
 
-std::unique_ptr<PrintJob> WindowsPrinter::Start(std::span<const std::string> lines) const {
+std::unique_ptr<PrintJob> PrintJob::Run(std::function<PrintResult(const std::atomic<bool>& cancelled)> work) {
   auto state = std::make_shared<PrintJob::State>();
-  state->printer = printer_;
-  state->text_in_code_page = SpooledText(lines);
-  for (const std::string& line : lines) state->text_in_utf8 += Cp437ToUtf8(line) + "\n";
   state->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   auto job = std::make_unique<PrintJob>(state);
   if (state->done == nullptr) {
@@ -168,8 +169,8 @@ std::unique_ptr<PrintJob> WindowsPrinter::Start(std::span<const std::string> lin
     return job;
   }
   // The thread keeps the state alive for as long as the spooler holds it.
-  std::thread([state] {
-    PrintResult result = Spool(*state);
+  std::thread([state, work = std::move(work)] {
+    PrintResult result = work(state->cancelled);
     {
       const std::lock_guard lock(state->mutex);
       state->result = std::move(result);
@@ -177,6 +178,41 @@ std::unique_ptr<PrintJob> WindowsPrinter::Start(std::span<const std::string> lin
     SetEvent(state->done);
   }).detach();
   return job;
+}
+
+PrintResult AwaitPrintJob(PrintJob& job, MonoTime deadline, const PrintKeyHandler& typed, std::deque<KeyEvent>& arrived,
+                          const PrintWaitSteps& steps) {
+  try {
+    for (;;) {
+      steps.read_input();
+      while (!arrived.empty()) {
+        const KeyEvent key = arrived.front();
+        arrived.pop_front();
+        if (typed(key)) {
+          job.Cancel();
+          return PrintResult{PrintOutcome::kCancelled, {}};
+        }
+      }
+      if (job.finished()) return job.result();
+      if (steps.control_event_came()) steps.end_for_control_event();
+      if (steps.now() >= deadline) {
+        job.Cancel();
+        return PrintResult{PrintOutcome::kTimedOut, {}};
+      }
+      steps.wait(deadline, job.done());
+    }
+  } catch (...) {
+    // The program ends for Ctrl-C or the console going: the job ends first.
+    job.Cancel();
+    throw;
+  }
+}
+
+std::unique_ptr<PrintJob> WindowsPrinter::Start(std::span<const std::string> lines) const {
+  SpooledJob spooled{printer_, SpooledText(lines), {}};
+  for (const std::string& line : lines) spooled.text_in_utf8 += Cp437ToUtf8(line) + "\n";
+  return PrintJob::Run(
+      [spooled = std::move(spooled)](const std::atomic<bool>& cancelled) { return Spool(spooled, cancelled); });
 }
 
 }  // namespace jotbox

@@ -7,6 +7,9 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -21,6 +24,9 @@ class PrintJob {
  public:
   struct State;
   explicit PrintJob(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  // Hands a job over on a thread of its own: the work returns how it ended,
+  // and gives the job up once it sees cancelled set.
+  static std::unique_ptr<PrintJob> Run(std::function<PrintResult(const std::atomic<bool>& cancelled)> work);
   ~PrintJob();
   PrintJob(const PrintJob&) = delete;
   PrintJob& operator=(const PrintJob&) = delete;
@@ -40,6 +46,22 @@ class PrintJob {
 // The text of a job as the spooler takes it: each line in the system's ANSI
 // code page (a character it lacks as '?'), CR LF after each.
 std::string SpooledText(std::span<const std::string> lines);
+
+// What waiting for a job needs of the console.
+struct PrintWaitSteps {
+  std::function<void()> read_input;  // adds the keys typed to the arrived ones; throws on Ctrl-C
+  std::function<bool()> control_event_came;
+  std::function<void()> end_for_control_event;  // throws for the control event that came
+  std::function<MonoTime()> now;
+  std::function<void(MonoTime deadline, HANDLE job_done)> wait;  // for any of them, or a key
+};
+
+// Waits for a job until the spooler has taken it or the deadline has come.
+// Keys that arrive meanwhile go to the handler in order; the one it says
+// cancels ends the job there, and later keys stay in arrived. A job that is
+// timed out, cancelled or left for Ctrl-C or a control event is given up.
+PrintResult AwaitPrintJob(PrintJob& job, MonoTime deadline, const PrintKeyHandler& typed, std::deque<KeyEvent>& arrived,
+                          const PrintWaitSteps& steps);
 
 class WindowsPrinter {
  public:

@@ -80,6 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, ConsoleKeyTest, ::testing::Values(
     KeyCase{"CtrlEnd", VK_END, 0, kCtrl, ExtendedKey(scan::kCtrlEnd)},
     KeyCase{"AltC", 'C', L'c', kAlt, ExtendedKey(scan::kAltC)},
     KeyCase{"AltR", 'R', L'r', kAlt, ExtendedKey(scan::kAltR)},
+    KeyCase{"AltShiftC", 'C', L'C', kAlt | SHIFT_PRESSED, ExtendedKey(scan::kAltC)},
+    KeyCase{"AltShiftR", 'R', L'R', kAlt | SHIFT_PRESSED, ExtendedKey(scan::kAltR)},
     KeyCase{"ShiftTab", VK_TAB, L'\t', SHIFT_PRESSED, ExtendedKey(scan::kShiftTab)},
     KeyCase{"Tab", VK_TAB, L'\t', 0, CharacterKey(9)},
     KeyCase{"Enter", VK_RETURN, L'\r', 0, CharacterKey(13)},
@@ -200,13 +202,34 @@ TEST(ConsoleInputTest, MouseRecordsAreClicksDoubleClicksAndTheWheel) {
             std::vector<KeyEvent>{MouseEvent(KeyKind::kClick, 3, 5)});
   EXPECT_TRUE(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(9, 9, left, MOUSE_MOVED)}, 1100ms).keys.empty());
   EXPECT_TRUE(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(9, 9, 0)}, 1200ms).keys.empty());
-  // The wheel: up away from the user; rows counted from the window's top.
+  // The wheel: up away from the user; cells counted from the window's top
+  // left, where the buffer is scrolled.
   const DWORD up = static_cast<DWORD>(WHEEL_DELTA) << 16;
   const DWORD down = static_cast<DWORD>(static_cast<WORD>(-WHEEL_DELTA)) << 16;
-  EXPECT_EQ(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(0, 10, up, MOUSE_WHEELED)}, 2s, 5).keys,
+  EXPECT_EQ(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(3, 10, up, MOUSE_WHEELED)}, 2s, COORD{3, 5}).keys,
             std::vector<KeyEvent>{MouseEvent(KeyKind::kWheelUp, 6, 1)});
-  EXPECT_EQ(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(0, 10, down, MOUSE_WHEELED)}, 2s, 5).keys,
+  EXPECT_EQ(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(0, 10, down, MOUSE_WHEELED)}, 2s, COORD{0, 5}).keys,
             std::vector<KeyEvent>{MouseEvent(KeyKind::kWheelDown, 6, 1)});
+  EXPECT_EQ(
+      decoder.Decode(std::vector<INPUT_RECORD>{Mouse(20, 7, FROM_LEFT_1ST_BUTTON_PRESSED)}, 3s, COORD{10, 5}).keys,
+      std::vector<KeyEvent>{MouseEvent(KeyKind::kClick, 3, 11)});
+}
+
+TEST(ConsoleInputTest, MouseRecordsBeyondTheScreenGiveNothing) {
+  ConsoleInputDecoder decoder;
+  const DWORD left = FROM_LEFT_1ST_BUTTON_PRESSED;
+  const DWORD up = static_cast<DWORD>(WHEEL_DELTA) << 16;
+  // A window larger than the 80x25 screen drawn at its top left.
+  for (const INPUT_RECORD& record : {Mouse(80, 0, left), Mouse(0, 25, left), Mouse(100, 29, up, MOUSE_WHEELED)}) {
+    EXPECT_TRUE(decoder.Decode(std::vector<INPUT_RECORD>{record}, 0s).keys.empty())
+        << record.Event.MouseEvent.dwMousePosition.X << "," << record.Event.MouseEvent.dwMousePosition.Y;
+    EXPECT_TRUE(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(0, 0, 0)}, 0s).keys.empty());
+  }
+  // The button pressed beyond it and carried onto it is no click either.
+  EXPECT_TRUE(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(90, 3, left)}, 1s).keys.empty());
+  EXPECT_TRUE(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(79, 3, left)}, 1s).keys.empty());
+  EXPECT_EQ(decoder.Decode(std::vector<INPUT_RECORD>{Mouse(79, 24, 0), Mouse(79, 24, left)}, 2s).keys,
+            std::vector<KeyEvent>{MouseEvent(KeyKind::kClick, 25, 80)});
 }
 
 TEST(ConsoleInputTest, AWindowSizeRecordIsAResize) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # jotbox.exe under wine64 in a tmux pane: a note posted (the same 1042 bytes
 # as the Linux program writes, but for its date and time), listed, viewed
-# and deleted; Ctrl-C; no printer; the command line. (Wine's console keeps its size when the terminal
-# changes, and a hang-up ends Wine's process before the program hears of it:
-# neither can be tried here.)
+# and deleted; Ctrl-C; the too-small notice; no printer; the command line.
+# (Wine's console keeps the size it started with when the terminal changes,
+# and a hang-up ends Wine's process before the program hears of it: neither
+# can be tried here.)
 # Run as: wine_e2e_tests.sh CASE JOTBOX.EXE WINE-SCRIPT
 set -euo pipefail
 . "$(dirname "$0")/../../e2e/harness.sh"
@@ -81,6 +82,18 @@ case $case_name in
     e2e_wait_for "JOT-BOX was interrupted"
     e2e_expect_contains "$(e2e_screen)" "kept text" "the note on standard error"
     [ ! -e "$E2E_WORK/note1.jbx" ] || e2e_fail "an interrupt saved the note"
+    ;;
+
+  too_small)
+    # Wine's console takes the terminal's size at its start: the program
+    # starts once the pane is smaller than 80x25, shows the notice, and
+    # Ctrl-C still ends it.
+    e2e_start bash -c 'read -r _ && exec bash "$0" "$1"' "$wine_script" "$program"
+    e2e_resize 60 20
+    e2e_keys Enter
+    e2e_wait_for "JOT-BOX needs a terminal of 80x25; this one is 60x20."
+    e2e_keys Escape C-c
+    e2e_expect_equal 130 "$(e2e_wait_exit)" "exit status"
     ;;
 
   no_printer)
