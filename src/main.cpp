@@ -7,6 +7,7 @@
 #include "console/device/program_end.h"
 #include "host/run_in_terminal.h"
 #include "host/system_files.h"
+#include "host/system_help.h"
 #include "shell/command_line.h"
 #include "shell/jotbox.h"
 
@@ -32,7 +33,7 @@ int WriteAnswer(const jotbox::CommandLineAnswer& answer) {
 int main(int argc, char** argv) {
   // The program takes no argument but --no-mouse and reads no configuration
   // file; --help and --version answer without touching the terminal.
-  if (const auto answer = jotbox::AnswerCommandLine(argc, argv)) return WriteAnswer(*answer);
+  if (const auto answer = jotbox::AnswerCommandLine(argc, argv, jotbox::ThisSystemsHelp())) return WriteAnswer(*answer);
   const jotbox::RunOptions options = jotbox::ReadRunOptions(argc, argv, std::getenv("JOTBOX_MOUSE"));
   return jotbox::RunInTerminal(
       [](jotbox::Host& host) {

@@ -11,7 +11,7 @@ namespace jotbox {
 
 namespace {
 
-constexpr std::string_view kUsage = R"(Usage: jotbox [--no-mouse]
+constexpr std::string_view kUsageStart = R"(Usage: jotbox [--no-mouse]
        jotbox --help | --version
 
 A keyboard-driven note utility in an 80x25 text screen: a message scrolls
@@ -27,27 +27,14 @@ deletion. ESC leaves the list and deletes the notes marked D.
 
 Notes are the files note1.jbx, note2.jbx, ... in the current directory.
 
-Environment:
-  TERM             the terminal type, looked up in terminfo
-  NO_COLOR         when set and not empty, no colours
-  ESCDELAY         milliseconds to wait for the rest of a key after ESC
-  JOTBOX_MOUSE     0: as --no-mouse
-  LPDEST, PRINTER  the printer lp prints to
+)";
 
-Exit status:
-  0      left with ESC
-  1      no terminal to run in, or one that cannot be used
-  2      an error stopped the program (the message says which), or a wrong
-         command line
-  128+N  ended by signal N: 129 hang-up, 130 Ctrl-C, 131 SIGQUIT, 143 SIGTERM
-
-Options:
+constexpr std::string_view kOptions = R"(Options:
   -h, --help      show this help and exit
       --version   show the version and exit
       --no-mouse  leave the mouse to the terminal; while the program takes
                   it, Shift with the mouse selects text in most terminals
 
-The full manual: man jotbox
 )";
 
 // After the name and version, as GNU programs put it.
@@ -84,14 +71,24 @@ CommandLineAnswer UsageError(std::string_view complaint, std::string_view argume
   return answer;
 }
 
+// The system's sections (its environment and exit statuses) between the
+// keys and the options, and its manual last, as GNU's usages end.
+std::string Usage(const SystemHelp& system) {
+  std::string usage(kUsageStart);
+  usage.append(system.environment_and_exit).append("\n").append(kOptions);
+  usage.append("The full manual: ").append(system.manual).append("\n");
+  return usage;
+}
+
 }  // namespace
 
-std::optional<CommandLineAnswer> AnswerCommandLine(std::span<const std::string_view> arguments) {
+std::optional<CommandLineAnswer> AnswerCommandLine(std::span<const std::string_view> arguments,
+                                                   const SystemHelp& system) {
   if (arguments.empty()) return std::nullopt;
   const std::string_view first = arguments.front();
   if (arguments.size() == 1 && first == kNoMouse) return std::nullopt;
   if (arguments.size() > 1) return UsageError("unexpected arguments after", first);
-  if (first == "--help" || first == "-h") return CommandLineAnswer{kExitNormal, std::string(kUsage), ""};
+  if (first == "--help" || first == "-h") return CommandLineAnswer{kExitNormal, Usage(system), ""};
   if (first == "--version") {
     CommandLineAnswer answer{kExitNormal, "jotbox ", ""};
     answer.out.append(kVersion).append(kVersionNotice);
@@ -100,8 +97,8 @@ std::optional<CommandLineAnswer> AnswerCommandLine(std::span<const std::string_v
   return UsageError("unexpected argument", first);
 }
 
-std::optional<CommandLineAnswer> AnswerCommandLine(int argc, const char* const* argv) {
-  return AnswerCommandLine(Arguments(argc, argv));
+std::optional<CommandLineAnswer> AnswerCommandLine(int argc, const char* const* argv, const SystemHelp& system) {
+  return AnswerCommandLine(Arguments(argc, argv), system);
 }
 
 RunOptions ReadRunOptions(std::span<const std::string_view> arguments, const char* jotbox_mouse) {

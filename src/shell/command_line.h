@@ -21,11 +21,20 @@ struct CommandLineAnswer {
   std::string err;
 };
 
+// What the usage says of the system the program is built for, which its
+// platform layer knows: the environment and exit statuses sections (each
+// line ending in a line break), and where the full manual is.
+struct SystemHelp {
+  std::string_view environment_and_exit;
+  std::string_view manual;
+};
+
 // The arguments after the program's name: nothing when the program is to run.
-std::optional<CommandLineAnswer> AnswerCommandLine(std::span<const std::string_view> arguments);
+std::optional<CommandLineAnswer> AnswerCommandLine(std::span<const std::string_view> arguments,
+                                                   const SystemHelp& system);
 
 // The same for main's argc and argv.
-std::optional<CommandLineAnswer> AnswerCommandLine(int argc, const char* const* argv);
+std::optional<CommandLineAnswer> AnswerCommandLine(int argc, const char* const* argv, const SystemHelp& system);
 
 // How a run goes, for a command line that runs the program.
 struct RunOptions {

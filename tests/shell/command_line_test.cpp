@@ -19,8 +19,11 @@ struct Outcome {
   std::string err;
 };
 
+// The platform layer's part of the usage, as a platform would hand it in.
+constexpr SystemHelp kTestSystem{"Environment:\n  TEST_VARIABLE  what it does\n", "the test's manual"};
+
 Outcome Handle(std::vector<std::string_view> arguments) {
-  const std::optional<CommandLineAnswer> answer = AnswerCommandLine(arguments);
+  const std::optional<CommandLineAnswer> answer = AnswerCommandLine(arguments, kTestSystem);
   if (!answer) return {};
   return {answer->exit_status, answer->out, answer->err};
 }
@@ -38,12 +41,18 @@ TEST(CommandLineTest, HelpShowsTheUsageOnStandardOutput) {
     EXPECT_EQ(outcome.status, 0) << option;
     EXPECT_EQ(outcome.err, "") << option;
     EXPECT_TRUE(outcome.out.starts_with("Usage: jotbox [--no-mouse]\n       jotbox --help | --version\n")) << option;
-    for (const char* part : {"F3", "ESC", "note1.jbx", "current directory", "TERM", "NO_COLOR", "ESCDELAY", "LPDEST",
-                             "PRINTER", "Exit status", "130", "--no-mouse", "JOTBOX_MOUSE", "Shift"}) {
+    for (const char* part : {"F3", "ESC", "note1.jbx", "current directory", "--no-mouse", "Shift"}) {
       EXPECT_NE(outcome.out.find(part), std::string::npos) << option << " lacks " << part;
     }
+    // The system's sections after the keys and the notes, a blank line
+    // apart from the options.
+    const std::size_t notes = outcome.out.find("current directory.\n\n");
+    const std::size_t system = outcome.out.find("Environment:\n  TEST_VARIABLE  what it does\n\nOptions:\n");
+    EXPECT_NE(system, std::string::npos) << outcome.out;
+    EXPECT_LT(notes, system) << outcome.out;
     // As GNU's do, the usage ends by naming the full manual.
-    EXPECT_TRUE(outcome.out.ends_with("\nThe full manual: man jotbox\n")) << option;
+    EXPECT_TRUE(outcome.out.ends_with("selects text in most terminals\n\nThe full manual: the test's manual\n"))
+        << option;
   }
 }
 
@@ -148,12 +157,12 @@ TEST(CommandLineTest, TheMouseIsTheProgramsUnlessTheUserSaysNo) {
 
 TEST(CommandLineTest, MainsArgumentsLeaveOutTheProgramName) {
   const char* argv[] = {"jotbox", "--version", nullptr};
-  const std::optional<CommandLineAnswer> answer = AnswerCommandLine(2, argv);
+  const std::optional<CommandLineAnswer> answer = AnswerCommandLine(2, argv, kTestSystem);
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(answer->exit_status, 0);
   EXPECT_TRUE(answer->out.starts_with("jotbox " + std::string(kVersion) + "\n")) << answer->out;
   const char* alone[] = {"jotbox", nullptr};
-  EXPECT_FALSE(AnswerCommandLine(1, alone).has_value());
+  EXPECT_FALSE(AnswerCommandLine(1, alone, kTestSystem).has_value());
 }
 
 }  // namespace
