@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -33,6 +34,8 @@ class Descriptor {
   int get() const { return fd_; }
   bool open() const { return fd_ >= 0; }
   void Close() { Reset(-1); }
+  // Hands the descriptor over to the caller, who closes it.
+  int Release() { return std::exchange(fd_, -1); }
   void Reset(int fd) {
     if (fd_ >= 0) close(fd_);
     fd_ = fd;
@@ -53,6 +56,26 @@ bool MakePipe(Pipe& pipe) {
   pipe.read_end.Reset(fds[0]);
   pipe.write_end.Reset(fds[1]);
   return true;
+}
+
+// The descriptor the spooler holds its end of the exit pipe as: a pipe that
+// reaches its end only once the spooler and all it started have ended.
+constexpr int kExitPipeInChild = STDERR_FILENO + 1;
+
+// Where the system gives no process descriptor, a spooler's exit is seen
+// through a pipe that only it holds; its write end is moved off descriptor 3,
+// where the child's dup2 would keep it closed on exec.
+bool MakeExitPipe(Pipe& pipe) {
+  const int own = OpenProcessDescriptor(getpid());
+  if (own >= 0) {
+    close(own);
+    return true;
+  }
+  if (!MakePipe(pipe)) return false;
+  if (pipe.write_end.get() == kExitPipeInChild) {
+    pipe.write_end.Reset(fcntl(pipe.write_end.get(), F_DUPFD_CLOEXEC, kExitPipeInChild + 1));
+  }
+  return pipe.write_end.open();
 }
 
 std::string JobText(std::span<const std::string> lines) {
@@ -88,11 +111,13 @@ constexpr MonoTime kGrace = std::chrono::seconds(1);
 // error and watching for its exit and for an interruption.
 class SpoolerRun {
  public:
-  SpoolerRun(pid_t pid, Descriptor& input, Descriptor& errors, std::string_view job)
+  // exit_pipe: the read end of the spooler's exit pipe, handed over, where
+  // the system has no process descriptor (else -1).
+  SpoolerRun(pid_t pid, Descriptor& input, Descriptor& errors, int exit_pipe, std::string_view job)
       : pid_(pid), input_(input), errors_(errors), job_(job) {
-    // Where the kernel offers no process descriptor, the exit is seen as the
-    // spooler's error output closing.
-    exit_watch_.Reset(OpenProcessDescriptor(pid));
+    // Where there is neither, the exit is seen as the spooler's error output
+    // closing.
+    exit_watch_.Reset(exit_pipe >= 0 ? exit_pipe : OpenProcessDescriptor(pid));
   }
 
   // Runs until the spooler has ended, sleeping in the wait; returns its wait
@@ -112,7 +137,7 @@ class SpoolerRun {
       }
       if (Ready(room_)) WriteJob();
       if (Ready(said_)) ReadErrors();
-      if (Ready(exited_)) Reap(WNOHANG);
+      if (Ready(exited_)) ReapOrStopWatchingTheExit();
       if (!status_ && watch.deadline && Wait::Now() >= *watch.deadline) return End(wait, RunEnd::kTimedOut);
     }
     if (!status_) Reap(0);
@@ -178,6 +203,15 @@ class SpoolerRun {
     }
   }
 
+  // The exit watch is ready: the spooler has ended, unless it closed its end
+  // of the exit pipe itself; then only its error output tells.
+  void ReapOrStopWatchingTheExit() {
+    Reap(WNOHANG);
+    if (status_) return;
+    exited_.reset();
+    exit_watch_.Close();
+  }
+
   // Waits for the spooler (options WNOHANG: only when it has ended).
   void Reap(int options) {
     int status = 0;
@@ -210,8 +244,8 @@ class SpoolerRun {
     if (kill(-pid_, signal_number) != 0) kill(pid_, signal_number);
   }
 
-  // Nothing but the spooler's exit cuts the grace short; without a process
-  // descriptor the grace is not waited for.
+  // Nothing but the spooler's exit cuts the grace short; with no way to see
+  // the exit the grace is not waited for.
   void WaitWithinGrace(Wait& wait) {
     if (exited_) wait.SleepOnlyOn(*exited_, Wait::Now() + kGrace);
   }
@@ -257,14 +291,16 @@ class SpawnAttributes {
 };
 
 // Standard input from the job pipe, output to /dev/null (it must not reach
-// the screen), standard error to the error pipe.
+// the screen), standard error to the error pipe; and, where the exit is to
+// be seen through a pipe, its write end as descriptor 3.
 class SpawnFileActions {
  public:
-  SpawnFileActions(int input, int errors) {
+  SpawnFileActions(int input, int errors, int exit_pipe) {
     posix_spawn_file_actions_init(&actions_);
     posix_spawn_file_actions_adddup2(&actions_, input, STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions_, errors, STDERR_FILENO);
+    if (exit_pipe >= 0) posix_spawn_file_actions_adddup2(&actions_, exit_pipe, kExitPipeInChild);
   }
   ~SpawnFileActions() { posix_spawn_file_actions_destroy(&actions_); }
   SpawnFileActions(const SpawnFileActions&) = delete;
@@ -292,7 +328,8 @@ PrintResult Printer::Print(std::span<const std::string> lines, Wait& wait, const
   const SignalIgnored no_sigpipe(SIGPIPE);
   Pipe job_pipe;
   Pipe error_pipe;
-  if (!MakePipe(job_pipe) || !MakePipe(error_pipe))
+  Pipe exit_pipe;
+  if (!MakePipe(job_pipe) || !MakePipe(error_pipe) || !MakeExitPipe(exit_pipe))
     return failed(name + " could not be started: " + std::strerror(errno));
 
   std::vector<char*> argv;
@@ -302,17 +339,19 @@ PrintResult Printer::Print(std::span<const std::string> lines, Wait& wait, const
   pid_t pid = 0;
   int spawn_error = 0;
   {
-    const SpawnFileActions actions(job_pipe.read_end.get(), error_pipe.write_end.get());
+    const SpawnFileActions actions(job_pipe.read_end.get(), error_pipe.write_end.get(),
+                                   exit_pipe.write_end.open() ? exit_pipe.write_end.get() : -1);
     const SpawnAttributes attributes;
     spawn_error = posix_spawnp(&pid, name.c_str(), actions.get(), attributes.get(), argv.data(), environ);
   }
   job_pipe.read_end.Close();
   error_pipe.write_end.Close();
+  exit_pipe.write_end.Close();
   if (spawn_error == ENOENT) return failed(name + " not found");
   if (spawn_error != 0) return failed(name + " could not be started: " + std::strerror(spawn_error));
 
   const std::string job = JobText(lines);
-  SpoolerRun run(pid, job_pipe.write_end, error_pipe.read_end, job);
+  SpoolerRun run(pid, job_pipe.write_end, error_pipe.read_end, exit_pipe.read_end.Release(), job);
   const int status = run.Run(wait, watch);
   const Exchange& exchange = run.exchange();
   if (exchange.end == RunEnd::kInterrupted) return {PrintOutcome::kCancelled, {}};

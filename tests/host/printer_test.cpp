@@ -222,7 +222,6 @@ TEST_F(InterruptedPrinterTest, ALpDeafToSigtermIsKilled) {
 }
 
 TEST_F(InterruptedPrinterTest, NothingElseReadyCutsTheGraceAfterSigtermShort) {
-  if (OpenProcessDescriptor(::getpid()) < 0) GTEST_SKIP() << "without a process descriptor the grace is not waited for";
   // The check takes nothing, so the caller's pipe stays readable while lp
   // takes its time to end on SIGTERM (its error output is closed by then):
   // on SIGTERM it says so and ends only once the test has seen that, which
