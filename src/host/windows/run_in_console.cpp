@@ -11,33 +11,24 @@
 #include "console/device/program_end.h"
 #include "host/run_in_terminal.h"
 #include "host/windows/console_host.h"
+#include "host/windows/scoped_handle.h"
 #include "host/windows/windows_file_system.h"
 
 namespace jotbox {
 
 namespace {
 
+// The console's input or output, whatever the standard handles were
+// redirected to.
+HANDLE OpenConsole(const wchar_t* name) {
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                     nullptr);
+}
+
 struct RunOutcome {
   int exit_status = kExitNormal;
   std::string message;
   std::function<void()> keep_unwritten_message;
-};
-
-class ConsoleHandle {
- public:
-  explicit ConsoleHandle(const wchar_t* name)
-      : handle_(CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr)) {}
-  ~ConsoleHandle() {
-    if (valid()) CloseHandle(handle_);
-  }
-  ConsoleHandle(const ConsoleHandle&) = delete;
-  ConsoleHandle& operator=(const ConsoleHandle&) = delete;
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
 };
 
 // The message on standard error: in UTF-16 where that is a console, whose
@@ -82,8 +73,8 @@ int RunInTerminal(const std::function<void(Host&)>& program, TerminalModes modes
   ControlEvents control;
   RunOutcome outcome;
   {
-    const ConsoleHandle input(L"CONIN$");
-    const ConsoleHandle output(L"CONOUT$");
+    const ScopedHandle input(OpenConsole(L"CONIN$"));
+    const ScopedHandle output(OpenConsole(L"CONOUT$"));
     if (!input.valid() || !output.valid()) {
       outcome = RunOutcome{kExitNoTerminal, "JOT-BOX needs a console to run in.", {}};
     } else {

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <limits>
 
+#include "host/windows/scoped_handle.h"
+
 namespace jotbox {
 
 namespace {
@@ -57,22 +59,6 @@ FileStatusResult StatusOfHandle(HANDLE handle) {
   if (!GetFileInformationByHandle(handle, &info)) return FileStatusResult{{}, ErrnoOfWin32Error(GetLastError())};
   return FileStatusResult{StatusFromInformation(info), 0};
 }
-
-// Owns a handle that a call opened for itself.
-class ScopedHandle {
- public:
-  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
-  ~ScopedHandle() {
-    if (valid()) CloseHandle(handle_);
-  }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
